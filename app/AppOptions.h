@@ -1,0 +1,25 @@
+#pragma once
+// What the command line asked for. Parsed once in main; read by the hosts.
+
+#include <optional>
+#include <string>
+
+namespace mb {
+
+struct AppOptions {
+    bool headless = false;                // no window, virtual clock
+    bool autoplay = false;                // a scripted player
+    std::optional<std::string> scene;     // start in this scene instead of build position 0
+    std::optional<int> level;             // stored as "Level" before the first scene
+    std::optional<std::string> dataDir;   // where the preferences store lives
+    bool offline = false;                 // network reachability reads as none
+    std::optional<int> deviceMemoryMB;    // play as a phone with this much memory
+    std::optional<std::string> screenshot;  // write a PNG after `frames` frames, then exit
+    std::optional<int> frames;            // run this many frames, then exit
+    std::string logLevel = "info";
+    bool fullscreen = false;
+    int width = 1280;
+    int height = 720;
+};
+
+}  // namespace mb

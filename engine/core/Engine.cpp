@@ -1,0 +1,686 @@
+// The frame loop. One frame, in this order (the game relies on it):
+//   0. callbacks posted from worker threads run (main-thread queue)
+//   1. Start of every component enabled since the last frame (Awake/OnEnable already ran)
+//   2. fixed steps of 0.02 s of game time: every FixedUpdate, then each system's fixed step
+//      (physics and its trigger/collision events), then routines waiting for the fixed step
+//   3. Update of every enabled component on an active object
+//   4. timed routines and delayed calls that are due; then systems (animators and their events)
+//   5. LateUpdate
+//   6. render (the desktop program, after tick() returns)
+//   7. end of frame: pending destroys, then a pending direct scene load, then asynchronous loads
+//      advance one step
+#include "engine/core/Engine.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+#include <thread>
+
+namespace mb {
+
+namespace {
+Engine* g_current = nullptr;
+constexpr int kMaxFixedStepsPerFrame = 17;  // enough for the clamped 1/3 s frame at 0.02 s
+}  // namespace
+
+struct LoadJob {
+    std::thread thread;
+    std::atomic<float> progress{0.0f};
+    std::atomic<bool> done{false};
+    ~LoadJob() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {
+    if (g_current) Debug::LogWarning("a second engine replaces the running one");
+    g_current = this;
+    virtualClock_ = dynamic_cast<VirtualClock*>(clock_.get());
+    lastClock_ = startClock_ = clock_->now();
+    persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    persistent_->loaded_ = true;
+    active_ = std::make_unique<Scene>("Untitled", -1);
+    active_->loaded_ = true;
+}
+
+Engine::~Engine() {
+    asyncLoads_.clear();  // joins workers
+    unloadActive();
+    for (auto& o : persistent_->objects_)
+        if (!o->transform_.parent_) destroyNow(*o);
+    compactLists();
+    persistent_->objects_.clear();
+    for (auto& r : routines_)
+        if (r.handle) r.handle.destroy();
+    routines_.clear();
+    systems_.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+Engine& Engine::current() {
+    assert(g_current && "no engine is running: create an mb::Engine before making scene objects");
+    return *g_current;
+}
+bool Engine::exists() { return g_current != nullptr; }
+
+// ---------------------------------------------------------------- build list and loads
+
+void Engine::addScene(std::string name, SceneBuilder builder) {
+    buildList_.push_back({std::move(name), std::move(builder)});
+}
+
+int Engine::buildIndexOf(std::string_view name) const {
+    for (size_t i = 0; i < buildList_.size(); ++i)
+        if (buildList_[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+const std::string& Engine::sceneName(int buildIndex) const {
+    static const std::string none;
+    if (buildIndex < 0 || buildIndex >= sceneCount()) return none;
+    return buildList_[static_cast<size_t>(buildIndex)].name;
+}
+
+Scene& Engine::targetScene() { return building_ ? *building_ : *active_; }
+
+std::unique_ptr<Scene> Engine::build(int buildIndex) {
+    const SceneEntry& entry = buildList_[static_cast<size_t>(buildIndex)];
+    auto scene = std::make_unique<Scene>(entry.name, buildIndex);
+    Scene* outer = building_;
+    building_ = scene.get();
+    try {
+        entry.builder(*scene);
+    } catch (...) {
+        building_ = outer;
+        throw;
+    }
+    building_ = outer;
+    return scene;
+}
+
+bool Engine::loadSceneNow(std::string_view name) {
+    int index = buildIndexOf(name);
+    if (index < 0) {
+        Debug::LogError("scene '{}' is not in the build list", name);
+        return false;
+    }
+    return loadSceneNow(index);
+}
+
+bool Engine::loadSceneNow(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCount()) {
+        Debug::LogError("no scene at build position {} (the build list has {})", buildIndex, sceneCount());
+        return false;
+    }
+    auto scene = build(buildIndex);
+    for (LoadStep& step : scene->loadSteps_) {
+        std::atomic<float> progress{0.0f};
+        if (step.work) step.work(progress);
+        if (step.finish) step.finish();
+    }
+    activate(std::move(scene));
+    return true;
+}
+
+bool Engine::requestLoad(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCount()) {
+        Debug::LogError("no scene at build position {} (the build list has {})", buildIndex, sceneCount());
+        return false;
+    }
+    pendingLoad_ = buildIndex;
+    return true;
+}
+
+AsyncOperation Engine::requestLoadAsync(int buildIndex) {
+    if (buildIndex < 0 || buildIndex >= sceneCount()) {
+        Debug::LogError("no scene at build position {} (the build list has {})", buildIndex, sceneCount());
+        return {};
+    }
+    PendingAsync p;
+    p.buildIndex = buildIndex;
+    p.state = std::make_shared<AsyncOperationState>();
+    asyncLoads_.push_back(std::move(p));
+    return AsyncOperation(asyncLoads_.back().state);
+}
+
+void Engine::advanceAsync() {
+    if (asyncLoads_.empty()) return;
+    // One load at a time, in request order; each call advances it by at most one step.
+    PendingAsync& p = asyncLoads_.front();
+    if (!p.scene) {
+        p.scene = build(p.buildIndex);
+    } else if (p.nextStep < p.scene->loadSteps_.size()) {
+        LoadStep& step = p.scene->loadSteps_[p.nextStep];
+        if (!p.job) {
+            p.job = std::make_unique<LoadJob>();
+            LoadJob* job = p.job.get();
+            if (step.work) {
+                auto work = step.work;
+                job->thread = std::thread([job, work] {
+                    work(job->progress);
+                    job->done = true;
+                });
+            } else {
+                job->done = true;
+            }
+        } else if (p.job->done) {
+            p.job.reset();  // joins
+            if (step.finish) step.finish();
+            ++p.nextStep;
+        }
+    } else if (p.state->allowSceneActivation) {
+        auto state = p.state;
+        auto scene = std::move(p.scene);
+        asyncLoads_.erase(asyncLoads_.begin());
+        activate(std::move(scene));
+        state->progress = 1.0f;
+        state->isDone = true;
+        return;
+    }
+    // Building counts as one step; activation waits at 0.9 as a loader's bar expects.
+    const float total = static_cast<float>((p.scene ? p.scene->loadSteps_.size() : 0) + 1);
+    float done = p.scene ? 1.0f + static_cast<float>(p.nextStep) : 0.0f;
+    if (p.job) done += std::clamp(p.job->progress.load(), 0.0f, 1.0f);
+    p.state->progress = std::max(p.state->progress, 0.9f * done / total);
+}
+
+void Engine::unloadActive() {
+    if (!active_) return;
+    Scene& old = *active_;
+    for (size_t i = 0; i < old.objects_.size(); ++i) {
+        GameObject& o = *old.objects_[i];
+        if (!o.transform_.parent_) destroyNow(o);
+    }
+    for (auto& s : systems_) s->sceneUnloaded(old);
+    compactLists();
+    old.objects_.clear();
+    active_.reset();
+}
+
+void Engine::activate(std::unique_ptr<Scene> scene) {
+    unloadActive();
+    active_ = std::move(scene);
+    active_->loaded_ = true;
+    awakenScene(*active_);
+}
+
+void Engine::awakenScene(Scene& scene) {
+    // Every Awake and OnEnable of the new scene, in creation order, before any of its Starts.
+    for (size_t i = 0; i < scene.objects_.size(); ++i) {
+        GameObject* o = scene.objects_[i].get();
+        if (!o->activeInHierarchy_ || o->destroyQueued_) continue;
+        for (size_t k = 0; k < o->components_.size(); ++k) {
+            Component* c = o->components_[k].get();
+            if (!c->awoken_) awaken(*c);
+        }
+    }
+}
+
+void Engine::moveToPersistent(GameObject& root) {
+    Scene* from = root.scene_;
+    if (from == persistent_.get()) return;
+    std::vector<GameObject*> subtree;
+    std::vector<GameObject*> stack{&root};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        subtree.push_back(o);
+        for (Transform* c : o->transform_.children_) stack.push_back(c->gameObject_);
+    }
+    for (GameObject* o : subtree) {
+        auto it = std::find_if(from->objects_.begin(), from->objects_.end(),
+                               [o](const auto& p) { return p.get() == o; });
+        if (it == from->objects_.end()) continue;
+        persistent_->objects_.push_back(std::move(*it));
+        from->objects_.erase(it);
+        o->scene_ = persistent_.get();
+    }
+    // An object marked during its scene's build wakes with that scene; mark its components so.
+    if (!from->loaded_)
+        for (GameObject* o : subtree)
+            for (auto& c : o->components_)
+                if (!c->awoken_ && o->activeInHierarchy_) awaken(*c);
+}
+
+// ---------------------------------------------------------------- component lifecycle
+
+void Engine::componentAdded(Component& c) {
+    fixedList_.push_back(&c);
+    updateList_.push_back(&c);
+    lateList_.push_back(&c);
+    GameObject* o = c.gameObject_;
+    if (o->scene_->loaded_ && o->activeInHierarchy_) awaken(c);
+}
+
+void Engine::awaken(Component& c) {
+    c.awoken_ = true;
+    c.Awake();
+    if (c.enabled_ && c.gameObject_->activeInHierarchy_ && !c.gameObject_->destroyQueued_) callEnable(c);
+}
+
+void Engine::callEnable(Component& c) {
+    if (c.enabledCalled_) return;
+    c.enabledCalled_ = true;
+    c.OnEnable();
+    if (!c.started_) startQueue_.push_back(&c);
+}
+
+void Engine::callDisable(Component& c) {
+    if (!c.enabledCalled_) return;
+    c.enabledCalled_ = false;
+    c.OnDisable();
+}
+
+void Engine::activeChanged(GameObject& o) {
+    if (!o.scene_->loaded_) return;  // the scene's activation wakes it
+    for (size_t k = 0; k < o.components_.size(); ++k) {
+        Component& c = *o.components_[k];
+        if (c.destroyed_) continue;
+        if (o.activeInHierarchy_) {
+            if (!c.awoken_)
+                awaken(c);
+            else if (c.enabled_)
+                callEnable(c);
+        } else {
+            callDisable(c);
+            stopRoutines(c);  // deactivation ends a component's routines
+        }
+    }
+}
+
+void Engine::enabledChanged(Component& c) {
+    if (!c.awoken_ || !c.gameObject_->activeInHierarchy_ || c.destroyed_) return;
+    if (c.enabled_)
+        callEnable(c);
+    else
+        callDisable(c);
+}
+
+void Engine::runPendingStarts() {
+    // Starts may enable more components; those start in the same pass.
+    for (int pass = 0; pass < 8 && !startQueue_.empty(); ++pass) {
+        std::vector<Component*> queue;
+        queue.swap(startQueue_);
+        for (Component* c : queue) {
+            if (c->destroyed_ || c->started_ || !c->enabledCalled_) continue;
+            c->started_ = true;
+            c->Start();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::step(double dt, int frames) {
+    assert(virtualClock_ && "Engine::step needs a virtual clock");
+    for (int i = 0; i < frames; ++i) {
+        virtualClock_->advance(dt);
+        tick();
+    }
+}
+
+void Engine::tick() {
+    const double now = clock_->now();
+    const double raw = std::max(0.0, now - lastClock_);
+    lastClock_ = now;
+    time_.realtimeSinceStartup = now - startClock_;
+    const float clamped = static_cast<float>(std::min(raw, static_cast<double>(time_.maximumDeltaTime)));
+    time_.unscaledDeltaTime = clamped;
+    time_.unscaledTime += clamped;
+    time_.deltaTime = clamped * time_.timeScale;
+    time_.time += time_.deltaTime;
+    ++time_.frameCount;
+
+    mainThread_.drain();
+    runPendingStarts();
+    fixedSteps();
+    runPendingStarts();
+
+    for (size_t i = 0, n = updateList_.size(); i < n; ++i) {
+        Component* c = updateList_[i];
+        if (!c) continue;
+        if (!c->wantsUpdate_) {
+            updateList_[i] = nullptr;
+            listsDirty_ = true;
+            continue;
+        }
+        if (c->started_ && c->enabledCalled_) c->Update();
+    }
+
+    resumeRoutines(WaitCondition::Kind::NextFrame);
+    runInvokes();
+    for (auto& s : systems_) s->afterRoutines(time_.deltaTime);
+
+    for (size_t i = 0, n = lateList_.size(); i < n; ++i) {
+        Component* c = lateList_[i];
+        if (!c) continue;
+        if (!c->wantsLateUpdate_) {
+            lateList_[i] = nullptr;
+            listsDirty_ = true;
+            continue;
+        }
+        if (c->started_ && c->enabledCalled_) c->LateUpdate();
+    }
+    for (auto& s : systems_) s->afterLateUpdate(time_.deltaTime);
+
+    endOfFrame();
+}
+
+void Engine::fixedSteps() {
+    const float dt = time_.fixedDeltaTime;
+    fixedAccumulator_ += time_.deltaTime;
+    int steps = 0;
+    while (fixedAccumulator_ + 1e-7 >= dt && steps < kMaxFixedStepsPerFrame) {
+        fixedAccumulator_ -= dt;
+        ++steps;
+        time_.fixedTime += dt;
+        time_.inFixedStep = true;
+        for (size_t i = 0, n = fixedList_.size(); i < n; ++i) {
+            Component* c = fixedList_[i];
+            if (!c) continue;
+            if (!c->wantsFixedUpdate_) {
+                fixedList_[i] = nullptr;
+                listsDirty_ = true;
+                continue;
+            }
+            if (c->started_ && c->enabledCalled_) c->FixedUpdate();
+        }
+        for (auto& s : systems_) s->fixedStep(dt);
+        resumeRoutines(WaitCondition::Kind::FixedStep);
+        time_.inFixedStep = false;
+    }
+    if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = std::min(fixedAccumulator_, static_cast<double>(dt));
+}
+
+void Engine::endOfFrame() {
+    flushDestroys();
+    if (pendingLoad_) {
+        int index = *pendingLoad_;
+        pendingLoad_.reset();
+        auto scene = build(index);
+        for (LoadStep& step : scene->loadSteps_) {
+            std::atomic<float> progress{0.0f};
+            if (step.work) step.work(progress);
+            if (step.finish) step.finish();
+        }
+        activate(std::move(scene));
+    }
+    advanceAsync();
+    if (listsDirty_) compactLists();
+}
+
+// ---------------------------------------------------------------- routines
+
+RoutineHandle Engine::startRoutine(Component& owner, Routine routine) {
+    Routine::Handle h = routine.release();
+    if (!h) return {};
+    if (!owner.gameObject_ || !owner.gameObject_->activeInHierarchy_ || owner.destroyed_) {
+        Debug::LogWarning("a routine of '{}' cannot start: its object is inactive", owner.name());
+        h.destroy();
+        return {};
+    }
+    const uint64_t id = nextRoutineId_++;
+    routines_.push_back({h, Ref<Component>(owner), id, true, false});
+    const size_t index = routines_.size() - 1;
+    h.resume();  // runs up to its first wait, as a routine does when started
+    RoutineEntry& e = routines_[index];
+    e.running = false;
+    if (h.done() || e.cancelled) finishRoutine(e);
+    return RoutineHandle{id};
+}
+
+void Engine::finishRoutine(RoutineEntry& e) {
+    if (e.handle) e.handle.destroy();
+    e.handle = {};
+}
+
+void Engine::stopRoutine(RoutineHandle h) {
+    for (auto& e : routines_)
+        if (e.id == h.id && e.handle) {
+            if (e.running)
+                e.cancelled = true;
+            else
+                finishRoutine(e);
+        }
+}
+
+void Engine::stopRoutines(const Component& owner) {
+    for (auto& e : routines_) {
+        if (!e.handle || e.owner.get() != &owner) continue;
+        if (e.running)
+            e.cancelled = true;
+        else
+            finishRoutine(e);
+    }
+}
+
+bool Engine::due(const WaitCondition& w, WaitCondition::Kind phase) const {
+    using K = WaitCondition::Kind;
+    if (phase == K::FixedStep) return w.kind == K::FixedStep;
+    if (w.kind == K::FixedStep) return false;
+    if (time_.frameCount <= w.frame) return false;  // never in the frame the wait began
+    switch (w.kind) {
+        case K::NextFrame: return true;
+        case K::GameTime: return time_.time + 1e-9 >= w.until;
+        case K::RealTime: return time_.unscaledTime + 1e-9 >= w.until;
+        case K::Async: return !w.operation || w.operation->isDone;
+        case K::Routine:
+            return std::none_of(routines_.begin(), routines_.end(),
+                                [&](const RoutineEntry& e) { return e.id == w.routine && e.handle; });
+        case K::FixedStep: return false;
+    }
+    return false;
+}
+
+void Engine::resumeRoutines(WaitCondition::Kind phase) {
+    for (size_t i = 0, n = routines_.size(); i < n; ++i) {
+        RoutineEntry* e = &routines_[i];
+        if (!e->handle || e->cancelled) continue;
+        if (!due(e->handle.promise().wait, phase)) continue;
+        if (!e->owner) {
+            finishRoutine(*e);
+            continue;
+        }
+        Routine::Handle h = e->handle;
+        e->running = true;
+        h.resume();
+        e = &routines_[i];  // the vector may have grown while it ran
+        e->running = false;
+        if (h.done() || e->cancelled) finishRoutine(*e);
+    }
+    std::erase_if(routines_, [](const RoutineEntry& e) { return !e.handle; });
+}
+
+void Routine::promise_type::unhandled_exception() {
+    try {
+        throw;
+    } catch (const std::exception& ex) {
+        Debug::LogError("a routine ended with an error: {}", ex.what());
+    } catch (...) {
+        Debug::LogError("a routine ended with an unknown error");
+    }
+}
+
+std::suspend_always Routine::promise_type::await_transform(const AsyncOperation& op) {
+    wait = detail::makeWait(WaitCondition::Kind::Async, 0.0);
+    wait.operation = op.state();
+    return {};
+}
+
+namespace detail {
+WaitCondition makeWait(WaitCondition::Kind kind, double seconds) {
+    WaitCondition w;
+    w.kind = kind;
+    if (!g_current) return w;
+    const TimeState& t = g_current->time();
+    w.frame = t.frameCount;
+    if (!(seconds >= 0.0)) seconds = 0.0;  // negative or NaN waits resume on the next frame
+    if (kind == WaitCondition::Kind::GameTime) w.until = t.time + seconds;
+    if (kind == WaitCondition::Kind::RealTime) w.until = t.unscaledTime + seconds;
+    return w;
+}
+}  // namespace detail
+
+// ---------------------------------------------------------------- delayed calls
+
+void Engine::addInvoke(Component& owner, std::string method, std::function<void()> fn, float delay, float repeat) {
+    if (!(delay >= 0.0f)) delay = 0.0f;
+    invokes_.push_back({Ref<Component>(owner), std::move(method), std::move(fn), time_.time + delay, repeat});
+}
+
+void Engine::cancelInvokes(const Component& owner, std::optional<std::string_view> method) {
+    for (auto& e : invokes_)
+        if (e.owner.get() == &owner && (!method || e.method == *method)) e.owner.reset();
+}
+
+bool Engine::isInvoking(const Component& owner, std::string_view method) const {
+    return std::any_of(invokes_.begin(), invokes_.end(),
+                       [&](const InvokeEntry& e) { return e.owner.get() == &owner && e.method == method; });
+}
+
+void Engine::runInvokes() {
+    for (size_t i = 0, n = invokes_.size(); i < n; ++i) {
+        if (!invokes_[i].owner || time_.time + 1e-9 < invokes_[i].due) continue;
+        Component* owner = invokes_[i].owner.get();
+        std::string method = invokes_[i].method;
+        std::function<void()> fn = invokes_[i].fn;
+        if (invokes_[i].repeat > 0.0f)
+            invokes_[i].due += invokes_[i].repeat;
+        else
+            invokes_[i].owner.reset();
+        if (fn)
+            fn();
+        else
+            owner->SendMessage(method);
+    }
+    std::erase_if(invokes_, [](const InvokeEntry& e) { return !e.owner; });
+}
+
+// ---------------------------------------------------------------- destruction
+
+void Engine::queueDestroy(Object* object, float delay) {
+    if (!object) return;
+    if (delay > 0.0f)
+        delayedDestroys_.push_back({object->id(), time_.time + delay});
+    else
+        destroyQueue_.push_back(object->id());
+}
+
+void Engine::destroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    callDisable(c);
+    stopRoutines(c);
+    cancelInvokes(c, std::nullopt);
+    if (c.awoken_) c.OnDestroy();
+    c.destroyed_ = true;
+}
+
+void Engine::destroyNow(GameObject& o) {
+    if (o.destroyQueued_) return;
+    o.destroyQueued_ = true;
+    for (size_t k = 0; k < o.components_.size(); ++k) destroyComponentNow(*o.components_[k]);
+    std::vector<Transform*> children = o.transform_.children_;
+    for (Transform* child : children) destroyNow(*child->gameObject_);
+}
+
+void Engine::flushDestroys() {
+    for (auto& d : delayedDestroys_)
+        if (time_.time + 1e-9 >= d.due) {
+            destroyQueue_.push_back(d.id);
+            d.due = -1.0;
+        }
+    std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return d.due < 0.0; });
+    if (destroyQueue_.empty()) return;
+
+    // OnDestroy handlers may destroy more; keep going until nothing new is queued.
+    std::vector<GameObject*> roots;
+    while (!destroyQueue_.empty()) {
+        std::vector<ObjectId> batch;
+        batch.swap(destroyQueue_);
+        for (ObjectId id : batch) {
+            Object* obj = detail::lookup(id);
+            if (auto* go = dynamic_cast<GameObject*>(obj)) {
+                if (!go->destroyQueued_) {
+                    destroyNow(*go);
+                    roots.push_back(go);
+                }
+            } else if (auto* c = dynamic_cast<Component*>(obj)) {
+                destroyComponentNow(*c);
+            }
+        }
+    }
+    compactLists();
+    for (GameObject* root : roots) {
+        if (root->transform_.parent_ && !root->transform_.parent_->gameObject_->destroyQueued_)
+            std::erase(root->transform_.parent_->children_, &root->transform_);
+    }
+    for (Scene* s : {persistent_.get(), active_.get()}) {
+        if (!s) continue;
+        std::erase_if(s->objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyQueued_; });
+        for (auto& o : s->objects_)
+            std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
+    }
+}
+
+void Engine::compactLists() {
+    auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
+    std::erase_if(fixedList_, [&](Component* c) { return gone(c) || !c->wantsFixedUpdate_; });
+    std::erase_if(updateList_, [&](Component* c) { return gone(c) || !c->wantsUpdate_; });
+    std::erase_if(lateList_, [&](Component* c) { return gone(c) || !c->wantsLateUpdate_; });
+    std::erase_if(startQueue_, gone);
+    listsDirty_ = false;
+}
+
+// ---------------------------------------------------------------- static facades
+
+void Object::Destroy(Object* object, float delay) {
+    if (object && g_current) g_current->queueDestroy(object, delay);
+}
+
+void SceneManager::LoadScene(std::string_view name) {
+    Engine& e = Engine::current();
+    int index = e.buildIndexOf(name);
+    if (index < 0)
+        Debug::LogError("scene '{}' is not in the build list", name);
+    else
+        e.requestLoad(index);
+}
+void SceneManager::LoadScene(int buildIndex) { Engine::current().requestLoad(buildIndex); }
+AsyncOperation SceneManager::LoadSceneAsync(std::string_view name) {
+    Engine& e = Engine::current();
+    int index = e.buildIndexOf(name);
+    if (index < 0) {
+        Debug::LogError("scene '{}' is not in the build list", name);
+        return {};
+    }
+    return e.requestLoadAsync(index);
+}
+AsyncOperation SceneManager::LoadSceneAsync(int buildIndex) { return Engine::current().requestLoadAsync(buildIndex); }
+SceneInfo SceneManager::GetActiveScene() {
+    Scene* s = Engine::current().activeScene();
+    return s ? SceneInfo{s->name(), s->buildIndex()} : SceneInfo{};
+}
+int SceneManager::sceneCountInBuildSettings() { return Engine::current().sceneCount(); }
+
+float Time::deltaTime() {
+    const TimeState& t = Engine::current().time();
+    return t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;
+}
+float Time::unscaledDeltaTime() { return Engine::current().time().unscaledDeltaTime; }
+float Time::fixedDeltaTime() { return Engine::current().time().fixedDeltaTime; }
+double Time::time() { return Engine::current().time().time; }
+double Time::unscaledTime() { return Engine::current().time().unscaledTime; }
+double Time::realtimeSinceStartup() { return Engine::current().time().realtimeSinceStartup; }
+float Time::timeScale() { return Engine::current().time().timeScale; }
+void Time::setTimeScale(float scale) {
+    if (!(scale >= 0.0f) || !std::isfinite(scale)) {
+        Debug::LogWarning("time scale {} refused: it must be a finite number of at least 0", scale);
+        return;
+    }
+    Engine::current().time().timeScale = scale;
+}
+uint64_t Time::frameCount() { return Engine::current().time().frameCount; }
+
+}  // namespace mb

@@ -1,0 +1,217 @@
+#pragma once
+// The engine: build list, loaded scenes, the frame loop, time, routines, delayed calls and the
+// main-thread queue. One engine runs at a time (tests make a fresh one per case); the game reaches
+// it through the static facades (Time, SceneManager, GameObject::Find, ...).
+
+#include "engine/core/Clock.h"
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Time.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace mb {
+
+// A piece of the engine that takes part in the frame (physics, animation, audio, navigation).
+// Systems are made on first use by Engine::system<T>() and run in the order they were made.
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    virtual void fixedStep(float /*dt*/) {}       // after every FixedUpdate: the physics step and its events
+    virtual void afterRoutines(float /*dt*/) {}   // after routines and delayed calls: animators
+    virtual void afterLateUpdate(float /*dt*/) {} // last thing before rendering
+    virtual void sceneUnloaded(Scene&) {}
+};
+
+class Engine {
+public:
+    explicit Engine(std::unique_ptr<Clock> clock = std::make_unique<VirtualClock>());
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static bool exists();
+
+    // Build list.
+    void addScene(std::string name, SceneBuilder builder);
+    int sceneCount() const { return static_cast<int>(buildList_.size()); }
+    int buildIndexOf(std::string_view name) const;  // -1 if absent
+    const std::string& sceneName(int buildIndex) const;
+
+    // Loads a scene at once (outside any frame), e.g. the first scene or a test fixture.
+    bool loadSceneNow(std::string_view name);
+    bool loadSceneNow(int buildIndex);
+    // Requests, taking effect at the end of the current frame.
+    bool requestLoad(int buildIndex);
+    AsyncOperation requestLoadAsync(int buildIndex);
+
+    Scene* activeScene() const { return active_.get(); }
+    Scene& persistentScene() { return *persistent_; }
+    // Where GameObject::Create puts new objects: the scene being built, else the active one.
+    Scene& targetScene();
+
+    // One frame on the engine's clock.
+    void tick();
+    // For a virtual clock: advance it by `dt` and run one frame; repeat `frames` times.
+    void step(double dt = 1.0 / 60.0, int frames = 1);
+    VirtualClock* virtualClock() const { return virtualClock_; }
+
+    TimeState& time() { return time_; }
+    const TimeState& time() const { return time_; }
+
+    MainThreadQueue& mainThread() { return mainThread_; }
+
+    template <class T>
+    T& system() {
+        auto it = systemIndex_.find(typeid(T));
+        if (it != systemIndex_.end()) return static_cast<T&>(*systems_[it->second]);
+        systems_.push_back(std::make_unique<T>());
+        systemIndex_[typeid(T)] = systems_.size() - 1;
+        return static_cast<T&>(*systems_.back());
+    }
+    template <class T>
+    T* findSystem() const {
+        auto it = systemIndex_.find(typeid(T));
+        return it == systemIndex_.end() ? nullptr : static_cast<T*>(systems_[it->second].get());
+    }
+
+    // Every loaded object, persistent scene first. Used by the Find functions and gatherers.
+    template <class F>
+    void forEachObject(F&& f) const {
+        for (Scene* s : {persistent_.get(), active_.get()})
+            if (s)
+                for (const auto& o : s->objects_)
+                    if (!o->destroyQueued_) f(*o);
+    }
+    template <class T>
+    T* FindObjectOfType() const {
+        T* found = nullptr;
+        forEachObject([&](GameObject& o) {
+            if (!found && o.activeInHierarchy())
+                for (const auto& c : o.components_)
+                    if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled_ && !c->destroyed_) {
+                        found = t;
+                        break;
+                    }
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType() const {
+        std::vector<T*> out;
+        forEachObject([&](GameObject& o) {
+            if (o.activeInHierarchy())
+                for (const auto& c : o.components_)
+                    if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled_ && !c->destroyed_) out.push_back(t);
+        });
+        return out;
+    }
+
+    // --- used by Component, GameObject and Object ---
+    void componentAdded(Component& c);
+    void activeChanged(GameObject& o);  // after o's activeInHierarchy changed (o and its subtree)
+    void enabledChanged(Component& c);
+    void queueDestroy(Object* object, float delay);
+    RoutineHandle startRoutine(Component& owner, Routine routine);
+    void stopRoutine(RoutineHandle h);
+    void stopRoutines(const Component& owner);
+    void addInvoke(Component& owner, std::string method, std::function<void()> fn, float delay, float repeat);
+    void cancelInvokes(const Component& owner, std::optional<std::string_view> method);
+    bool isInvoking(const Component& owner, std::string_view method) const;
+    void moveToPersistent(GameObject& root);
+    bool building() const { return building_ != nullptr; }
+
+private:
+    struct SceneEntry {
+        std::string name;
+        SceneBuilder builder;
+    };
+    struct RoutineEntry {
+        Routine::Handle handle;
+        Ref<Component> owner;
+        uint64_t id = 0;
+        bool running = false;
+        bool cancelled = false;
+    };
+    struct InvokeEntry {
+        Ref<Component> owner;
+        std::string method;
+        std::function<void()> fn;
+        double due = 0.0;
+        float repeat = -1.0f;
+    };
+    struct DelayedDestroy {
+        ObjectId id;
+        double due;
+    };
+    struct PendingAsync {
+        int buildIndex;
+        std::shared_ptr<AsyncOperationState> state;
+        std::unique_ptr<Scene> scene;  // built in the first step
+        size_t nextStep = 0;
+        std::unique_ptr<struct LoadJob> job;
+    };
+
+    std::unique_ptr<Scene> build(int buildIndex);
+    void activate(std::unique_ptr<Scene> scene);
+    void unloadActive();
+    void awakenScene(Scene& scene);
+    void awaken(Component& c);
+    void callEnable(Component& c);
+    void callDisable(Component& c);
+    void runPendingStarts();
+    void fixedSteps();
+    void resumeRoutines(WaitCondition::Kind phase);
+    bool due(const WaitCondition& w, WaitCondition::Kind phase) const;
+    void finishRoutine(RoutineEntry& e);
+    void runInvokes();
+    void endOfFrame();
+    void flushDestroys();
+    void destroyNow(GameObject& o);
+    void destroyComponentNow(Component& c);
+    void compactLists();
+    void advanceAsync();
+
+    std::unique_ptr<Clock> clock_;
+    VirtualClock* virtualClock_ = nullptr;
+    double lastClock_ = 0.0;
+    double startClock_ = 0.0;
+    bool firstTick_ = true;
+    TimeState time_;
+    double fixedAccumulator_ = 0.0;
+
+    std::vector<SceneEntry> buildList_;
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    Scene* building_ = nullptr;
+
+    std::vector<Component*> awakeQueue_;  // components waiting for the scene build to finish
+    std::vector<Component*> startQueue_;
+    std::vector<Component*> fixedList_, updateList_, lateList_;
+    bool listsDirty_ = false;
+
+    std::vector<RoutineEntry> routines_;
+    uint64_t nextRoutineId_ = 1;
+    std::vector<InvokeEntry> invokes_;
+    std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<ObjectId> destroyQueue_;
+
+    std::optional<int> pendingLoad_;
+    std::vector<PendingAsync> asyncLoads_;
+
+    MainThreadQueue mainThread_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::unordered_map<std::type_index, size_t> systemIndex_;
+};
+
+}  // namespace mb

@@ -1,0 +1,139 @@
+#pragma once
+// A scene object: name, tag, layer, active flag, a transform and its components.
+
+#include "engine/core/Component.h"
+#include "engine/core/Transform.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace mb {
+
+class Scene;
+
+class GameObject final : public Object {
+public:
+    GameObject(std::string name, Scene& scene);
+    ~GameObject() override;
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    Scene* scene() const { return scene_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+    bool CompareTag(std::string_view t) const { return tag == t; }
+
+    // Adds a component. `setup` (optional) sets its inspector values before Awake runs, as a scene
+    // file would; without it Awake runs at once when the object is active.
+    template <class T, class Setup = std::nullptr_t>
+    T* AddComponent(Setup setup = nullptr) {
+        static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Component");
+        auto owned = std::make_unique<T>();
+        T* raw = owned.get();
+        if constexpr (!std::is_same_v<Setup, std::nullptr_t>) {
+            raw->gameObject_ = this;
+            setup(*raw);
+        }
+        attach(std::move(owned));
+        return raw;
+    }
+
+    template <class T>
+    T* GetComponent() const {
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (const auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+        return out;
+    }
+    // Depth-first, this object first. Inactive objects are skipped unless asked for.
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (T* t = GetComponent<T>()) return t;
+        for (Transform* child : transform_.children())
+            if (T* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        collectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const Transform* t = &transform_; t; t = t->parent())
+            if (T* c = t->gameObject()->GetComponent<T>()) return c;
+        return nullptr;
+    }
+
+    // Calls a bound operation by name on every component that has it. False if none had it (and the
+    // miss is logged as an error unless `quiet`).
+    bool SendMessage(std::string_view method, const MethodArg& arg = {}, bool quiet = false);
+
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Finding in the loaded scenes (active objects only).
+    static GameObject* Find(std::string_view name);
+    static GameObject* FindWithTag(std::string_view tag);
+    static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+
+    // Creates an object in the scene being built, or else in the active scene.
+    static GameObject* Create(std::string name, Transform* parent = nullptr);
+
+    // Marks this object's root to survive scene loads.
+    static void DontDestroyOnLoad(GameObject* object);
+
+private:
+    friend class Transform;
+    friend class Scene;
+    friend class Engine;
+
+    void attach(std::unique_ptr<Component> component);
+    void parentChanged();
+    void refreshActive(bool parentActive);
+    template <class T>
+    void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        for (T* t : GetComponents<T>()) out.push_back(t);
+        for (Transform* child : transform_.children())
+            child->gameObject()->collectInChildren<T>(out, includeInactive);
+    }
+
+    Scene* scene_;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool destroyQueued_ = false;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return gameObject_ ? gameObject_->GetComponentInChildren<T>(includeInactive) : nullptr;
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+    return gameObject_ ? gameObject_->GetComponentInParent<T>() : nullptr;
+}
+
+}  // namespace mb

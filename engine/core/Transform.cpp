@@ -1,0 +1,159 @@
+#include "engine/core/Transform.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace mb {
+
+namespace {
+uint64_t g_revision = 0;
+}
+
+void Transform::touch() { revision_ = ++g_revision; }
+
+void Transform::setLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    touch();
+}
+void Transform::setLocalRotation(const glm::quat& r) {
+    localRotation_ = glm::normalize(r);
+    touch();
+}
+void Transform::setLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    touch();
+}
+
+glm::mat4 Transform::localToWorldMatrix() const {
+    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::toMat4(localRotation_) *
+                      glm::scale(glm::mat4(1.0f), localScale_);
+    return parent_ ? parent_->localToWorldMatrix() * local : local;
+}
+
+glm::vec3 Transform::position() const {
+    return parent_ ? glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f)) : localPosition_;
+}
+
+glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+void Transform::setPosition(const glm::vec3& p) {
+    setLocalPosition(parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.0f)) : p);
+}
+
+void Transform::setRotation(const glm::quat& r) {
+    setLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * r : r);
+}
+
+glm::vec3 Transform::eulerAngles() const {
+    // The inverse of Euler(): heading about Y, then pitch about X, then roll about Z; 0..360.
+    glm::mat3 m = glm::toMat3(rotation());
+    float x = std::asin(std::clamp(-m[2][1], -1.0f, 1.0f));
+    float y = std::atan2(m[2][0], m[2][2]);
+    float z = std::atan2(m[0][1], m[1][1]);
+    auto wrap = [](float radians) {
+        float d = std::fmod(glm::degrees(radians), 360.0f);
+        return d < 0 ? d + 360.0f : d;
+    };
+    return {wrap(x), wrap(y), wrap(z)};
+}
+
+void Transform::setEulerAngles(const glm::vec3& degrees) { setRotation(Euler(degrees.x, degrees.y, degrees.z)); }
+
+void Transform::Rotate(const glm::vec3& eulerDegrees) {
+    setLocalRotation(localRotation_ * Euler(eulerDegrees.x, eulerDegrees.y, eulerDegrees.z));
+}
+
+void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
+    glm::vec3 dir = worldPoint - position();
+    if (glm::dot(dir, dir) < 1e-12f) return;
+    setRotation(LookRotation(dir, worldUp));
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+    return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
+}
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+    return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == parent_ || newParent == this) return;
+    if (newParent && newParent->IsChildOf(*this)) {
+        Debug::LogError("SetParent: '{}' cannot become a child of its own descendant '{}'", gameObject_->name,
+                        newParent->gameObject_->name);
+        return;
+    }
+    glm::vec3 worldPos = position();
+    glm::quat worldRot = rotation();
+    glm::vec3 worldScale = lossyScale();
+    if (parent_) std::erase(parent_->children_, this);
+    parent_ = newParent;
+    if (parent_) parent_->children_.push_back(this);
+    if (worldPositionStays) {
+        setPosition(worldPos);
+        setRotation(worldRot);
+        glm::vec3 ps = parent_ ? parent_->lossyScale() : glm::vec3(1.0f);
+        setLocalScale(worldScale / glm::max(glm::abs(ps), glm::vec3(1e-6f)) * glm::sign(ps));
+    }
+    touch();
+    gameObject_->parentChanged();
+}
+
+Transform* Transform::GetChild(int index) const {
+    if (index < 0 || index >= childCount()) return nullptr;
+    return children_[static_cast<size_t>(index)];
+}
+
+Transform* Transform::Find(std::string_view childName) const {
+    for (Transform* c : children_)
+        if (c->gameObject_->name == childName) return c;
+    return nullptr;
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return t;
+}
+
+bool Transform::IsChildOf(const Transform& other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == &other) return true;
+    return false;
+}
+
+uint64_t Transform::worldRevision() const {
+    uint64_t r = revision_;
+    for (const Transform* t = parent_; t; t = t->parent_) r = std::max(r, t->revision_);
+    return r;
+}
+
+glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
+    float len = glm::length(forward);
+    if (!(len > 1e-6f)) return glm::quat(1, 0, 0, 0);
+    glm::vec3 f = forward / len;
+    glm::vec3 u = up;
+    if (std::abs(glm::dot(f, glm::normalize(u))) > 0.9999f) u = std::abs(f.y) < 0.9f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0);
+    glm::vec3 r = glm::normalize(glm::cross(u, f));
+    glm::vec3 realUp = glm::cross(f, r);
+    glm::mat3 m(r, realUp, f);  // columns: the local axes in world space
+    return glm::normalize(glm::quat_cast(m));
+}
+
+glm::quat Euler(float x, float y, float z) {
+    // Applied as z, then x, then y, the usual order for a game's heading, pitch and roll.
+    glm::quat qy = glm::angleAxis(glm::radians(y), glm::vec3(0, 1, 0));
+    glm::quat qx = glm::angleAxis(glm::radians(x), glm::vec3(1, 0, 0));
+    glm::quat qz = glm::angleAxis(glm::radians(z), glm::vec3(0, 0, 1));
+    return qy * qx * qz;
+}
+
+}  // namespace mb

@@ -1,0 +1,89 @@
+#pragma once
+// Position, rotation and scale of a scene object, relative to its parent, with ordered children.
+// World values are derived from the chain of parents on request.
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace mb {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : gameObject_(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject* gameObject() const { return gameObject_; }
+
+    // Local values, relative to the parent.
+    glm::vec3 localPosition() const { return localPosition_; }
+    glm::quat localRotation() const { return localRotation_; }
+    glm::vec3 localScale() const { return localScale_; }
+    void setLocalPosition(const glm::vec3& p);
+    void setLocalRotation(const glm::quat& r);
+    void setLocalScale(const glm::vec3& s);
+
+    // World values.
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+    glm::vec3 lossyScale() const;
+    void setPosition(const glm::vec3& p);
+    void setRotation(const glm::quat& r);
+    glm::vec3 eulerAngles() const;  // degrees, world
+    void setEulerAngles(const glm::vec3& degrees);
+    glm::mat4 localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+
+    // Directions of the local axes in world space (forward is +Z, as a camera looks).
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+    void Translate(const glm::vec3& worldOffset) { setPosition(position() + worldOffset); }
+    void Rotate(const glm::vec3& eulerDegrees);  // about the local axes
+    void LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = {0, 1, 0});
+    glm::vec3 TransformPoint(const glm::vec3& p) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+    glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+    glm::vec3 InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+
+    // Hierarchy. SetParent keeps the world pose unless worldPositionStays is false.
+    Transform* parent() const { return parent_; }
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    const std::vector<Transform*>& children() const { return children_; }
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform* GetChild(int index) const;
+    Transform* Find(std::string_view childName) const;  // direct child by object name
+    Transform* root();
+    bool IsChildOf(const Transform& other) const;
+
+    // Grows whenever this transform or any ancestor changes; lets physics skip unmoved colliders.
+    uint64_t worldRevision() const;
+
+private:
+    void touch();
+
+    GameObject* gameObject_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    glm::vec3 localPosition_{0.0f};
+    glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::vec3 localScale_{1.0f};
+    uint64_t revision_ = 0;
+
+    friend class GameObject;
+    friend class Scene;
+    friend class Engine;
+};
+
+// Rotation helpers used by the game's turning and look code.
+glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = {0, 1, 0});
+glm::quat Euler(float xDegrees, float yDegrees, float zDegrees);
+
+}  // namespace mb
