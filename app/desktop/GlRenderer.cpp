@@ -1,0 +1,279 @@
+#include "app/desktop/GlRenderer.h"
+
+#include "app/desktop/CameraMath.h"
+#include "app/desktop/PrimitiveMesh.h"
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace mb {
+namespace {
+
+// Light per vertex: the primitives are flat-faced or finely divided, and llvmpipe pays per fragment.
+// Fog per fragment: a large ground plane has far corners, and interpolated fog would haze its middle.
+constexpr const char* kMeshVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 iModel0;
+layout(location = 3) in vec4 iModel1;
+layout(location = 4) in vec4 iModel2;
+layout(location = 5) in vec4 iModel3;
+layout(location = 6) in vec4 iColour;
+uniform mat4 uViewProj;
+uniform vec3 uToLight;
+uniform vec3 uLightColour;
+uniform vec3 uAmbient;
+out vec4 vColour;
+out vec3 vWorld;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    // Normals go through the cofactor matrix (inverse transpose up to scale), so stretched boxes
+    // still light correctly.
+    mat3 m = mat3(model);
+    vec3 n = cross(m[1], m[2]) * aNormal.x + cross(m[2], m[0]) * aNormal.y + cross(m[0], m[1]) * aNormal.z;
+    float len = length(n);
+    n = len > 0.0 ? n / len : vec3(0.0, 1.0, 0.0);
+    float diffuse = max(dot(n, uToLight), 0.0);
+    vColour = vec4(iColour.rgb * (uAmbient + uLightColour * diffuse), iColour.a);
+    vWorld = world.xyz;
+    gl_Position = uViewProj * world;
+}
+)";
+
+constexpr const char* kMeshFragment = R"(#version 330 core
+in vec4 vColour;
+in vec3 vWorld;
+uniform vec3 uCameraPos;
+uniform vec3 uFogColour;
+uniform vec2 uFogScaleBias;  // visibility = distance * x + y, clamped; (0, 1) switches fog off
+out vec4 fragColour;
+void main() {
+    float visibility = clamp(distance(vWorld, uCameraPos) * uFogScaleBias.x + uFogScaleBias.y, 0.0, 1.0);
+    fragColour = vec4(mix(uFogColour, vColour.rgb, visibility), vColour.a);
+}
+)";
+
+// One triangle covering the viewport at the far plane; with depth test LEQUAL it shades only the
+// pixels that geometry left empty.
+constexpr const char* kSkyVertex = R"(#version 330 core
+uniform mat4 uInvViewProj;
+noperspective out vec3 vRay;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vec4 nearPoint = uInvViewProj * vec4(p, -1.0, 1.0);
+    vec4 farPoint = uInvViewProj * vec4(p, 1.0, 1.0);
+    vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(#version 330 core
+noperspective in vec3 vRay;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+out vec4 fragColour;
+void main() {
+    float up = clamp(normalize(vRay).y, 0.0, 1.0);
+    fragColour = vec4(mix(uHorizon, uTop, sqrt(up)), 1.0);
+}
+)";
+
+void bindInstanceAttributes(GLuint vao, GLuint vertices, GLuint indices, GLuint instances) {
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vertices);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                          reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+    const GLsizei stride = sizeof(glm::mat4) + sizeof(glm::vec4);
+    for (GLuint column = 0; column < 5; ++column) {  // four model columns, then the colour
+        glEnableVertexAttribArray(2 + column);
+        glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(static_cast<size_t>(column) * sizeof(glm::vec4)));
+        glVertexAttribDivisor(2 + column, 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices);
+    glBindVertexArray(0);
+}
+
+void uploadInstances(GLuint buffer, const void* data, size_t bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    // Orphan the old store so the driver never waits for last frame's draw to finish reading it.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+    if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+}
+
+}  // namespace
+
+GlRenderer::GlRenderer()
+    : meshProgram_(makeProgram("mesh", kMeshVertex, kMeshFragment)),
+      skyProgram_(makeProgram("sky", kSkyVertex, kSkyFragment)),
+      skyVao_(makeVertexArray()) {
+    GLuint p = meshProgram_.id();
+    mesh_ = {glGetUniformLocation(p, "uViewProj"),    glGetUniformLocation(p, "uToLight"),
+             glGetUniformLocation(p, "uLightColour"), glGetUniformLocation(p, "uAmbient"),
+             glGetUniformLocation(p, "uCameraPos"),   glGetUniformLocation(p, "uFogColour"),
+             glGetUniformLocation(p, "uFogScaleBias")};
+    GLuint s = skyProgram_.id();
+    sky_ = {glGetUniformLocation(s, "uInvViewProj"), glGetUniformLocation(s, "uTop"),
+            glGetUniformLocation(s, "uHorizon")};
+
+    for (int i = 0; i < kPrimitiveShapeCount; ++i) {
+        MeshData mesh = buildPrimitiveMesh(static_cast<PrimitiveShape>(i));
+        ShapeBatch& b = batches_[static_cast<size_t>(i)];
+        b.vertices = makeBuffer();
+        b.indices = makeBuffer();
+        b.opaqueInstances = makeBuffer();
+        b.translucentInstances = makeBuffer();
+        b.opaqueVao = makeVertexArray();
+        b.translucentVao = makeVertexArray();
+        b.indexCount = static_cast<GLsizei>(mesh.indices.size());
+        glBindBuffer(GL_ARRAY_BUFFER, b.vertices.id());
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                     mesh.vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indices.id());
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                     mesh.indices.data(), GL_STATIC_DRAW);
+        bindInstanceAttributes(b.opaqueVao.id(), b.vertices.id(), b.indices.id(), b.opaqueInstances.id());
+        bindInstanceAttributes(b.translucentVao.id(), b.vertices.id(), b.indices.id(),
+                               b.translucentInstances.id());
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void GlRenderer::gather(const RenderFrame& frame) {
+    for (ShapeBatch& b : batches_) {
+        b.opaque.clear();
+        b.translucent.clear();
+    }
+    for (const DrawItem& item : frame.items) {
+        auto shape = static_cast<size_t>(item.shape);
+        if (shape >= batches_.size() || item.colour.a <= 0.0f) continue;
+        auto& list = item.colour.a < 1.0f ? batches_[shape].translucent : batches_[shape].opaque;
+        list.push_back({item.model, item.colour});
+    }
+    // Translucent instances far to near from the main camera, so nearer glass blends over farther.
+    const glm::vec3 eye = frame.main.camera.position;
+    for (ShapeBatch& b : batches_) {
+        std::sort(b.translucent.begin(), b.translucent.end(),
+                  [&](const InstanceData& x, const InstanceData& y) {
+                      glm::vec3 dx = glm::vec3(x.model[3]) - eye, dy = glm::vec3(y.model[3]) - eye;
+                      return glm::dot(dx, dx) > glm::dot(dy, dy);
+                  });
+    }
+}
+
+void GlRenderer::upload() {
+    for (ShapeBatch& b : batches_) {
+        uploadInstances(b.opaqueInstances.id(), b.opaque.data(), b.opaque.size() * sizeof(InstanceData));
+        uploadInstances(b.translucentInstances.id(), b.translucent.data(),
+                        b.translucent.size() * sizeof(InstanceData));
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+void GlRenderer::draw(const RenderFrame& frame, int fbWidth, int fbHeight) {
+    stats_ = {};
+    if (fbWidth <= 0 || fbHeight <= 0) return;  // minimised
+    gather(frame);
+    upload();
+
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, 0, fbWidth, fbHeight);
+    glClearColor(frame.sky.horizon.r, frame.sky.horizon.g, frame.sky.horizon.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // see CameraMath.h: the view flips Z
+    glDisable(GL_BLEND);
+
+    drawView(frame, frame.main, fbWidth, fbHeight);
+    for (const RenderView& overlay : frame.overlays) drawView(frame, overlay, fbWidth, fbHeight);
+
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glViewport(0, 0, fbWidth, fbHeight);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int fbWidth, int fbHeight) {
+    PixelRect r = pixelRect(view.rect, fbWidth, fbHeight);
+    if (r.width <= 0 || r.height <= 0) return;
+    ++stats_.views;
+    glViewport(r.x, r.y, r.width, r.height);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(r.x, r.y, r.width, r.height);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    const glm::mat4 vp = viewProjection(view, static_cast<float>(r.width) / static_cast<float>(r.height));
+
+    glUseProgram(meshProgram_.id());
+    glUniformMatrix4fv(mesh_.viewProj, 1, GL_FALSE, glm::value_ptr(vp));
+    glm::vec3 toLight = -frame.light.direction;
+    float len = glm::length(toLight);
+    toLight = len > 0.0f ? toLight / len : glm::vec3(0, 1, 0);
+    glm::vec3 lightColour = frame.light.colour * frame.light.intensity;
+    glUniform3fv(mesh_.toLight, 1, glm::value_ptr(toLight));
+    glUniform3fv(mesh_.lightColour, 1, glm::value_ptr(lightColour));
+    glUniform3fv(mesh_.ambient, 1, glm::value_ptr(frame.light.ambient));
+    glUniform3fv(mesh_.cameraPos, 1, glm::value_ptr(view.camera.position));
+    glUniform3fv(mesh_.fogColour, 1, glm::value_ptr(frame.fog.colour));
+    // A map view from high above would drown in distance fog; orthographic views have none.
+    glm::vec2 fog(0.0f, 1.0f);
+    if (frame.fog.enabled && !view.orthographic) {
+        float span = std::max(frame.fog.end - frame.fog.start, 1e-3f);
+        fog = {-1.0f / span, frame.fog.end / span};
+    }
+    glUniform2fv(mesh_.fogScaleBias, 1, glm::value_ptr(fog));
+
+    glDepthFunc(GL_LESS);
+    drawBatches(false);
+
+    glUseProgram(skyProgram_.id());
+    glm::mat4 inv = glm::inverse(vp);
+    glUniformMatrix4fv(sky_.invViewProj, 1, GL_FALSE, glm::value_ptr(inv));
+    glUniform3fv(sky_.top, 1, glm::value_ptr(frame.sky.top));
+    glUniform3fv(sky_.horizon, 1, glm::value_ptr(frame.sky.horizon));
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);  // the triangle is wound in clip space, not through the flipped view
+    glBindVertexArray(skyVao_.id());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_CULL_FACE);
+    ++stats_.drawCalls;
+
+    glUseProgram(meshProgram_.id());
+    glDepthFunc(GL_LESS);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawBatches(true);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::drawBatches(bool translucent) {
+    for (ShapeBatch& b : batches_) {
+        const auto& list = translucent ? b.translucent : b.opaque;
+        if (list.empty()) continue;
+        glBindVertexArray(translucent ? b.translucentVao.id() : b.opaqueVao.id());
+        glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(list.size()));
+        ++stats_.drawCalls;
+        stats_.instances += static_cast<int>(list.size());
+    }
+}
+
+}  // namespace mb

@@ -1,0 +1,23 @@
+#pragma once
+// Reading the rendered frame back and saving it as a PNG (stb_image_write, compiled into libstb).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mb {
+
+struct RgbImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // RGB, top row first, as an image file stores it
+};
+
+// Reads the back buffer of the current GL context; call after drawing and before swapping, since
+// the back buffer's contents are undefined once it has been presented.
+RgbImage readBackBuffer(int width, int height);
+
+// Writes the image; false (and a logged error naming the path) when the file cannot be written.
+bool writePng(const std::string& path, const RgbImage& image);
+
+}  // namespace mb

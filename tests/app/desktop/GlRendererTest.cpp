@@ -1,0 +1,168 @@
+#include "app/desktop/GlRenderer.h"
+
+#include "GlTestWindow.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace mb {
+namespace {
+
+using test::NearColour;
+using test::pixelAt;
+using test::toBytes;
+
+DrawItem item(PrimitiveShape shape, glm::vec3 at, glm::vec4 colour, glm::vec3 scale = glm::vec3(1.0f)) {
+    DrawItem d;
+    d.shape = shape;
+    d.model = glm::scale(glm::translate(glm::mat4(1.0f), at), scale);
+    d.colour = colour;
+    return d;
+}
+
+// Plain colours everywhere so each pixel tells which pass wrote it.
+RenderFrame plainFrame() {
+    RenderFrame f;
+    f.main.camera.position = {0, 0, 0};
+    f.main.camera.rotation = glm::quat(1, 0, 0, 0);  // looks along +Z
+    f.sky.top = {0.0f, 0.0f, 1.0f};
+    f.sky.horizon = {0.0f, 0.0f, 1.0f};
+    f.fog.enabled = false;
+    f.light.direction = {0, 0, 1};  // shines away from the camera: faces towards it get ambient only
+    f.light.ambient = {1, 1, 1};
+    f.light.intensity = 0.0f;
+    return f;
+}
+
+class GlRendererTest : public test::GlWindowTest {
+  protected:
+    RgbImage render(const RenderFrame& frame) {
+        renderer_->draw(frame, size().x, size().y);
+        return grab();
+    }
+    void SetUp() override {
+        GlWindowTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure()) renderer_ = std::make_unique<GlRenderer>();
+    }
+    std::unique_ptr<GlRenderer> renderer_;
+};
+
+TEST_F(GlRendererTest, BoxAppearsWhereTheCameraLooksAndOnTheCorrectSide) {
+    RenderFrame f = plainFrame();
+    f.items.push_back(item(PrimitiveShape::Box, {0, 0, 10}, {1, 0, 0, 1}));
+    f.items.push_back(item(PrimitiveShape::Sphere, {4, 0, 10}, {0, 1, 0, 1}));  // to the camera's right
+    RgbImage img = render(f);
+    const int w = img.width, h = img.height;
+    EXPECT_THAT(pixelAt(img, w / 2, h / 2), NearColour(glm::ivec3(255, 0, 0), 2));
+    EXPECT_THAT(pixelAt(img, 10, 10), NearColour(glm::ivec3(0, 0, 255), 2));
+    // The engine's +X is the camera's right: the sphere must be in the right half, not mirrored.
+    int greenRight = 0, greenLeft = 0;
+    for (int x = 0; x < w; ++x) {
+        glm::ivec3 p = pixelAt(img, x, h / 2);
+        if (p.y > 200 && p.x < 50) (x > w / 2 ? greenRight : greenLeft)++;
+    }
+    EXPECT_GT(greenRight, 10);
+    EXPECT_EQ(greenLeft, 0);
+}
+
+TEST_F(GlRendererTest, DirectionalLightShadesByAngleOverAmbient) {
+    // Looking straight down at a grey floor: colour * (ambient + light * cos(angle)).
+    RenderFrame f = plainFrame();
+    f.main.camera.position = {0, 5, 0};
+    f.main.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));
+    f.items.push_back(item(PrimitiveShape::Plane, {0, 0, 0}, {0.5f, 0.5f, 0.5f, 1}, {50, 1, 50}));
+    f.light.ambient = {0.2f, 0.2f, 0.2f};
+    f.light.colour = {1, 1, 1};
+    f.light.intensity = 1.0f;
+    struct Case {
+        glm::vec3 direction;
+        float expected;
+    };
+    const Case cases[] = {
+        {{0, -1, 0}, 0.5f * (0.2f + 1.0f)},         // straight down on the floor
+        {{1, -1, 0}, 0.5f * (0.2f + 0.70710678f)},  // at 45 degrees
+        {{0, 1, 0}, 0.5f * 0.2f},                   // from below: ambient only
+    };
+    for (const Case& c : cases) {
+        f.light.direction = c.direction;
+        RgbImage img = render(f);
+        EXPECT_THAT(pixelAt(img, img.width / 2, img.height / 2),
+                    NearColour(toBytes(glm::vec3(c.expected)), 2))
+            << "light direction " << c.direction.x << "," << c.direction.y << "," << c.direction.z;
+    }
+}
+
+TEST_F(GlRendererTest, FogFadesWithDistanceBetweenStartAndEnd) {
+    RenderFrame f = plainFrame();
+    f.fog = {true, {1, 0, 1}, 20.0f, 60.0f};
+    f.main.camera.farClip = 1000.0f;
+    struct Case {
+        float distance;  // to the box's near face
+        float visibility;
+    };
+    const Case cases[] = {{10.0f, 1.0f}, {40.0f, 0.5f}, {200.0f, 0.0f}};
+    for (const Case& c : cases) {
+        f.items = {item(PrimitiveShape::Box, {0, 0, c.distance + 0.5f}, {0, 1, 0, 1})};
+        RgbImage img = render(f);
+        glm::vec3 expected = glm::mix(glm::vec3(1, 0, 1), glm::vec3(0, 1, 0), c.visibility);
+        EXPECT_THAT(pixelAt(img, img.width / 2, img.height / 2), NearColour(toBytes(expected), 3))
+            << "at " << c.distance;
+    }
+}
+
+TEST_F(GlRendererTest, SkyIsAGradientFromHorizonToTop) {
+    RenderFrame f = plainFrame();
+    f.sky.top = {0, 0, 1};
+    f.sky.horizon = {1, 1, 1};
+    RgbImage img = render(f);
+    // The camera looks at the horizon: the middle row is horizon colour, higher rows turn to the top.
+    EXPECT_THAT(pixelAt(img, img.width / 2, img.height / 2), NearColour(glm::ivec3(255, 255, 255), 3));
+    glm::ivec3 high = pixelAt(img, img.width / 2, 0);
+    EXPECT_EQ(high.z, 255);
+    EXPECT_LT(high.x, 200);
+    EXPECT_GT(pixelAt(img, img.width / 2, img.height / 4).x, high.x);  // monotonic towards the top
+}
+
+TEST_F(GlRendererTest, TranslucentItemsBlendOverWhatIsBehind) {
+    RenderFrame f = plainFrame();
+    f.items.push_back(item(PrimitiveShape::Box, {0, 0, 10}, {1, 0, 0, 1}));
+    f.items.push_back(item(PrimitiveShape::Box, {0, 0, 5}, {0, 1, 0, 0.25f}));  // nearer, listed last
+    f.items.push_back(item(PrimitiveShape::Box, {0, 0, 3}, {0, 0, 0, 0.0f}));   // invisible
+    RgbImage img = render(f);
+    EXPECT_THAT(pixelAt(img, img.width / 2, img.height / 2), NearColour(toBytes({0.75f, 0.25f, 0.0f}), 2));
+}
+
+TEST_F(GlRendererTest, OverlayViewDrawsItsOwnCameraInItsCorner) {
+    RenderFrame f = plainFrame();
+    f.items.push_back(
+        item(PrimitiveShape::Box, {0, -50, 0}, {1, 1, 0, 1}, {4, 1, 4}));  // under the map camera
+    RenderView map;
+    map.rect = {0.75f, 0.0f, 0.25f, 0.25f};  // bottom-right corner
+    map.orthographic = true;
+    map.orthographicSize = 1.0f;
+    map.camera.position = {0, 0, 0};
+    map.camera.rotation = glm::angleAxis(glm::radians(90.0f), glm::vec3(1, 0, 0));  // looks down
+    f.overlays.push_back(map);
+    RgbImage img = render(f);
+    const int w = img.width, h = img.height;
+    glm::ivec3 yellow(255, 255, 0);
+    EXPECT_THAT(pixelAt(img, w * 7 / 8, h * 7 / 8), NearColour(yellow, 2));  // centre of the corner view
+    EXPECT_THAT(pixelAt(img, w / 2, h / 2), NearColour(glm::ivec3(0, 0, 255), 2));  // main view: only sky
+    EXPECT_THAT(pixelAt(img, w * 5 / 8, h * 7 / 8), NearColour(glm::ivec3(0, 0, 255), 2));  // beside it
+}
+
+TEST_F(GlRendererTest, OneInstancedDrawPerShapeWhateverTheCount) {
+    RenderFrame f = plainFrame();
+    for (int i = 0; i < 2000; ++i)
+        f.items.push_back(
+            item(PrimitiveShape::Box, {i % 40 - 20, i / 40 - 25, 60}, {1, 1, 1, 1}, glm::vec3(0.5f)));
+    for (int i = 0; i < 10; ++i)
+        f.items.push_back(item(PrimitiveShape::Capsule, {i, 0, 30}, {0, 1, 0, 0.5f}));
+    renderer_->draw(f, size().x, size().y);
+    const GlRenderer::Stats& s = renderer_->lastStats();
+    EXPECT_EQ(s.views, 1);
+    EXPECT_EQ(s.instances, 2010);
+    EXPECT_EQ(s.drawCalls, 3);  // boxes, sky, translucent capsules
+}
+
+}  // namespace
+}  // namespace mb
