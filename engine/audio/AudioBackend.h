@@ -28,6 +28,8 @@ public:
     virtual bool isPlaying(int voice) const = 0;
     // Fire-and-forget: overlaps other sounds on a channel of its own.
     virtual void playOneShot(const AudioClipData& clip, float volume) = 0;
+    // Called once a frame with the real time that passed (a silent backend ends clips by it).
+    virtual void update(float /*realSeconds*/) {}
 };
 
 // One thing the silent backend heard, in order.

@@ -1,0 +1,86 @@
+#include "engine/render/Render.h"
+
+#include "engine/core/GameObject.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+
+namespace mb {
+
+MB_METHODS(MeshRenderer, Component) {}
+MB_METHODS(Camera, Component) {}
+MB_METHODS(Light, Component) {}
+
+void MeshRenderer::OnEnable() { Engine::current().system<RenderSystem>().renderers_.push_back(this); }
+
+void MeshRenderer::OnDisable() { std::erase(Engine::current().system<RenderSystem>().renderers_, this); }
+
+Camera* Camera::main() {
+    for (Camera* c : Engine::current().FindObjectsOfType<Camera>())
+        if (c->CompareTag("MainCamera")) return c;
+    return nullptr;
+}
+
+CameraData Camera::data() const {
+    CameraData d;
+    d.position = transform()->position();
+    d.rotation = transform()->rotation();
+    d.fieldOfView = fieldOfView;
+    d.nearClip = nearClipPlane;
+    d.farClip = farClipPlane;
+    return d;
+}
+
+std::shared_ptr<Material> RenderSettings::skybox() {
+    Scene* s = Engine::current().activeScene();
+    return s ? s->skybox : nullptr;
+}
+
+void RenderSettings::setSkybox(std::shared_ptr<Material> material) {
+    if (Scene* s = Engine::current().activeScene()) s->skybox = std::move(material);
+}
+
+RenderFrame RenderSystem::gather() {
+    RenderFrame f;
+    Engine& e = Engine::current();
+    if (Camera* main = Camera::main()) {
+        f.main.camera = main->data();
+        f.main.orthographic = main->orthographic;
+        f.main.orthographicSize = main->orthographicSize;
+    }
+    std::vector<Camera*> cameras = e.FindObjectsOfType<Camera>();
+    std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    for (Camera* c : cameras) {
+        if (c->CompareTag("MainCamera")) continue;
+        RenderView v;
+        v.camera = c->data();
+        v.rect = c->rect;
+        v.orthographic = c->orthographic;
+        v.orthographicSize = c->orthographicSize;
+        f.overlays.push_back(v);
+    }
+    if (Light* light = e.FindObjectOfType<Light>()) {
+        f.light.direction = light->transform()->forward();
+        f.light.colour = light->colour;
+        f.light.intensity = light->intensity;
+        f.light.ambient = light->ambient;
+    }
+    if (auto sky = RenderSettings::skybox()) {
+        f.sky = sky->sky;
+        f.fog = sky->fog;
+    }
+    f.items.reserve(renderers_.size() + debugItems.size());
+    for (const MeshRenderer* r : renderers_) {
+        DrawItem item;
+        item.shape = r->shape;
+        item.model = glm::scale(glm::translate(r->transform()->localToWorldMatrix(), r->localOffset), r->localSize);
+        item.colour = r->material ? r->material->colour : r->colour;
+        f.items.push_back(item);
+    }
+    f.items.insert(f.items.end(), debugItems.begin(), debugItems.end());
+    debugItems.clear();
+    return f;
+}
+
+}  // namespace mb

@@ -1,0 +1,81 @@
+#pragma once
+// Render data on scene objects: mesh renderers with a primitive shape and colour, cameras, a
+// directional light and the scene's sky. RenderSystem gathers them into a RenderFrame each frame.
+
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/render/RenderFrame.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mb {
+
+// A material is a colour, or for a sky its gradient. Scenes share them by pointer.
+struct Material {
+    std::string name;
+    glm::vec4 colour{1.0f};
+    SkyData sky;
+    FogData fog;  // a sky material also sets the fog that matches it
+};
+
+class MeshRenderer : public Component {
+    MB_COMPONENT(MeshRenderer)
+public:
+    PrimitiveShape shape = PrimitiveShape::Box;
+    glm::vec4 colour{0.8f, 0.8f, 0.8f, 1.0f};
+    std::shared_ptr<Material> material;  // when set, its colour wins
+    // Offset and size of the primitive relative to the object (a wheel, a limb).
+    glm::vec3 localOffset{0.0f};
+    glm::vec3 localSize{1.0f};
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
+class Camera : public Component {
+    MB_COMPONENT(Camera)
+public:
+    float fieldOfView = 60.0f;
+    float nearClipPlane = 0.1f;
+    float farClipPlane = 500.0f;
+    bool orthographic = false;
+    float orthographicSize = 50.0f;
+    ViewRect rect;   // a corner view (minimap) when not the full window
+    int depth = 0;   // higher draws later
+
+    // The first enabled camera tagged "MainCamera", or nullptr.
+    static Camera* main();
+    CameraData data() const;
+};
+
+class Light : public Component {
+    MB_COMPONENT(Light)
+public:
+    glm::vec3 colour{1.0f, 0.97f, 0.9f};
+    float intensity = 1.0f;
+    glm::vec3 ambient{0.35f, 0.38f, 0.45f};
+};
+
+// The active scene's sky, as the game swaps it (a night level).
+struct RenderSettings {
+    static std::shared_ptr<Material> skybox();
+    static void setSkybox(std::shared_ptr<Material> material);
+};
+
+class RenderSystem final : public EngineSystem {
+public:
+    RenderFrame gather();
+    size_t rendererCount() const { return renderers_.size(); }
+
+    // Extra draw items for this frame only (debug outlines); cleared after each gather.
+    std::vector<DrawItem> debugItems;
+
+private:
+    friend class MeshRenderer;
+    std::vector<MeshRenderer*> renderers_;
+};
+
+}  // namespace mb

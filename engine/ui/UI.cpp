@@ -1,0 +1,238 @@
+#include "engine/ui/UI.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mb {
+
+MB_METHODS(Canvas, Component) {}
+MB_METHODS(RectTransform, Component) {}
+MB_METHODS(Graphic, Component) {}
+MB_METHODS(Text, Graphic) {}
+MB_METHODS(Image, Graphic) {}
+MB_METHODS(Button, Component) {}
+
+// ---------------------------------------------------------------- layout
+
+Rect RectTransform::rect() const {
+    Rect parentRect{0, 0, kReferenceResolution.x, kReferenceResolution.y};
+    if (GameObject* o = gameObject(); o && !o->GetComponent<Canvas>()) {
+        for (Transform* p = o->transform().parent(); p; p = p->parent()) {
+            if (auto* prt = p->gameObject()->GetComponent<RectTransform>()) {
+                parentRect = prt->rect();
+                break;
+            }
+            if (p->gameObject()->GetComponent<Canvas>()) break;
+        }
+    }
+    const glm::vec2 pMin{parentRect.x, parentRect.y};
+    const glm::vec2 pSize{parentRect.width, parentRect.height};
+    const glm::vec2 boxMin = pMin + anchorMin * pSize;
+    const glm::vec2 boxMax = pMin + anchorMax * pSize;
+    const glm::vec2 size = (boxMax - boxMin) + sizeDelta;
+    const glm::vec2 pivotPos = boxMin + (boxMax - boxMin) * pivot + anchoredPosition;
+    const glm::vec2 min = pivotPos - pivot * size;
+    return {min.x, min.y, size.x, size.y};
+}
+
+void RectTransform::setAnchored(glm::vec2 anchor, glm::vec2 position, glm::vec2 size, glm::vec2 pivotAt) {
+    anchorMin = anchorMax = anchor;
+    pivot = pivotAt;
+    anchoredPosition = position;
+    sizeDelta = size;
+}
+
+void RectTransform::stretch(glm::vec2 insetMin, glm::vec2 insetMax) {
+    anchorMin = {0, 0};
+    anchorMax = {1, 1};
+    pivot = {0.5f, 0.5f};
+    sizeDelta = -(insetMin + insetMax);
+    anchoredPosition = (insetMin - insetMax) * 0.5f;
+}
+
+void Image::setFillAmount(float f) { fillAmount_ = std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f; }
+
+// ---------------------------------------------------------------- events
+
+void UIEvent::AddListener(Component* target, std::string method, MethodArg arg) {
+    if (!target) {
+        Debug::LogError("a button handler '{}' was bound to no object", method);
+        return;
+    }
+    if (!target->methods().find(method)) {
+        Debug::LogError("a button is bound to '{}.{}', which does not exist", target->typeName(), method);
+        return;
+    }
+    listeners_.push_back({Ref<Component>(target), std::move(method), std::move(arg), {}});
+}
+
+void UIEvent::Invoke() const {
+    const auto listeners = listeners_;  // a handler may rebind or destroy this button
+    for (const Listener& l : listeners) {
+        if (l.fn) {
+            l.fn();
+        } else if (Component* t = l.target.get()) {
+            t->SendMessage(l.method, l.arg);
+        }
+    }
+}
+
+void Button::PointerDown() {
+    if (!interactable || !isActiveAndEnabled()) return;
+    pressed_ = true;
+    onPointerDown.Invoke();
+}
+
+void Button::PointerUp(bool overButton) {
+    if (!pressed_) return;
+    pressed_ = false;
+    Ref<Button> self(this);
+    onPointerUp.Invoke();
+    if (self && overButton && interactable && isActiveAndEnabled()) onClick.Invoke();
+}
+
+void Button::OnDisable() {
+    // A button hidden while held lets go, so its release handler still runs once.
+    if (pressed_) {
+        pressed_ = false;
+        onPointerUp.Invoke();
+    }
+}
+
+// ---------------------------------------------------------------- drawing and routing
+
+namespace {
+
+void gatherObject(const GameObject& o, std::vector<UIDrawItem>& out, const Button* focus) {
+    if (!o.activeInHierarchy()) return;
+    const RectTransform* rt = o.GetComponent<RectTransform>();
+    const Button* button = o.GetComponentInParent<Button>();
+    if (rt) {
+        Rect r = rt->rect();
+        if (const Image* img = o.GetComponent<Image>(); img && img->enabled()) {
+            UIDrawItem item;
+            item.kind = UIDrawItem::Kind::Image;
+            item.rect = r;
+            const Sprite* s = img->activeSprite();
+            item.colour = img->color * (s ? s->colour : glm::vec4(1.0f));
+            item.fill = img->type == Image::Type::Filled ? img->fillAmount() : 1.0f;
+            if (s) item.text = s->glyph;
+            item.fontSize = std::min(r.height, r.width) * 0.6f;
+            item.button = button;
+            item.pressed = button && button->pressed();
+            item.focused = button && button == focus;
+            item.graphic = img;
+            out.push_back(std::move(item));
+        }
+        if (const Text* txt = o.GetComponent<Text>(); txt && txt->enabled()) {
+            UIDrawItem item;
+            item.kind = UIDrawItem::Kind::Text;
+            item.rect = r;
+            item.colour = txt->color;
+            item.text = txt->text;
+            item.fontSize = txt->fontSize;
+            item.alignment = txt->alignment;
+            item.button = button;
+            item.pressed = button && button->pressed();
+            item.graphic = txt;
+            out.push_back(std::move(item));
+        }
+    }
+    for (const Transform* child : o.transform().children()) gatherObject(*child->gameObject(), out, focus);
+}
+
+}  // namespace
+
+std::vector<UIDrawItem> UISystem::gather() const {
+    std::vector<Canvas*> canvases = Engine::current().FindObjectsOfType<Canvas>();
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::vector<UIDrawItem> out;
+    for (Canvas* c : canvases) gatherObject(*c->gameObject(), out, focus_.get());
+    return out;
+}
+
+Button* UISystem::hitTest(glm::vec2 point) const {
+    const std::vector<UIDrawItem> items = gather();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!it->graphic || !it->graphic->raycastTarget || !it->rect.Contains(point)) continue;
+        // The topmost graphic takes the pointer: a panel over a button blocks it.
+        Button* b = const_cast<Button*>(it->button);
+        return b && b->interactable ? b : nullptr;
+    }
+    return nullptr;
+}
+
+std::vector<Button*> UISystem::buttons() const {
+    std::vector<Button*> out;
+    for (const UIDrawItem& item : gather())
+        if (item.button && item.button->interactable &&
+            std::find(out.begin(), out.end(), item.button) == out.end())
+            out.push_back(const_cast<Button*>(item.button));
+    return out;
+}
+
+void UISystem::pointerDown(int pointer, glm::vec2 point) {
+    std::erase_if(presses_, [&](const Press& p) { return p.pointer == pointer; });
+    if (Button* b = hitTest(point)) {
+        presses_.push_back({pointer, Ref<Button>(b)});
+        b->PointerDown();
+    }
+}
+
+void UISystem::pointerUp(int pointer, glm::vec2 point) {
+    auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.pointer == pointer; });
+    if (it == presses_.end()) return;
+    Ref<Button> b = it->button;
+    presses_.erase(it);
+    if (!b) return;
+    const bool over = b->gameObject()->GetComponent<RectTransform>() &&
+                      b->gameObject()->GetComponent<RectTransform>()->rect().Contains(point);
+    b->PointerUp(over);
+}
+
+void UISystem::moveFocus(int step) {
+    std::vector<Button*> all = buttons();
+    if (all.empty()) {
+        focus_.reset();
+        return;
+    }
+    auto it = std::find(all.begin(), all.end(), focus_.get());
+    int index = it == all.end() ? (step >= 0 ? -1 : 0) : static_cast<int>(it - all.begin());
+    const int n = static_cast<int>(all.size());
+    index = ((index + step) % n + n) % n;
+    focus_ = all[static_cast<size_t>(index)];
+}
+
+void UISystem::submitDown() {
+    if (!focus_ || !focus_->isActiveAndEnabled()) moveFocus(1);
+    if (focus_ && !submitHeld_) {
+        submitHeld_ = true;
+        focus_->PointerDown();
+    }
+}
+
+void UISystem::submitUp() {
+    if (!submitHeld_) return;
+    submitHeld_ = false;
+    if (focus_) focus_->PointerUp(true);
+}
+
+Button* UISystem::findButton(std::string_view objectName) const {
+    for (Button* b : Engine::current().FindObjectsOfType<Button>())
+        if (b->name() == objectName) return b;
+    return nullptr;
+}
+
+CanvasScaler CanvasScaler::forWindow(glm::vec2 windowSize) {
+    CanvasScaler s;
+    if (windowSize.x <= 0 || windowSize.y <= 0) return s;
+    s.scale = std::min(windowSize.x / kReferenceResolution.x, windowSize.y / kReferenceResolution.y);
+    s.offset = (windowSize - kReferenceResolution * s.scale) * 0.5f;
+    return s;
+}
+
+}  // namespace mb

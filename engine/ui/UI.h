@@ -1,0 +1,197 @@
+#pragma once
+// The UI model: a canvas laid out in a 1280x720 landscape reference resolution, rect transforms with
+// anchors, texts, images and buttons. The desktop program draws it (scaled to the window) and routes
+// pointer events into it; tests press buttons through the same calls.
+//
+// Canvas coordinates are reference pixels with the origin at the top-left and y growing downwards.
+// Anchors and pivots are fractions of the parent rect measured the same way (0,0 = top-left).
+
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/MethodTable.h"
+
+#include <glm/glm.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mb {
+
+inline constexpr glm::vec2 kReferenceResolution{1280.0f, 720.0f};
+
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    bool Contains(glm::vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    glm::vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+};
+
+// A picture for an image. There are no bitmaps: a sprite is a colour and an optional glyph (a short
+// text such as a speaker symbol) that the renderer draws in the image's rect.
+struct Sprite {
+    std::string name;
+    glm::vec4 colour{1.0f};
+    std::string glyph;
+};
+
+class Canvas : public Component {
+    MB_COMPONENT(Canvas)
+public:
+    int sortingOrder = 0;  // higher canvases draw over lower ones
+};
+
+class RectTransform : public Component {
+    MB_COMPONENT(RectTransform)
+public:
+    glm::vec2 anchorMin{0.5f, 0.5f};
+    glm::vec2 anchorMax{0.5f, 0.5f};
+    glm::vec2 pivot{0.5f, 0.5f};
+    glm::vec2 anchoredPosition{0.0f};  // pivot offset from the anchors' reference point
+    glm::vec2 sizeDelta{100.0f, 30.0f};  // size beyond the anchor box
+
+    // The rect in canvas coordinates, from the parents' rect transforms up to the canvas.
+    Rect rect() const;
+
+    // Helpers for scene builders.
+    void setAnchored(glm::vec2 anchor, glm::vec2 position, glm::vec2 size, glm::vec2 pivotAt = {0.5f, 0.5f});
+    void stretch(glm::vec2 insetMin = {0, 0}, glm::vec2 insetMax = {0, 0});
+};
+
+// A list of handlers a button runs. A handler bound by name calls the named operation on its target
+// through the target's method table (a misspelt name is a logged error); a dead target is skipped.
+class UIEvent {
+public:
+    void AddListener(std::function<void()> fn) { listeners_.push_back({{}, {}, {}, std::move(fn)}); }
+    void AddListener(Component* target, std::string method, MethodArg arg = {});
+    void RemoveAllListeners() { listeners_.clear(); }
+    void Invoke() const;
+    size_t listenerCount() const { return listeners_.size(); }
+
+private:
+    struct Listener {
+        Ref<Component> target;
+        std::string method;
+        MethodArg arg;
+        std::function<void()> fn;
+    };
+    std::vector<Listener> listeners_;
+};
+
+class Graphic : public Component {
+    MB_COMPONENT(Graphic)
+public:
+    glm::vec4 color{1.0f};
+    bool raycastTarget = true;
+};
+
+enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Graphic {
+    MB_COMPONENT(Text)
+public:
+    Text() { raycastTarget = false; }  // labels never block the buttons under them
+
+    std::string text;
+    float fontSize = 28.0f;  // reference pixels
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    bool bold = false;
+};
+
+class Image : public Graphic {
+    MB_COMPONENT(Image)
+public:
+    enum class Type { Simple, Filled };
+    std::shared_ptr<Sprite> sprite;
+    std::shared_ptr<Sprite> overrideSprite;  // shown in place of `sprite` while set
+    Type type = Type::Simple;
+    // Horizontal fill from the left, 0..1; only a Filled image draws partly.
+    float fillAmount() const { return fillAmount_; }
+    void setFillAmount(float f);
+    const Sprite* activeSprite() const { return overrideSprite ? overrideSprite.get() : sprite.get(); }
+
+private:
+    float fillAmount_ = 1.0f;
+};
+
+class Button : public Component {
+    MB_COMPONENT(Button)
+public:
+    bool interactable = true;
+    UIEvent onClick;        // released over the button after a press on it
+    UIEvent onPointerDown;  // pressed (handlers named ...PointerDown)
+    UIEvent onPointerUp;    // released, wherever the pointer is (handlers named ...PointerUp)
+
+    bool pressed() const { return pressed_; }
+    // What a pointer does to the button; the UI system calls these, and so do tests.
+    void PointerDown();
+    void PointerUp(bool overButton);
+    void Click() {
+        PointerDown();
+        PointerUp(true);
+    }
+
+protected:
+    void OnDisable() override;
+
+private:
+    bool pressed_ = false;
+};
+
+// What the desktop program draws for one UI element, in draw order.
+struct UIDrawItem {
+    enum class Kind { Image, Text } kind = Kind::Image;
+    Rect rect;
+    glm::vec4 colour{1.0f};
+    float fill = 1.0f;          // images: fraction drawn from the left
+    std::string text;           // texts, or a sprite's glyph
+    float fontSize = 28.0f;
+    TextAnchor alignment = TextAnchor::MiddleCenter;
+    bool pressed = false;       // a button's graphic while held
+    bool focused = false;       // a button's graphic under gamepad focus
+    const Button* button = nullptr;    // the button this graphic belongs to, if any
+    const Graphic* graphic = nullptr;
+};
+
+// Pointer routing and the draw list for every active canvas.
+class UISystem final : public EngineSystem {
+public:
+    std::vector<UIDrawItem> gather() const;
+    // The topmost interactable button under a point (canvas coordinates), or nullptr.
+    Button* hitTest(glm::vec2 point) const;
+    std::vector<Button*> buttons() const;  // active, interactable, in draw order
+
+    // A pointer (mouse or finger id) pressed or released at a canvas point.
+    void pointerDown(int pointer, glm::vec2 point);
+    void pointerUp(int pointer, glm::vec2 point);
+
+    // Gamepad focus: moves between buttons in draw order; submit presses and releases the focused one.
+    void moveFocus(int step);
+    void submitDown();
+    void submitUp();
+    Button* focused() const { return focus_.get(); }
+
+    // Finds a button's screen rect by the name of its object (tests click by name).
+    Button* findButton(std::string_view objectName) const;
+
+private:
+    struct Press {
+        int pointer;
+        Ref<Button> button;
+    };
+    std::vector<Press> presses_;
+    Ref<Button> focus_;
+    bool submitHeld_ = false;
+};
+
+// Maps the reference canvas to a window: scale to fit the height-or-width that keeps all of the
+// 1280x720 canvas visible, centred (letterbox). One rule everywhere: drawing, hit tests, touch.
+struct CanvasScaler {
+    float scale = 1.0f;
+    glm::vec2 offset{0.0f};
+    static CanvasScaler forWindow(glm::vec2 windowSize);
+    glm::vec2 toCanvas(glm::vec2 windowPoint) const { return (windowPoint - offset) / scale; }
+    glm::vec2 toWindow(glm::vec2 canvasPoint) const { return canvasPoint * scale + offset; }
+};
+
+}  // namespace mb
