@@ -1,0 +1,92 @@
+#include "app/Program.h"
+
+#include "app/DemoScene.h"
+#include "app/desktop/DesktopHost.h"
+#include "engine/core/Log.h"
+#include "engine/device/Application.h"
+#include "engine/device/SystemInfo.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/PrefsStore.h"
+#include "engine/render/Render.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+
+namespace mb {
+
+std::filesystem::path assetDirectory() {
+    if (const char* env = std::getenv("MB_ASSET_DIR"); env && *env) return env;
+    return MB_ASSET_DIR;
+}
+
+std::filesystem::path soundDirectory() {
+    if (const char* env = std::getenv("MB_SOUND_DIR"); env && *env) return env;
+    return std::filesystem::path(MB_GENERATED_DIR) / "sounds";
+}
+
+void registerScenes(Engine& engine, const std::filesystem::path&) {
+    engine.addScene(kDemoSceneName, buildDemoScene);
+}
+
+long runHeadless(Engine& engine, std::optional<int> frames) {
+    long done = 0;
+    while (!frames || done < *frames) {
+        engine.step(1.0 / 60.0);
+        ++done;
+        if (Application::quitRequested()) break;
+    }
+    return done;
+}
+
+int runProgram(const AppOptions& o) {
+    log::setLevel(o.logLevel);
+
+    PrefsOpenResult prefs = openPrefsStore(o.dataDir ? std::optional<std::filesystem::path>(*o.dataDir) : std::nullopt);
+    if (!prefs.store) {
+        std::fprintf(stderr, "metrobrawl: %s\n", prefs.error.c_str());
+        return 1;
+    }
+    PlayerPrefs::setBackend(std::shared_ptr<PrefsBackend>(std::move(prefs.store)));
+    if (o.level) PlayerPrefs::SetInt("Level", *o.level);
+    if (o.offline) Application::setReachabilityOverride(NetworkReachability::NotReachable);
+    if (o.deviceMemoryMB) SystemInfo::setMemoryOverrideMB(*o.deviceMemoryMB);
+
+    std::unique_ptr<Clock> clock;
+    if (o.headless)
+        clock = std::make_unique<VirtualClock>();
+    else
+        clock = std::make_unique<WallClock>();
+    Engine engine(std::move(clock));
+
+    try {
+        registerScenes(engine, assetDirectory());
+        if (o.scene) {
+            if (engine.buildIndexOf(*o.scene) < 0) {
+                std::fprintf(stderr, "metrobrawl: there is no scene named '%s'\n", o.scene->c_str());
+                return 2;
+            }
+            engine.loadSceneNow(*o.scene);
+        } else {
+            engine.loadSceneNow(0);
+        }
+
+        if (o.headless) {
+            long frames = runHeadless(engine, o.frames);
+            Debug::Log("headless run done: {} frames, {:.2f} s of game time", frames, engine.time().time);
+            PlayerPrefs::Save();
+            return 0;
+        }
+        int rc = runDesktop(o, [&engine](double) {
+            engine.tick();
+            return engine.system<RenderSystem>().gather();
+        });
+        PlayerPrefs::Save();
+        return rc;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "metrobrawl: %s\n", e.what());
+        return 1;
+    }
+}
+
+}  // namespace mb

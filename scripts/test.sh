@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Sets up (packages), builds the release preset and runs every test. The desktop tests need a
+# display: without one, they run inside a virtual X server (Xvfb).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+preset=${MB_PRESET:-release}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+if [ -n "${DISPLAY:-}" ]; then
+  ctest --preset "$preset" -j "$(nproc)"
+else
+  xvfb-run -a -s '-screen 0 1280x720x24' ctest --preset "$preset" -j "$(nproc)"
+fi
