@@ -1,0 +1,190 @@
+#include "engine/ui/UI.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace mb {
+namespace {
+
+class Recorder : public Component {
+    MB_COMPONENT(Recorder)
+public:
+    std::vector<std::string> calls;
+    void Choice(int c) { calls.push_back("choice " + std::to_string(c)); }
+    void Down() { calls.push_back("down"); }
+    void Up() { calls.push_back("up"); }
+};
+MB_METHODS(Recorder, Component) {
+    table.add("Choice", &Recorder::Choice);
+    table.add("Down", &Recorder::Down);
+    table.add("Up", &Recorder::Up);
+}
+
+struct UIFixture : ::testing::Test {
+    Engine engine;
+    GameObject* canvas = GameObject::Create("Canvas");
+    Recorder* rec = GameObject::Create("Handler")->AddComponent<Recorder>();
+
+    UIFixture() { canvas->AddComponent<Canvas>(); }
+
+    Button* button(const char* name, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size, Transform* parent = nullptr) {
+        GameObject* o = GameObject::Create(name, parent ? parent : &canvas->transform());
+        o->AddComponent<RectTransform>()->setAnchored(anchor, pos, size);
+        o->AddComponent<Image>();
+        return o->AddComponent<Button>();
+    }
+};
+
+TEST_F(UIFixture, AnchorsPlaceRectsInTheReferenceCanvas) {
+    struct Case {
+        glm::vec2 anchorMin, anchorMax, pivot, pos, size;
+        Rect expected;
+    } cases[] = {
+        {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {100, 50}, {590, 335, 100, 50}},     // centred
+        {{0, 0}, {0, 0}, {0, 0}, {20, 10}, {100, 50}, {20, 10, 100, 50}},                        // top-left
+        {{1, 1}, {1, 1}, {1, 1}, {-20, -10}, {100, 50}, {1160, 660, 100, 50}},                   // bottom-right
+        {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -20}, {20, 10, 1240, 700}},                 // stretched, inset
+    };
+    for (const Case& c : cases) {
+        auto* rt = GameObject::Create("r", &canvas->transform())->AddComponent<RectTransform>();
+        rt->anchorMin = c.anchorMin;
+        rt->anchorMax = c.anchorMax;
+        rt->pivot = c.pivot;
+        rt->anchoredPosition = c.pos;
+        rt->sizeDelta = c.size;
+        Rect r = rt->rect();
+        EXPECT_FLOAT_EQ(r.x, c.expected.x);
+        EXPECT_FLOAT_EQ(r.y, c.expected.y);
+        EXPECT_FLOAT_EQ(r.width, c.expected.width);
+        EXPECT_FLOAT_EQ(r.height, c.expected.height);
+    }
+}
+
+TEST_F(UIFixture, ChildRectIsRelativeToItsParent) {
+    Button* panel = button("Panel", {0, 0}, {100, 100}, {200, 200});
+    auto* child = GameObject::Create("child", panel->transform())->AddComponent<RectTransform>();
+    child->stretch({10, 10}, {10, 10});
+    Rect r = child->rect();
+    EXPECT_FLOAT_EQ(r.x, 10.0f);  // panel pivot centre at (100,100), size 200: it spans 0..200
+    EXPECT_FLOAT_EQ(r.width, 180.0f);
+}
+
+TEST_F(UIFixture, PointerPressAndReleaseFireHandlersInOrder) {
+    Button* b = button("Fire", {0.5f, 0.5f}, {0, 0}, {100, 100});
+    b->onPointerDown.AddListener(rec, "Down");
+    b->onPointerUp.AddListener(rec, "Up");
+    b->onClick.AddListener(rec, "Choice", 3);
+    UISystem& ui = engine.system<UISystem>();
+
+    ui.pointerDown(0, {640, 360});
+    EXPECT_TRUE(b->pressed());
+    ui.pointerUp(0, {640, 360});
+    EXPECT_EQ(rec->calls, (std::vector<std::string>{"down", "up", "choice 3"}));
+
+    // Released away from the button: the release handler runs, the click does not.
+    rec->calls.clear();
+    ui.pointerDown(1, {640, 360});
+    ui.pointerUp(1, {10, 10});
+    EXPECT_EQ(rec->calls, (std::vector<std::string>{"down", "up"}));
+}
+
+TEST_F(UIFixture, TopmostGraphicTakesThePointerAndInactiveButtonsDoNot) {
+    Button* under = button("Under", {0.5f, 0.5f}, {0, 0}, {100, 100});
+    under->onClick.AddListener(rec, "Choice", 1);
+    UISystem& ui = engine.system<UISystem>();
+
+    GameObject* panel = GameObject::Create("Panel", &canvas->transform());
+    panel->AddComponent<RectTransform>()->stretch();
+    panel->AddComponent<Image>();
+    EXPECT_EQ(ui.hitTest({640, 360}), nullptr) << "a panel over the button blocks it";
+
+    panel->SetActive(false);
+    EXPECT_EQ(ui.hitTest({640, 360}), under);
+    under->gameObject()->SetActive(false);
+    EXPECT_EQ(ui.hitTest({640, 360}), nullptr);
+    EXPECT_TRUE(rec->calls.empty());
+}
+
+TEST_F(UIFixture, BindingAnUnknownOperationIsRefusedAndClickingStillWorks) {
+    Button* b = button("B", {0.5f, 0.5f}, {0, 0}, {50, 50});
+    b->onClick.AddListener(rec, "NoSuchThing");
+    EXPECT_EQ(b->onClick.listenerCount(), 0u);
+    b->onClick.AddListener(rec, "Choice", 7);
+    b->Click();
+    EXPECT_EQ(rec->calls, (std::vector<std::string>{"choice 7"}));
+
+    // A handler whose target was destroyed is skipped.
+    Ref<Recorder> target(rec);
+    Object::Destroy(rec->gameObject());
+    engine.step();
+    ASSERT_FALSE(target);
+    b->Click();  // calling the dead target would be a use-after-free (the sanitizer build sees it)
+    EXPECT_EQ(b->onClick.listenerCount(), 1u);
+}
+
+TEST_F(UIFixture, ImageFillIsClampedAndDrawnOnlyWhenFilled) {
+    auto* img = GameObject::Create("Bar", &canvas->transform())->AddComponent<Image>();
+    img->gameObject()->AddComponent<RectTransform>();
+    img->setFillAmount(1.5f);
+    EXPECT_FLOAT_EQ(img->fillAmount(), 1.0f);
+    img->setFillAmount(-0.2f);
+    EXPECT_FLOAT_EQ(img->fillAmount(), 0.0f);
+    img->setFillAmount(0.25f);
+
+    auto items = engine.system<UISystem>().gather();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_FLOAT_EQ(items[0].fill, 1.0f) << "a simple image ignores its fill";
+    img->type = Image::Type::Filled;
+    EXPECT_FLOAT_EQ(engine.system<UISystem>().gather()[0].fill, 0.25f);
+}
+
+TEST_F(UIFixture, OverrideSpriteWinsOverSprite) {
+    auto* img = GameObject::Create("Icon", &canvas->transform())->AddComponent<Image>();
+    img->gameObject()->AddComponent<RectTransform>();
+    img->sprite = std::make_shared<Sprite>(Sprite{"on", {0, 1, 0, 1}, ""});
+    EXPECT_EQ(img->activeSprite()->name, "on");
+    img->overrideSprite = std::make_shared<Sprite>(Sprite{"off", {1, 0, 0, 1}, ""});
+    EXPECT_EQ(img->activeSprite()->name, "off");
+    EXPECT_EQ(engine.system<UISystem>().gather()[0].colour, glm::vec4(1, 0, 0, 1));
+}
+
+TEST_F(UIFixture, GamepadFocusCyclesAndSubmitPresses) {
+    Button* a = button("A", {0.25f, 0.5f}, {0, 0}, {50, 50});
+    Button* b = button("B", {0.75f, 0.5f}, {0, 0}, {50, 50});
+    a->onClick.AddListener(rec, "Choice", 1);
+    b->onClick.AddListener(rec, "Choice", 2);
+    UISystem& ui = engine.system<UISystem>();
+    ui.moveFocus(1);
+    EXPECT_EQ(ui.focused(), a);
+    ui.moveFocus(1);
+    EXPECT_EQ(ui.focused(), b);
+    ui.moveFocus(1);
+    EXPECT_EQ(ui.focused(), a) << "focus wraps around";
+    ui.moveFocus(-1);
+    ui.submitDown();
+    ui.submitUp();
+    EXPECT_EQ(rec->calls, (std::vector<std::string>{"choice 2"}));
+}
+
+TEST(CanvasScalerTest, LetterboxesEveryWindowTheSameWay) {
+    struct Case {
+        glm::vec2 window;
+        float scale;
+        glm::vec2 offset;
+    } cases[] = {
+        {{1280, 720}, 1.0f, {0, 0}},
+        {{1920, 1080}, 1.5f, {0, 0}},
+        {{1280, 1024}, 1.0f, {0, 152}},  // taller: bars above and below
+        {{2560, 720}, 1.0f, {640, 0}},   // wider: bars at the sides
+    };
+    for (const Case& c : cases) {
+        CanvasScaler s = CanvasScaler::forWindow(c.window);
+        EXPECT_FLOAT_EQ(s.scale, c.scale);
+        EXPECT_EQ(s.offset, c.offset);
+        EXPECT_EQ(s.toCanvas(s.toWindow({100, 200})), glm::vec2(100, 200));
+    }
+}
+
+}  // namespace
+}  // namespace mb
