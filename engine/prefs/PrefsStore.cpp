@@ -68,6 +68,7 @@ std::optional<fs::path> setAside(const fs::path& file, std::string& error) {
         const fs::path from = file.string() + suffix;
         if (!fs::exists(fs::symlink_status(from, ec))) continue;
         fs::rename(from, target.string() + suffix, ec);
+        // A log that cannot travel with its file must at least not stay behind for the fresh store.
         if (ec) fs::remove(from, ec);
         if (ec) {
             error = fmt::format("cannot move '{}' aside: {}", from.string(), ec.message());
@@ -91,8 +92,9 @@ PrefsOpenResult openIn(const fs::path& dir) {
     }
     std::error_code ec;
     fs::create_directories(dir, ec);
-    if (ec)
+    if (ec) {
         return failure({}, fmt::format("cannot create data directory '{}': {}", dir.string(), ec.message()));
+    }
     if (!fs::is_directory(dir, ec)) {
         return failure({},
                        fmt::format("cannot use data directory '{}': it is not a directory", dir.string()));
