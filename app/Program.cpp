@@ -75,6 +75,7 @@ int runProgram(const AppOptions& o) {
             long frames = runHeadless(engine, o.frames);
             Debug::Log("headless run done: {} frames, {:.2f} s of game time", frames, engine.time().time);
             PlayerPrefs::Save();
+            PlayerPrefs::setBackend(nullptr);
             return 0;
         }
         int rc = runDesktop(o, [&engine](double) {
@@ -82,6 +83,7 @@ int runProgram(const AppOptions& o) {
             return engine.system<RenderSystem>().gather();
         });
         PlayerPrefs::Save();
+        PlayerPrefs::setBackend(nullptr);  // close the store while logging still works
         return rc;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "metrobrawl: %s\n", e.what());
