@@ -1,0 +1,449 @@
+// DetourCrowd with the agent semantics the game expects: a stopping distance (braking to stand that
+// far from the end of the path), speed 0 as "hold", destinations off the mesh or out of reach, and
+// agents that can be switched off without losing their slot.
+
+#include "engine/nav/NavCrowd.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <glm/glm.hpp>
+
+#include "engine/nav/NavMeshImpl.h"
+
+namespace mb {
+
+namespace {
+
+constexpr float kArriveEpsilon = 0.05f;    // with no stopping distance, "there" means this close
+constexpr float kRetargetDistance = 1.0f;  // a destination nudged less than this keeps its path
+constexpr float kFacingMinSpeed = 0.1f;
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+bool Finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+glm::vec3 ToVec(const float* v) {
+    return {v[0], v[1], v[2]};
+}
+
+dtPolyRef NearestPoly(const dtNavMeshQuery& query, const dtQueryFilter& filter, const NavMesh& mesh,
+                      glm::vec3 p, glm::vec3 halfExtents, bool anywhere, glm::vec3& out) {
+    const glm::vec3 reach = glm::max(glm::abs(p - mesh.BoundsMin()), glm::abs(p - mesh.BoundsMax()));
+    for (glm::vec3 ext = halfExtents;; ext *= 4.0f) {
+        dtPolyRef ref = 0;
+        float pt[3];
+        if (dtStatusSucceed(query.findNearestPoly(&p.x, &ext.x, &filter, &ref, pt)) && ref) {
+            out = ToVec(pt);
+            return ref;
+        }
+        if (!anywhere || glm::all(glm::greaterThanEqual(ext, reach))) return 0;
+    }
+}
+
+NavAgentParams Sanitized(NavAgentParams p, float maxRadius) {
+    auto fix = [](float& v, float lo, float hi, float fallback, const char* name) {
+        if (!std::isfinite(v)) {
+            log::get().warn("NavCrowd: agent {} {} is not finite; using {}", name, v, fallback);
+            v = fallback;
+        } else if (v < lo || v > hi) {
+            const float clamped = std::clamp(v, lo, hi);
+            log::get().warn("NavCrowd: agent {} {} is out of range; clamped to {}", name, v, clamped);
+            v = clamped;
+        }
+    };
+    const NavAgentParams d;
+    fix(p.radius, 0.01f, maxRadius, std::min(d.radius, maxRadius), "radius");
+    fix(p.height, 0.01f, 1000.0f, d.height, "height");
+    fix(p.speed, 0.0f, 1000.0f, 0.0f, "speed");
+    fix(p.acceleration, 0.0f, 10000.0f, d.acceleration, "acceleration");
+    fix(p.angularSpeed, 0.0f, 100000.0f, d.angularSpeed, "angularSpeed");
+    fix(p.stoppingDistance, 0.0f, 10000.0f, 0.0f, "stoppingDistance");
+    return p;
+}
+
+}  // namespace
+
+struct NavCrowd::Slot {
+    bool used = false;
+    uint32_t generation = 0;
+    bool enabled = true;
+    int crowdIndex = -1;  // -1 while disabled
+    NavAgentParams params;
+    glm::vec3 position{0.0f};  // kept for a disabled agent
+    bool hasDestination = false;
+    glm::vec3 requested{0.0f};  // the mesh point nearest to what was asked for
+    dtPolyRef requestedRef = 0;
+    glm::vec3 destination{0.0f};  // where the agent is heading: `requested`, or its nearest reachable point
+    dtPolyRef destinationRef = 0;
+    float appliedSpeed = -1.0f;  // maxSpeed last handed to the crowd; -1 forces an update
+    bool appliedApproach = false;
+};
+
+NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, int maxAgents, float maxAgentRadius)
+    : mesh_(std::move(mesh)),
+      maxAgentRadius_(std::max(0.05f, maxAgentRadius)),
+      maxAgents_(std::max(1, maxAgents)) {
+    crowd_ = dtAllocCrowd();
+    query_ = dtAllocNavMeshQuery();
+    auto* nav = const_cast<dtNavMesh*>(&mesh_->Detour());  // the crowd only reads the mesh
+    if (!crowd_ || !crowd_->init(maxAgents_, maxAgentRadius_, nav) || !query_ ||
+        dtStatusFailed(query_->init(nav, 2048))) {
+        log::get().error("NavCrowd: Detour could not create a crowd of {} agents; agents will not be added",
+                         maxAgents_);
+        dtFreeCrowd(crowd_);
+        crowd_ = nullptr;
+    }
+    if (crowd_) {
+        // Adaptive velocity sampling, the "good" setting of Detour's demo: smooth passing at a fair cost.
+        dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
+        avoid.velBias = 0.5f;
+        avoid.adaptiveDivs = 7;
+        avoid.adaptiveRings = 2;
+        avoid.adaptiveDepth = 3;
+        crowd_->setObstacleAvoidanceParams(0, &avoid);
+    }
+    slots_.reserve(static_cast<std::size_t>(maxAgents_));
+}
+
+NavCrowd::~NavCrowd() {
+    dtFreeCrowd(crowd_);
+    dtFreeNavMeshQuery(query_);
+}
+
+NavCrowd::Slot* NavCrowd::Find(NavAgentId id) {
+    if (id.slot < 0 || id.slot >= static_cast<int>(slots_.size())) return nullptr;
+    Slot& s = slots_[static_cast<std::size_t>(id.slot)];
+    return s.used && s.generation == id.generation ? &s : nullptr;
+}
+
+const NavCrowd::Slot* NavCrowd::Find(NavAgentId id) const {
+    return const_cast<NavCrowd*>(this)->Find(id);
+}
+
+bool NavCrowd::Contains(NavAgentId id) const {
+    return Find(id) != nullptr;
+}
+int NavCrowd::AgentCount() const {
+    return live_;
+}
+
+bool NavCrowd::Spawn(Slot& slot, glm::vec3 position) {
+    glm::vec3 snapped;
+    const glm::vec3 ext(std::max(2.0f, slot.params.radius * 2.0f), std::max(4.0f, slot.params.height),
+                        std::max(2.0f, slot.params.radius * 2.0f));
+    if (!NearestPoly(*query_, *crowd_->getFilter(0), *mesh_, position, ext, false, snapped)) return false;
+    dtCrowdAgentParams p{};
+    p.radius = slot.params.radius;
+    p.height = slot.params.height;
+    const int idx = crowd_->addAgent(&snapped.x, &p);
+    if (idx < 0) return false;
+    slot.crowdIndex = idx;
+    slot.position = snapped;
+    slot.appliedSpeed = -1.0f;
+    ApplyParams(slot, slot.params.speed, false);
+    if (slot.hasDestination) RequestTarget(slot);
+    return true;
+}
+
+void NavCrowd::Despawn(Slot& slot) {
+    if (slot.crowdIndex < 0) return;
+    slot.position = ToVec(crowd_->getAgent(slot.crowdIndex)->npos);
+    crowd_->removeAgent(slot.crowdIndex);
+    slot.crowdIndex = -1;
+}
+
+NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) {
+    if (!crowd_) {
+        log::get().warn("NavCrowd: no crowd (Detour failed at start); agent not added");
+        return {};
+    }
+    if (!Finite(position)) {
+        log::get().warn("NavCrowd: agent position ({}, {}, {}) is not finite; agent not added", position.x,
+                        position.y, position.z);
+        return {};
+    }
+    std::size_t index = 0;
+    while (index < slots_.size() && slots_[index].used) ++index;
+    if (index == slots_.size()) {
+        if (static_cast<int>(slots_.size()) >= maxAgents_) {
+            log::get().warn("NavCrowd: full ({} agents); raise maxAgents", maxAgents_);
+            return {};
+        }
+        slots_.emplace_back();
+    }
+    Slot& slot = slots_[index];
+    const uint32_t generation = slot.generation;
+    slot = Slot{};
+    slot.generation = generation;
+    slot.params = Sanitized(params, maxAgentRadius_);
+    if (!Spawn(slot, position)) {
+        log::get().warn("NavCrowd: no navmesh near ({}, {}, {}); agent not added", position.x, position.y,
+                        position.z);
+        return {};
+    }
+    slot.used = true;
+    ++live_;
+    return {static_cast<int>(index), generation};
+}
+
+void NavCrowd::RemoveAgent(NavAgentId id) {
+    Slot* slot = Find(id);
+    if (!slot) return;
+    Despawn(*slot);
+    slot->used = false;
+    ++slot->generation;
+    --live_;
+}
+
+bool NavCrowd::SetDestination(NavAgentId id, glm::vec3 destination) {
+    Slot* slot = Find(id);
+    if (!slot) {
+        log::get().warn("NavCrowd: destination for an agent that is not in the crowd");
+        return false;
+    }
+    if (!Finite(destination)) {
+        log::get().warn("NavCrowd: destination ({}, {}, {}) refused: not a finite position", destination.x,
+                        destination.y, destination.z);
+        return false;
+    }
+    glm::vec3 snapped;
+    const dtPolyRef ref =
+        NearestPoly(*query_, *crowd_->getFilter(0), *mesh_, destination, {2.0f, 4.0f, 2.0f}, true, snapped);
+    if (!ref) {
+        log::get().warn("NavCrowd: the navmesh is empty; destination refused");
+        return false;
+    }
+    if (slot->hasDestination && ref == slot->requestedRef && glm::distance(snapped, slot->requested) < 1e-4f)
+        return true;  // scripts set the same destination every frame: keep the path
+    slot->hasDestination = true;
+    slot->requested = snapped;
+    slot->requestedRef = ref;
+    slot->destination = snapped;
+    slot->destinationRef = ref;
+    if (slot->crowdIndex >= 0) RequestTarget(*slot);
+    return true;
+}
+
+void NavCrowd::RequestTarget(Slot& slot) {
+    dtCrowdAgent* ag = crowd_->getEditableAgent(slot.crowdIndex);
+    const dtQueryFilter* filter = crowd_->getFilter(0);
+    // A target that moved a little (a chased player) slides the corridor's end instead of planning anew.
+    if (ag->targetState == DT_CROWDAGENT_TARGET_VALID && !ag->partial &&
+        slot.destinationRef == slot.requestedRef &&
+        dtVdist(ag->targetPos, &slot.requested.x) < kRetargetDistance &&
+        ag->corridor.moveTargetPosition(&slot.requested.x, query_, filter) &&
+        ag->corridor.getLastPoly() == slot.requestedRef &&
+        dtVdist(ag->corridor.getTarget(), &slot.requested.x) < 1e-3f) {
+        ag->targetRef = slot.requestedRef;
+        dtVcopy(ag->targetPos, &slot.requested.x);
+        return;
+    }
+    // The crowd's own planner would stop an unreachable goal at a polygon that merely looked close;
+    // plan once here to find the nearest reachable point and send the agent there.
+    slot.destination = slot.requested;
+    slot.destinationRef = slot.requestedRef;
+    bool reachable = true;
+    if (ag->corridor.getPathCount() > 0) {
+        PlanCorridor(*query_, *filter, ag->corridor.getFirstPoly(), ToVec(ag->npos), slot.destinationRef,
+                     slot.destination, scratch_, reachable);
+    }
+    crowd_->requestMoveTarget(slot.crowdIndex, slot.destinationRef, &slot.destination.x);
+}
+
+void NavCrowd::ResetPath(NavAgentId id) {
+    Slot* slot = Find(id);
+    if (!slot) return;
+    slot->hasDestination = false;
+    if (slot->crowdIndex >= 0) crowd_->resetMoveTarget(slot->crowdIndex);
+}
+
+bool NavCrowd::HasDestination(NavAgentId id) const {
+    const Slot* slot = Find(id);
+    return slot && slot->hasDestination;
+}
+
+glm::vec3 NavCrowd::Destination(NavAgentId id) const {
+    const Slot* slot = Find(id);
+    return slot && slot->hasDestination ? slot->destination : Position(id);
+}
+
+void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
+    Slot* slot = Find(id);
+    if (!slot) return;
+    const NavAgentParams p = Sanitized(params, maxAgentRadius_);
+    const bool changed = p.radius != slot->params.radius || p.height != slot->params.height ||
+                         p.speed != slot->params.speed || p.acceleration != slot->params.acceleration ||
+                         p.avoidance != slot->params.avoidance;
+    slot->params = p;
+    if (changed) slot->appliedSpeed = -1.0f;
+}
+
+NavAgentParams NavCrowd::Params(NavAgentId id) const {
+    const Slot* slot = Find(id);
+    return slot ? slot->params : NavAgentParams{};
+}
+
+void NavCrowd::ApplyParams(Slot& slot, float speedCap, bool finalApproach) {
+    if (slot.crowdIndex < 0 || (speedCap == slot.appliedSpeed && finalApproach == slot.appliedApproach))
+        return;
+    const NavAgentParams& a = slot.params;
+    dtCrowdAgentParams p{};
+    p.radius = a.radius;
+    p.height = a.height;
+    p.maxAcceleration = a.acceleration;
+    p.maxSpeed = speedCap;
+    p.collisionQueryRange = a.radius * 12.0f;
+    p.pathOptimizationRange = a.radius * 30.0f;
+    p.separationWeight = a.avoidance ? 2.0f : 0.0f;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    // Avoidance steers off walls too, and would never let the agent reach a goal that lies on the
+    // mesh's edge (an off-mesh destination); on the last stretch the mesh's edge alone is enough.
+    if (a.avoidance) p.updateFlags |= DT_CROWD_SEPARATION;
+    if (a.avoidance && !finalApproach) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
+    p.obstacleAvoidanceType = 0;
+    p.queryFilterType = 0;
+    crowd_->updateAgentParameters(slot.crowdIndex, &p);
+    slot.appliedSpeed = speedCap;
+    slot.appliedApproach = finalApproach;
+}
+
+void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
+    Slot* slot = Find(id);
+    if (!slot || slot->enabled == enabled) return;
+    slot->enabled = enabled;
+    if (!enabled) {
+        Despawn(*slot);
+    } else if (!Spawn(*slot, slot->position)) {
+        log::get().warn("NavCrowd: could not put the agent back on the mesh at ({}, {}, {})",
+                        slot->position.x, slot->position.y, slot->position.z);
+    }
+}
+
+bool NavCrowd::IsEnabled(NavAgentId id) const {
+    const Slot* slot = Find(id);
+    return slot && slot->enabled;
+}
+
+bool NavCrowd::Warp(NavAgentId id, glm::vec3 position) {
+    Slot* slot = Find(id);
+    if (!slot) return false;
+    if (!Finite(position)) {
+        log::get().warn("NavCrowd: warp to ({}, {}, {}) refused: not a finite position", position.x,
+                        position.y, position.z);
+        return false;
+    }
+    if (!slot->enabled) {
+        slot->position = position;
+        return true;
+    }
+    const glm::vec3 before = Position(id);
+    Despawn(*slot);
+    if (Spawn(*slot, position)) return true;
+    log::get().warn("NavCrowd: no navmesh near warp target ({}, {}, {}); agent stays", position.x, position.y,
+                    position.z);
+    Spawn(*slot, before);
+    return false;
+}
+
+// Path length from the agent through its corners. The crowd knows at most four corners ahead; if the
+// last of them is not the end, the remainder is unknown.
+float NavCrowd::Remaining(const Slot& slot) const {
+    if (!slot.hasDestination) return 0.0f;
+    if (slot.crowdIndex < 0) return glm::distance(slot.position, slot.destination);
+    const dtCrowdAgent* ag = crowd_->getAgent(slot.crowdIndex);
+    if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return kInf;
+    if (ag->ncorners == 0) return 0.0f;
+    if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) return kInf;
+    float len = dtVdist(ag->npos, &ag->cornerVerts[0]);
+    for (int i = 1; i < ag->ncorners; ++i)
+        len += dtVdist(&ag->cornerVerts[(i - 1) * 3], &ag->cornerVerts[i * 3]);
+    return len;
+}
+
+void NavCrowd::Update(float dt) {
+    if (!crowd_ || !(dt > 0.0f) || !std::isfinite(dt)) return;
+    for (Slot& slot : slots_) {
+        if (!slot.used || slot.crowdIndex < 0) continue;
+        const NavAgentParams& a = slot.params;
+        float cap = a.speed;
+        bool finalApproach = false;
+        if (slot.hasDestination) {
+            const float remaining = Remaining(slot);
+            const float stopAt = std::max(a.stoppingDistance, kArriveEpsilon);
+            const float slowRange = a.radius * 2.0f;  // the crowd slows linearly within this of the end
+            finalApproach = remaining <= stopAt + slowRange;
+            if (remaining <= stopAt) {
+                cap = 0.0f;
+            } else if (std::isfinite(remaining)) {
+                // Brake to reach zero at the stopping distance: v = sqrt(2 a' d), planned with half the
+                // acceleration so that steering round a last corner still leaves enough to brake.
+                // The crowd's own slowdown near the end is divided back out so the two do not compound.
+                const float brake = std::sqrt(a.acceleration * (remaining - a.stoppingDistance));
+                const dtCrowdAgent* ag = crowd_->getAgent(slot.crowdIndex);
+                const float toEnd =
+                    ag->ncorners > 0
+                        ? std::min(dtVdist2D(ag->npos, &ag->cornerVerts[(ag->ncorners - 1) * 3]), slowRange)
+                        : slowRange;
+                cap = std::min(a.speed, brake / std::max(toEnd / slowRange, 1e-3f));
+            }
+        }
+        ApplyParams(slot, cap, finalApproach);
+    }
+    crowd_->update(dt, nullptr);
+}
+
+glm::vec3 NavCrowd::Position(NavAgentId id) const {
+    const Slot* slot = Find(id);
+    if (!slot) return glm::vec3(0.0f);
+    if (slot->crowdIndex < 0) return slot->position;
+    return ToVec(crowd_->getAgent(slot->crowdIndex)->npos);
+}
+
+glm::vec3 NavCrowd::Velocity(NavAgentId id) const {
+    const Slot* slot = Find(id);
+    if (!slot || slot->crowdIndex < 0) return glm::vec3(0.0f);
+    return ToVec(crowd_->getAgent(slot->crowdIndex)->vel);
+}
+
+float NavCrowd::RemainingDistance(NavAgentId id) const {
+    const Slot* slot = Find(id);
+    return slot ? Remaining(*slot) : 0.0f;
+}
+
+bool NavCrowd::IsStopped(NavAgentId id) const {
+    const Slot* slot = Find(id);
+    if (!slot) return true;
+    return Remaining(*slot) <= std::max(slot->params.stoppingDistance, kArriveEpsilon);
+}
+
+glm::vec3 NavCrowd::FacingDirection(NavAgentId id) const {
+    glm::vec3 v = Velocity(id);
+    v.y = 0.0f;
+    const float len = glm::length(v);
+    return len >= kFacingMinSpeed ? v / len : glm::vec3(0.0f);
+}
+
+glm::quat TurnToward(const glm::quat& current, glm::vec3 direction, float maxDegrees) {
+    direction.y = 0.0f;
+    const float len = glm::length(direction);
+    if (!(len > 1e-5f) || !std::isfinite(len)) return current;
+    direction /= len;
+    // Forward is +Z: the heading's yaw is measured from +Z toward +X.
+    const glm::quat target =
+        glm::angleAxis(std::atan2(direction.x, direction.z), glm::vec3(0.0f, 1.0f, 0.0f));
+    const float cosHalf = std::min(1.0f, std::abs(glm::dot(current, target)));
+    const float angle = glm::degrees(2.0f * std::acos(cosHalf));
+    if (angle <= maxDegrees || angle < 1e-4f) return target;
+    if (!(maxDegrees > 0.0f)) return current;
+    return glm::slerp(current, target, maxDegrees / angle);
+}
+
+}  // namespace mb

@@ -1,0 +1,110 @@
+#pragma once
+
+// Agents walking a navmesh together (DetourCrowd): each follows its own path to a destination while
+// steering around the others. Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/nav/NavMesh.h"
+
+class dtCrowd;
+class dtNavMeshQuery;
+
+namespace mb {
+
+struct NavAgentParams {
+    float radius = 0.4f;
+    float height = 2.0f;
+    float speed = 3.5f;             // top speed, m/s; 0 holds the agent where it is
+    float acceleration = 8.0f;      // m/s^2, for speeding up and braking
+    float angularSpeed = 120.0f;    // degrees per second, for turning the owner toward its motion
+    float stoppingDistance = 0.0f;  // the agent brakes to stop this far (along its path) from the end
+    bool avoidance = true;          // steer around other agents
+};
+
+// Names one agent of a crowd; stays invalid once the agent is removed (the slot's generation moves on).
+struct NavAgentId {
+    int slot = -1;
+    uint32_t generation = 0;
+    bool operator==(const NavAgentId&) const = default;
+};
+
+class NavCrowd {
+  public:
+    // `maxAgents` is fixed for the crowd's life; agents wider than `maxAgentRadius` are narrowed.
+    explicit NavCrowd(std::shared_ptr<const NavMesh> mesh, int maxAgents = 128, float maxAgentRadius = 2.0f);
+    ~NavCrowd();
+    NavCrowd(const NavCrowd&) = delete;
+    NavCrowd& operator=(const NavCrowd&) = delete;
+
+    // Places an agent at the mesh point nearest to `position`. Returns an invalid id (with a warning)
+    // when the crowd is full or no mesh is near; bad parameters are clamped with a warning.
+    NavAgentId AddAgent(glm::vec3 position, const NavAgentParams& params);
+    void RemoveAgent(NavAgentId id);
+    bool Contains(NavAgentId id) const;
+    int AgentCount() const;
+
+    // Heads for `destination`. Off the mesh it heads for the nearest mesh point; when that cannot be
+    // reached it walks to the reachable point nearest to it. A non-finite destination is refused with
+    // a warning (false) and the agent keeps what it was doing.
+    bool SetDestination(NavAgentId id, glm::vec3 destination);
+    void ResetPath(NavAgentId id);  // forget the destination and brake
+    bool HasDestination(NavAgentId id) const;
+    glm::vec3 Destination(NavAgentId id) const;  // the mesh point the agent heads for
+
+    void SetParams(NavAgentId id, const NavAgentParams& params);
+    NavAgentParams Params(NavAgentId id) const;
+
+    // A disabled agent is taken out of the crowd: it does not move and others do not avoid it. It keeps
+    // its destination and resumes from where it stood when enabled again.
+    void SetEnabled(NavAgentId id, bool enabled);
+    bool IsEnabled(NavAgentId id) const;
+
+    // Moves the agent to the mesh point nearest to `position` at once (its path is planned again).
+    bool Warp(NavAgentId id, glm::vec3 position);
+
+    // Advances every enabled agent by dt seconds. dt <= 0 or non-finite does nothing.
+    void Update(float dt);
+
+    glm::vec3 Position(NavAgentId id) const;
+    glm::vec3 Velocity(NavAgentId id) const;
+    // Path length still to walk; infinity while the end of a long path is not in sight, 0 with no
+    // destination.
+    float RemainingDistance(NavAgentId id) const;
+    // True with no destination, or once the remaining distance is within the stopping distance.
+    bool IsStopped(NavAgentId id) const;
+    // Horizontal unit direction to face (the way the agent moves), or zero while it stands.
+    glm::vec3 FacingDirection(NavAgentId id) const;
+
+    const NavMesh& Mesh() const { return *mesh_; }
+
+  private:
+    struct Slot;
+    Slot* Find(NavAgentId id);
+    const Slot* Find(NavAgentId id) const;
+    bool Spawn(Slot& slot, glm::vec3 position);
+    void Despawn(Slot& slot);
+    void RequestTarget(Slot& slot);
+    void ApplyParams(Slot& slot, float speedCap, bool finalApproach);
+    float Remaining(const Slot& slot) const;
+
+    std::shared_ptr<const NavMesh> mesh_;
+    dtCrowd* crowd_ = nullptr;
+    dtNavMeshQuery* query_ = nullptr;  // ours: moving a corridor's end needs a mutable query
+    float maxAgentRadius_;
+    int maxAgents_;
+    std::vector<Slot> slots_;
+    std::vector<unsigned> scratch_;  // corridor buffer for planning
+    int live_ = 0;
+};
+
+// Turns `current` about the vertical axis toward facing `direction` (horizontal part), by at most
+// maxDegrees. A zero direction leaves it as it is.
+glm::quat TurnToward(const glm::quat& current, glm::vec3 direction, float maxDegrees);
+
+}  // namespace mb

@@ -1,0 +1,261 @@
+// Queries on a baked navmesh, through one dtNavMeshQuery owned by the mesh (not thread-safe: the
+// query keeps its search nodes between calls).
+
+#include "engine/nav/NavMesh.h"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourNode.h>
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <type_traits>
+
+#include <glm/glm.hpp>
+
+#include "engine/nav/NavMeshImpl.h"
+
+namespace mb {
+
+namespace {
+
+constexpr int kQueryNodes = 4096;
+constexpr int kMaxPathPolys = 4096;
+constexpr int kMaxStraightPath = 512;
+
+static_assert(std::is_same_v<dtPolyRef, unsigned>, "32-bit poly refs: do not define DT_POLYREF64");
+
+bool Finite(glm::vec3 v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Nearest polygon around p; with `anywhere` the search box grows until it holds the whole mesh.
+dtPolyRef Nearest(const NavMesh::Impl& m, glm::vec3 p, glm::vec3 halfExtents, bool anywhere, glm::vec3& out) {
+    if (!Finite(p) || !Finite(halfExtents)) return 0;
+    const glm::vec3 reach = glm::max(glm::abs(p - m.bmin), glm::abs(p - m.bmax));
+    for (glm::vec3 ext = halfExtents;; ext *= 4.0f) {
+        dtPolyRef ref = 0;
+        float pt[3];
+        if (dtStatusSucceed(m.query->findNearestPoly(&p.x, &ext.x, m.filter, &ref, pt)) && ref) {
+            out = {pt[0], pt[1], pt[2]};
+            return ref;
+        }
+        if (!anywhere || glm::all(glm::greaterThanEqual(ext, reach))) return 0;
+    }
+}
+
+}  // namespace
+
+NavMesh::Impl::~Impl() {
+    dtFreeNavMeshQuery(query);
+    dtFreeNavMesh(nav);
+    delete filter;
+}
+
+std::unique_ptr<NavMesh::Impl> MakeNavMeshImpl(dtNavMesh* nav, const NavBuildSettings& settings,
+                                               glm::vec3 bmin, glm::vec3 bmax, std::string& error) {
+    auto impl = std::make_unique<NavMesh::Impl>();
+    impl->nav = nav;
+    impl->settings = settings;
+    impl->bmin = bmin;
+    impl->bmax = bmax;
+    impl->filter = new dtQueryFilter();
+    impl->query = dtAllocNavMeshQuery();
+    if (!impl->query || dtStatusFailed(impl->query->init(nav, kQueryNodes))) {
+        error = "Detour could not create a navmesh query";
+        return nullptr;
+    }
+    const dtNavMesh& constNav = *nav;
+    for (int i = 0; i < constNav.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = constNav.getTile(i);
+        if (!tile || !tile->header) continue;
+        ++impl->tileCount;
+        impl->polyCount += tile->header->polyCount;
+    }
+    return impl;
+}
+
+NavMesh::NavMesh(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+NavMesh::~NavMesh() = default;
+
+float NavPath::Length() const {
+    float len = 0.0f;
+    for (std::size_t i = 1; i < corners.size(); ++i) len += glm::distance(corners[i - 1], corners[i]);
+    return len;
+}
+
+std::optional<glm::vec3> NavMesh::NearestPoint(glm::vec3 p, glm::vec3 searchHalfExtents) const {
+    glm::vec3 out;
+    const glm::vec3 ext = glm::abs(searchHalfExtents);
+    if (!Nearest(*impl_, p, ext, false, out)) return std::nullopt;
+    // Detour looks at every polygon whose bounds touch the box; its nearest point may lie outside it.
+    if (glm::any(glm::greaterThan(glm::abs(out - p), ext + 1e-3f))) return std::nullopt;
+    return out;
+}
+
+std::optional<glm::vec3> NavMesh::NearestPointAnywhere(glm::vec3 p) const {
+    glm::vec3 out;
+    if (Nearest(*impl_, p, {2.0f, 4.0f, 2.0f}, true, out)) return out;
+    return std::nullopt;
+}
+
+bool PlanCorridor(dtNavMeshQuery& query, const dtQueryFilter& filter, unsigned startRef, glm::vec3 start,
+                  unsigned& goalRef, glm::vec3& goal, std::vector<unsigned>& corridor, bool& reachable) {
+    corridor.resize(kMaxPathPolys);
+    int n = 0;
+    if (dtStatusFailed(query.findPath(startRef, goalRef, &start.x, &goal.x, &filter, corridor.data(), &n,
+                                      kMaxPathPolys)) ||
+        n == 0) {
+        corridor.clear();
+        return false;
+    }
+    reachable = corridor[static_cast<std::size_t>(n - 1)] == goalRef;
+    if (reachable) {
+        corridor.resize(static_cast<std::size_t>(n));
+        return true;
+    }
+    // Detour's partial path ends at the polygon whose entry point came nearest to the goal, which
+    // need not hold the nearest point. Every polygon the search touched is reachable: take the
+    // one closest to the goal and plan to it.
+    const dtNodePool& pool = *query.getNodePool();
+    float best = INFINITY;
+    for (int i = 0; i < pool.getNodeCount(); ++i) {
+        const dtNode* node = pool.getNodeAtIdx(static_cast<unsigned>(i) + 1);
+        if (!node || !node->id) continue;
+        glm::vec3 p;
+        if (dtStatusFailed(query.closestPointOnPoly(node->id, &goal.x, &p.x, nullptr))) continue;
+        const float d = glm::distance(p, goal);
+        if (d < best) {
+            best = d;
+            goalRef = node->id;
+            goal = p;
+        }
+    }
+    if (dtStatusFailed(query.findPath(startRef, goalRef, &start.x, &goal.x, &filter, corridor.data(), &n,
+                                      kMaxPathPolys)) ||
+        n == 0) {
+        corridor.clear();
+        return false;
+    }
+    corridor.resize(static_cast<std::size_t>(n));
+    return true;
+}
+
+NavPath NavMesh::FindPath(glm::vec3 from, glm::vec3 to) const {
+    NavPath path;
+    if (!Finite(from) || !Finite(to)) {
+        log::get().warn("NavMesh: path from ({}, {}, {}) to ({}, {}, {}) refused: not finite", from.x, from.y,
+                        from.z, to.x, to.y, to.z);
+        return path;
+    }
+    glm::vec3 start, goal;
+    const dtPolyRef startRef = Nearest(*impl_, from, {2.0f, 4.0f, 2.0f}, false, start);
+    dtPolyRef goalRef = Nearest(*impl_, to, {2.0f, 4.0f, 2.0f}, true, goal);
+    if (!startRef || !goalRef) return path;
+
+    std::vector<unsigned> polys;
+    bool reachable = false;
+    if (!PlanCorridor(*impl_->query, *impl_->filter, startRef, start, goalRef, goal, polys, reachable))
+        return path;
+    std::vector<float> straight(kMaxStraightPath * 3);
+    int nstraight = 0;
+    impl_->query->findStraightPath(&start.x, &goal.x, polys.data(), static_cast<int>(polys.size()),
+                                   straight.data(), nullptr, nullptr, &nstraight, kMaxStraightPath);
+    path.corners.reserve(static_cast<std::size_t>(nstraight));
+    for (int i = 0; i < nstraight; ++i) {
+        const float* v = &straight[static_cast<std::size_t>(i) * 3];
+        path.corners.emplace_back(v[0], v[1], v[2]);
+    }
+    path.status = path.corners.empty() ? NavPathStatus::Failed
+                  : reachable          ? NavPathStatus::Complete
+                                       : NavPathStatus::Partial;
+    return path;
+}
+
+NavRaycastHit NavMesh::Raycast(glm::vec3 from, glm::vec3 to) const {
+    NavRaycastHit hit;
+    glm::vec3 start;
+    const dtPolyRef startRef = Finite(to) ? Nearest(*impl_, from, {2.0f, 4.0f, 2.0f}, false, start) : 0;
+    if (!startRef) {
+        hit.hit = true;
+        hit.fraction = 0.0f;
+        hit.point = from;
+        return hit;
+    }
+    float t = FLT_MAX;
+    glm::vec3 normal(0.0f);
+    dtPolyRef visited[256];
+    int nvisited = 0;
+    impl_->query->raycast(startRef, &start.x, &to.x, impl_->filter, &t, &normal.x, visited, &nvisited, 256);
+    if (t >= 1.0f || t == FLT_MAX) {
+        hit.point = to;
+        if (nvisited > 0) {
+            float h = to.y;
+            if (dtStatusSucceed(impl_->query->getPolyHeight(visited[nvisited - 1], &to.x, &h)))
+                hit.point.y = h;
+        }
+        return hit;
+    }
+    hit.hit = true;
+    hit.fraction = t;
+    hit.point = start + (to - start) * t;
+    hit.normal = normal;
+    return hit;
+}
+
+NavDebugLines NavMesh::DebugLines() const {
+    NavDebugLines lines;
+    const dtNavMesh& nav = *impl_->nav;
+    for (int i = 0; i < nav.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = nav.getTile(i);
+        if (!tile || !tile->header) continue;
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            const dtPoly& poly = tile->polys[p];
+            if (poly.getType() == DT_POLYTYPE_OFFMESH_CONNECTION) continue;
+            for (int j = 0; j < poly.vertCount; ++j) {
+                const float* a = &tile->verts[poly.verts[j] * 3];
+                const float* b = &tile->verts[poly.verts[(j + 1) % poly.vertCount] * 3];
+                bool interior;
+                if (poly.neis[j] & DT_EXT_LINK) {
+                    // A tile seam: open if a link crosses this edge (drawn from both sides).
+                    interior = false;
+                    for (unsigned k = poly.firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
+                        if (tile->links[k].edge == j) interior = true;
+                    }
+                } else if (poly.neis[j] != 0) {
+                    if (poly.neis[j] - 1 < p) continue;  // drawn already from the other polygon
+                    interior = true;
+                } else {
+                    interior = false;
+                }
+                auto& out = interior ? lines.interior : lines.boundary;
+                out.emplace_back(a[0], a[1], a[2]);
+                out.emplace_back(b[0], b[1], b[2]);
+            }
+        }
+    }
+    return lines;
+}
+
+int NavMesh::TileCount() const {
+    return impl_->tileCount;
+}
+int NavMesh::PolygonCount() const {
+    return impl_->polyCount;
+}
+glm::vec3 NavMesh::BoundsMin() const {
+    return impl_->bmin;
+}
+glm::vec3 NavMesh::BoundsMax() const {
+    return impl_->bmax;
+}
+const NavBuildSettings& NavMesh::Settings() const {
+    return impl_->settings;
+}
+const dtNavMesh& NavMesh::Detour() const {
+    return *impl_->nav;
+}
+
+}  // namespace mb

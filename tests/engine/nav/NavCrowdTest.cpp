@@ -1,0 +1,228 @@
+// Crowd agents: walking around a wall and stopping at the stopping distance without speeding,
+// destinations off the mesh or out of reach, refused NaN, disabled agents, and the turning helper.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "NavFixtures.h"
+#include "engine/nav/NavCrowd.h"
+
+namespace mb {
+namespace {
+
+constexpr float kDt = 1.0f / 60.0f;
+
+bool InsideWall(glm::vec3 p) {
+    return std::abs(p.x) < 0.5f && std::abs(p.z) < 6.0f;
+}
+
+// Runs the crowd until the agent reports stopped (or the time runs out), checking every frame that
+// the agent neither outruns its speed nor enters the wall. Returns the seconds it took.
+float WalkUntilStopped(NavCrowd& crowd, NavAgentId id, float speed, float maxSeconds = 30.0f) {
+    glm::vec3 last = crowd.Position(id);
+    float t = 0.0f;
+    for (; t < maxSeconds; t += kDt) {
+        crowd.Update(kDt);
+        const glm::vec3 p = crowd.Position(id);
+        EXPECT_LE(glm::length(crowd.Velocity(id)), speed * 1.001f + 1e-4f) << "at t = " << t;
+        EXPECT_LE(glm::distance(p, last) / kDt, speed * 1.001f + 1e-3f) << "at t = " << t;
+        EXPECT_FALSE(InsideWall(p)) << p.x << ", " << p.z;
+        last = p;
+        if (crowd.IsStopped(id)) break;
+    }
+    return t;
+}
+
+struct WalkCase {
+    float speed;
+    float acceleration;
+    float stoppingDistance;
+};
+
+class NavCrowdWalk : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(NavCrowdWalk, WalksAroundTheWallAndStopsWithinStoppingDistance) {
+    const WalkCase c = GetParam();
+    NavCrowd crowd(test::WallWorld());
+    NavAgentParams params;
+    params.speed = c.speed;
+    params.acceleration = c.acceleration;
+    params.stoppingDistance = c.stoppingDistance;
+    const NavAgentId id = crowd.AddAgent({-6, 0, 0}, params);
+    ASSERT_TRUE(crowd.Contains(id));
+    const glm::vec3 goal(6, 0, 0);
+    ASSERT_TRUE(crowd.SetDestination(id, goal));
+    EXPECT_FALSE(crowd.IsStopped(id));
+
+    const float took = WalkUntilStopped(crowd, id, c.speed);
+    ASSERT_TRUE(crowd.IsStopped(id)) << "still walking after " << took << " s at " << crowd.Position(id).x;
+    // The detour around the wall is about 17.5 m: it cannot have been walked faster than the speed.
+    EXPECT_GE(took, 17.0f / c.speed);
+    const float left = glm::distance(crowd.Position(id), goal);
+    EXPECT_LE(left, c.stoppingDistance + 0.06f);
+    EXPECT_GE(left, c.stoppingDistance - 0.3f);  // it does not give up early either
+
+    // Stopped means standing: a second later it is still there.
+    const glm::vec3 at = crowd.Position(id);
+    for (int i = 0; i < 60; ++i) crowd.Update(kDt);
+    EXPECT_LE(glm::distance(crowd.Position(id), at), 0.15f);
+    EXPECT_LE(glm::length(crowd.Velocity(id)), 0.05f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, NavCrowdWalk,
+                         ::testing::Values(WalkCase{3.5f, 8.0f, 0.0f}, WalkCase{3.5f, 8.0f, 1.5f},
+                                           WalkCase{6.0f, 4.0f, 2.5f}, WalkCase{1.5f, 20.0f, 0.5f}));
+
+TEST(NavCrowd, UnreachableOrOffMeshDestinationEndsAtNearestReachablePoint) {
+    struct Case {
+        const char* what;
+        glm::vec3 asked;
+        glm::vec3 expected;  // x and z of where the agent should end
+        float tolerance;
+    } cases[] = {
+        // Inside the closed pen [5, 11] x [-3, 3], nearest its west wall: stops outside that wall.
+        {"inside closed pen", {6.5f, 0, 0.5f}, {4.5f - 0.4f, 0, 0.5f}, 0.45f},
+        // Beyond the floor's east edge at x = 15: stops at the edge, eroded by the radius.
+        {"beyond the floor", {40, 0, -7}, {15 - 0.4f, 0, -7}, 0.7f},
+        // High above the floor: comes down to the floor point below.
+        {"in the air", {-2, 25, 6}, {-2, 0, 6}, 0.1f},
+    };
+    auto mesh = test::PenWorld();
+    for (const Case& c : cases) {
+        NavCrowd crowd(mesh);
+        const NavAgentId id = crowd.AddAgent({-8, 0, 0}, {});
+        ASSERT_TRUE(crowd.SetDestination(id, c.asked)) << c.what;
+        for (int i = 0; i < 60 * 30 && !crowd.IsStopped(id); ++i) crowd.Update(kDt);
+        EXPECT_TRUE(crowd.IsStopped(id)) << c.what;
+        const glm::vec3 p = crowd.Position(id);
+        EXPECT_NEAR(p.x, c.expected.x, c.tolerance) << c.what;
+        EXPECT_NEAR(p.z, c.expected.z, c.tolerance) << c.what;
+        EXPECT_NEAR(p.y, 0.0f, 0.05f) << c.what;
+    }
+}
+
+TEST(NavCrowd, NonFiniteDestinationIsRefusedAndTheOldOneKept) {
+    NavCrowd crowd(test::WallWorld());
+    const NavAgentId id = crowd.AddAgent({-6, 0, 8}, {});
+    ASSERT_TRUE(crowd.SetDestination(id, {6, 0, 8}));
+    for (glm::vec3 bad : {glm::vec3(NAN, 0, 0), glm::vec3(0, INFINITY, 0), glm::vec3(0, 0, -INFINITY)}) {
+        EXPECT_FALSE(crowd.SetDestination(id, bad));
+    }
+    EXPECT_NEAR(crowd.Destination(id).x, 6.0f, 1e-3f);
+    for (int i = 0; i < 60 * 10 && !crowd.IsStopped(id); ++i) crowd.Update(kDt);
+    EXPECT_NEAR(crowd.Position(id).x, 6.0f, 0.06f);
+    EXPECT_FALSE(crowd.Contains(crowd.AddAgent({NAN, 0, 0}, {})));
+    EXPECT_FALSE(crowd.Contains(crowd.AddAgent({0, 0, 50}, {})));  // nowhere near the mesh
+    EXPECT_EQ(crowd.AgentCount(), 1);
+}
+
+TEST(NavCrowd, DisabledAgentStaysPutAndResumesWhenEnabled) {
+    NavCrowd crowd(test::WallWorld());
+    const NavAgentId id = crowd.AddAgent({-10, 0, 8}, {});
+    ASSERT_TRUE(crowd.SetDestination(id, {10, 0, 8}));
+    for (int i = 0; i < 30; ++i) crowd.Update(kDt);
+    const glm::vec3 held = crowd.Position(id);
+    EXPECT_GT(held.x, -10.0f + 0.1f);
+
+    crowd.SetEnabled(id, false);
+    EXPECT_FALSE(crowd.IsEnabled(id));
+    // Another agent walks right through where the disabled one stands: nothing pushes it.
+    const NavAgentId other = crowd.AddAgent({held.x - 3, 0, 8}, {});
+    ASSERT_TRUE(crowd.SetDestination(other, {held.x + 3, 0, 8}));
+    for (int i = 0; i < 60 * 5 && !crowd.IsStopped(other); ++i) crowd.Update(kDt);
+    EXPECT_EQ(crowd.Position(id), held);
+    EXPECT_EQ(crowd.Velocity(id), glm::vec3(0.0f));
+    EXPECT_NEAR(crowd.Position(other).x, held.x + 3, 0.1f);
+
+    crowd.SetEnabled(id, true);
+    for (int i = 0; i < 60 * 10 && !crowd.IsStopped(id); ++i) crowd.Update(kDt);
+    EXPECT_NEAR(crowd.Position(id).x, 10.0f, 0.06f);
+}
+
+TEST(NavCrowd, SpeedZeroHoldsAndBadParamsAreClamped) {
+    NavCrowd crowd(test::WallWorld());
+    NavAgentParams p;
+    p.speed = 0.0f;
+    const NavAgentId id = crowd.AddAgent({-10, 0, 8}, p);
+    ASSERT_TRUE(crowd.SetDestination(id, {10, 0, 8}));
+    for (int i = 0; i < 60; ++i) crowd.Update(kDt);
+    EXPECT_NEAR(crowd.Position(id).x, -10.0f, 1e-3f);
+
+    p.speed = -4.0f;  // clamped to 0, with a warning
+    p.acceleration = NAN;
+    p.radius = 50.0f;  // wider than the crowd allows
+    crowd.SetParams(id, p);
+    const NavAgentParams got = crowd.Params(id);
+    EXPECT_EQ(got.speed, 0.0f);
+    EXPECT_TRUE(std::isfinite(got.acceleration));
+    EXPECT_LE(got.radius, 2.0f);
+    crowd.Update(kDt);
+    EXPECT_NEAR(crowd.Position(id).x, -10.0f, 1e-3f);
+
+    p = NavAgentParams{};
+    p.speed = 5.0f;  // a traffic car driving on again
+    crowd.SetParams(id, p);
+    for (int i = 0; i < 60; ++i) crowd.Update(kDt);
+    EXPECT_GT(crowd.Position(id).x, -10.0f + 2.0f);
+}
+
+// A destination nudged every frame (a chased player) is followed to where it finally rests.
+TEST(NavCrowd, FollowsADestinationMovedEveryFrame) {
+    NavCrowd crowd(test::WallWorld());
+    NavAgentParams p;
+    p.stoppingDistance = 1.0f;
+    const NavAgentId id = crowd.AddAgent({-10, 0, -8}, p);
+    glm::vec3 target(-6, 0, -8);
+    for (int i = 0; i < 60 * 8; ++i) {
+        if (target.x < 10.0f) target.x += 1.5f * kDt;  // walks east at 1.5 m/s
+        ASSERT_TRUE(crowd.SetDestination(id, target));
+        crowd.Update(kDt);
+    }
+    for (int i = 0; i < 60 * 5 && !crowd.IsStopped(id); ++i) crowd.Update(kDt);
+    EXPECT_TRUE(crowd.IsStopped(id));
+    EXPECT_NEAR(glm::distance(crowd.Position(id), target), 1.0f, 0.3f);
+}
+
+TEST(NavCrowd, RemovedAgentIdGoesStaleEvenWhenItsSlotIsReused) {
+    NavCrowd crowd(test::WallWorld(), 2);
+    const NavAgentId a = crowd.AddAgent({-10, 0, 8}, {});
+    const NavAgentId b = crowd.AddAgent({-10, 0, -8}, {});
+    EXPECT_FALSE(crowd.Contains(crowd.AddAgent({10, 0, 8}, {})));  // full
+    crowd.RemoveAgent(a);
+    const NavAgentId c = crowd.AddAgent({10, 0, 8}, {});
+    ASSERT_TRUE(crowd.Contains(c));
+    EXPECT_EQ(c.slot, a.slot);
+    EXPECT_FALSE(crowd.Contains(a));
+    EXPECT_FALSE(crowd.SetDestination(a, {0, 0, 8}));
+    EXPECT_TRUE(crowd.Contains(b));
+    EXPECT_NEAR(crowd.Position(c).x, 10.0f, 1e-3f);
+}
+
+TEST(NavTurn, TurnTowardIsLimitedByTheAngle) {
+    const glm::vec3 up(0, 1, 0);
+    struct Case {
+        float fromYaw;
+        glm::vec3 dir;
+        float maxDegrees;
+        float expectedYaw;
+    } cases[] = {
+        {0, {1, 0, 0}, 30, 30},       // toward +X, a step of 30 degrees
+        {0, {1, 0, 0}, 180, 90},      // the whole way
+        {0, {-1, 0, 0}, 45, -45},     // the short way round
+        {90, {0, 5, 1}, 1000, 0},     // only the horizontal part counts
+        {20, {0, 0, 0}, 90, 20},      // nothing to face
+        {20, {0, 3, 0}, 90, 20},      // straight up: nothing to face
+        {-170, {0, 0, -1}, 5, -175},  // across the +-180 seam
+    };
+    for (const Case& c : cases) {
+        const glm::quat from = glm::angleAxis(glm::radians(c.fromYaw), up);
+        const glm::quat got = TurnToward(from, c.dir, c.maxDegrees);
+        const glm::vec3 fwd = got * glm::vec3(0, 0, 1);
+        EXPECT_NEAR(glm::degrees(std::atan2(fwd.x, fwd.z)), c.expectedYaw, 0.05f)
+            << "from " << c.fromYaw << " max " << c.maxDegrees;
+    }
+}
+
+}  // namespace
+}  // namespace mb
