@@ -1,0 +1,192 @@
+// The physics world against bare Bullet doing the same work in the same run:
+// - one 0.02 s step with 200 awake dynamic bodies among 2,000 static boxes (a city block grid);
+// - 1,000 ray casts of 75 m through that city, from shoulder height in all directions.
+// The engine's figure should stay within 1.2x of the bare one.
+
+#include "engine/physics/PhysicsWorld.h"
+
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr int kStatics = 2000;
+constexpr int kDynamics = 200;
+constexpr int kRays = 1000;
+constexpr float kRayLength = 75.0f;
+constexpr float kStep = 0.02f;
+
+struct Block {
+    glm::vec3 center, size;
+};
+struct Mover {
+    glm::vec3 position;
+    bool sphere;
+};
+struct Ray {
+    glm::vec3 origin, direction;
+};
+
+// The same city for both sides: a 400 m square of buildings on a ground slab, bodies dropped over
+// it, and rays from street level.
+struct City {
+    std::vector<Block> blocks;
+    std::vector<Mover> movers;
+    std::vector<Ray> rays;
+
+    City() {
+        std::mt19937 rng(42);
+        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+        const int side = 45;  // 45 x 45 lots, the first 2,000 built on
+        const float lot = 400.0f / side;
+        for (int i = 0; i < kStatics; ++i) {
+            float x = -200.0f + (i % side + 0.5f) * lot, z = -200.0f + (i / side + 0.5f) * lot;
+            glm::vec3 size{3.0f + 3.0f * unit(rng), 5.0f + 25.0f * unit(rng), 3.0f + 3.0f * unit(rng)};
+            blocks.push_back({{x, size.y * 0.5f, z}, size});
+        }
+        for (int i = 0; i < kDynamics; ++i)
+            movers.push_back(
+                {{-190.0f + 380.0f * unit(rng), 35.0f + 10.0f * unit(rng), -190.0f + 380.0f * unit(rng)},
+                 i % 2 == 0});
+        for (int i = 0; i < kRays; ++i) {
+            float a = 6.2831853f * unit(rng);
+            rays.push_back({{-200.0f + 400.0f * unit(rng), 1.5f, -200.0f + 400.0f * unit(rng)},
+                            {std::cos(a), -0.05f + 0.1f * unit(rng), std::sin(a)}});
+        }
+    }
+};
+
+const City& city() {
+    static City c;
+    return c;
+}
+
+// --- the engine ------------------------------------------------------------------------------
+
+struct EngineCity {
+    mb::PhysicsWorld world;
+    std::vector<mb::BodyId> movers;
+
+    EngineCity() {
+        mb::BodyDesc ground;
+        ground.shape = mb::ShapeDesc::box({400, 1, 400});
+        ground.position = {0, -0.5f, 0};
+        world.createBody(ground);
+        for (const Block& b : city().blocks) {
+            mb::BodyDesc d;
+            d.shape = mb::ShapeDesc::box(b.size);
+            d.position = b.center;
+            d.layer = 8;
+            world.createBody(d);
+        }
+        for (const Mover& m : city().movers) {
+            mb::BodyDesc d;
+            d.shape = m.sphere ? mb::ShapeDesc::sphere(0.5f) : mb::ShapeDesc::box({1, 1, 1});
+            d.type = mb::BodyType::Dynamic;
+            d.position = m.position;
+            movers.push_back(world.createBody(d));
+        }
+        for (int i = 0; i < 150; ++i) world.step(kStep);  // land first
+    }
+};
+
+void EngineStep(benchmark::State& state) {
+    EngineCity c;
+    for (auto _ : state) {
+        for (mb::BodyId id : c.movers) c.world.wakeUp(id);
+        c.world.step(kStep);
+        benchmark::DoNotOptimize(c.world.events().size());
+    }
+}
+
+void EngineRays(benchmark::State& state) {
+    EngineCity c;
+    int hits = 0;
+    for (auto _ : state) {
+        for (const Ray& r : city().rays)
+            if (auto h = c.world.raycast(r.origin, r.direction, kRayLength)) hits += h->distance > 0;
+    }
+    benchmark::DoNotOptimize(hits);
+}
+
+// --- bare Bullet -----------------------------------------------------------------------------
+
+struct BareCity {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<btRigidBody*> movers;
+
+    btRigidBody* add(std::unique_ptr<btCollisionShape> shape, float mass, const glm::vec3& at) {
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape.get(), inertia);
+        info.m_startWorldTransform.setIdentity();
+        info.m_startWorldTransform.setOrigin({at.x, at.y, at.z});
+        bodies.push_back(std::make_unique<btRigidBody>(info));
+        shapes.push_back(std::move(shape));
+        world.addRigidBody(bodies.back().get());
+        return bodies.back().get();
+    }
+
+    BareCity() {
+        world.setGravity({0, -9.81f, 0});
+        world.setForceUpdateAllAabbs(false);
+        add(std::make_unique<btBoxShape>(btVector3(200, 0.5f, 200)), 0, {0, -0.5f, 0});
+        for (const Block& b : city().blocks)
+            add(std::make_unique<btBoxShape>(btVector3(b.size.x, b.size.y, b.size.z) * 0.5f), 0, b.center);
+        for (const Mover& m : city().movers) {
+            std::unique_ptr<btCollisionShape> s;
+            if (m.sphere)
+                s = std::make_unique<btSphereShape>(0.5f);
+            else
+                s = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
+            movers.push_back(add(std::move(s), 1.0f, m.position));
+        }
+        for (int i = 0; i < 150; ++i) world.stepSimulation(kStep, 0);
+    }
+
+    ~BareCity() {
+        for (auto& b : bodies) world.removeRigidBody(b.get());
+    }
+};
+
+void BareStep(benchmark::State& state) {
+    BareCity c;
+    for (auto _ : state) {
+        for (btRigidBody* b : c.movers) b->activate(true);
+        c.world.stepSimulation(kStep, 0);
+        benchmark::DoNotOptimize(c.dispatcher.getNumManifolds());
+    }
+}
+
+void BareRays(benchmark::State& state) {
+    BareCity c;
+    int hits = 0;
+    for (auto _ : state) {
+        for (const Ray& r : city().rays) {
+            btVector3 from(r.origin.x, r.origin.y, r.origin.z);
+            glm::vec3 end = r.origin + glm::normalize(r.direction) * kRayLength;
+            btVector3 to(end.x, end.y, end.z);
+            btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            c.world.rayTest(from, to, cb);
+            hits += cb.hasHit();
+        }
+    }
+    benchmark::DoNotOptimize(hits);
+}
+
+}  // namespace
+
+BENCHMARK(BareStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareRays)->Unit(benchmark::kMillisecond);
+BENCHMARK(EngineRays)->Unit(benchmark::kMillisecond);

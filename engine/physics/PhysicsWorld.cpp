@@ -1,0 +1,1241 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include "engine/core/Log.h"
+#include "engine/physics/BulletAccess.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <unordered_map>
+
+namespace mb {
+
+namespace {
+
+// Marks Bullet objects that belong to this world, so the filters can tell them from objects that
+// another part of the engine (the car controller) may add.
+constexpr int kOwnTag = 0x6d62;
+// A new contact counts once the shapes are within this distance (Bullet keeps points a little
+// apart from touching); it then lasts until Bullet drops the last point, so a resting body does
+// not flicker in and out of contact.
+constexpr float kBeginSlop = 1e-3f;
+
+btVector3 bt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion bt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+glm::vec3 toGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+glm::quat toGlm(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
+
+bool finite(float f) {
+    return std::isfinite(f);
+}
+bool finite(const glm::vec3& v) {
+    return finite(v.x) && finite(v.y) && finite(v.z);
+}
+bool finite(const glm::quat& q) {
+    return finite(q.x) && finite(q.y) && finite(q.z) && finite(q.w);
+}
+
+spdlog::logger& logger() {
+    return log::get();
+}
+
+// A rotation must be finite and not zero; it is normalised here so callers may pass sloppy ones.
+std::optional<glm::quat> cleanRotation(const glm::quat& q) {
+    if (!finite(q)) return std::nullopt;
+    float len = glm::length(q);
+    if (len < 1e-6f) return std::nullopt;
+    return q / len;
+}
+
+float cleanSize(float v, const char* what, bool& warned) {
+    if (v < 0.0f) {
+        if (!warned) logger().warn("physics: negative {} {} taken as {}", what, v, -v);
+        warned = true;
+        v = -v;
+    }
+    if (v < ShapeDesc::kMinSize) {
+        if (!warned) logger().warn("physics: {} {} raised to {}", what, v, ShapeDesc::kMinSize);
+        warned = true;
+        v = ShapeDesc::kMinSize;
+    }
+    return v;
+}
+
+}  // namespace
+
+ShapeDesc ShapeDesc::box(glm::vec3 size, glm::vec3 center) {
+    ShapeDesc s;
+    s.type = ShapeType::Box;
+    s.size = size;
+    s.center = center;
+    return s;
+}
+
+ShapeDesc ShapeDesc::sphere(float radius, glm::vec3 center) {
+    ShapeDesc s;
+    s.type = ShapeType::Sphere;
+    s.radius = radius;
+    s.center = center;
+    return s;
+}
+
+ShapeDesc ShapeDesc::capsule(float radius, float height, int axis, glm::vec3 center) {
+    ShapeDesc s;
+    s.type = ShapeType::Capsule;
+    s.radius = radius;
+    s.height = height;
+    s.axis = axis;
+    s.center = center;
+    return s;
+}
+
+ShapeDesc ShapeDesc::mesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices) {
+    ShapeDesc s;
+    s.type = ShapeType::Mesh;
+    s.vertices = std::move(vertices);
+    s.indices = std::move(indices);
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// Bullet shapes built from a ShapeDesc.
+struct Shape {
+    ShapeType type = ShapeType::Box;
+    glm::vec3 center{0.0f};
+    std::unique_ptr<btTriangleMesh> triangles;
+    std::unique_ptr<btCollisionShape> primitive;
+    std::unique_ptr<btCompoundShape> compound;  // only when the shape is off the body's origin
+
+    btCollisionShape* get() const { return compound ? compound.get() : primitive.get(); }
+};
+
+static std::unique_ptr<Shape> buildShape(const ShapeDesc& d) {
+    auto s = std::make_unique<Shape>();
+    s->type = d.type;
+    if (!finite(d.center)) {
+        logger().warn("physics: shape refused, its center is not finite");
+        return nullptr;
+    }
+    s->center = d.center;
+    bool warned = false;
+    switch (d.type) {
+        case ShapeType::Box: {
+            if (!finite(d.size)) {
+                logger().warn("physics: box refused, its size is not finite");
+                return nullptr;
+            }
+            glm::vec3 size{cleanSize(d.size.x, "box size", warned), cleanSize(d.size.y, "box size", warned),
+                           cleanSize(d.size.z, "box size", warned)};
+            glm::vec3 half = size * 0.5f;
+            auto box = std::make_unique<btBoxShape>(bt(half));
+            // Bullet keeps the margin inside the box; a small box needs a small margin.
+            float smallest = std::min({half.x, half.y, half.z});
+            box->setMargin(std::min(0.04f, smallest * 0.5f));
+            s->primitive = std::move(box);
+            break;
+        }
+        case ShapeType::Sphere: {
+            if (!finite(d.radius)) {
+                logger().warn("physics: sphere refused, its radius is not finite");
+                return nullptr;
+            }
+            s->primitive = std::make_unique<btSphereShape>(cleanSize(d.radius, "sphere radius", warned));
+            break;
+        }
+        case ShapeType::Capsule: {
+            if (!finite(d.radius) || !finite(d.height)) {
+                logger().warn("physics: capsule refused, its radius or height is not finite");
+                return nullptr;
+            }
+            if (d.axis < 0 || d.axis > 2) {
+                logger().warn("physics: capsule refused, axis {} is not 0, 1 or 2", d.axis);
+                return nullptr;
+            }
+            float radius = cleanSize(d.radius, "capsule radius", warned);
+            float height = std::max(cleanSize(d.height, "capsule height", warned), 2.0f * radius);
+            float segment = height - 2.0f * radius;  // Bullet's height is between the cap centers
+            if (d.axis == 0)
+                s->primitive = std::make_unique<btCapsuleShapeX>(radius, segment);
+            else if (d.axis == 1)
+                s->primitive = std::make_unique<btCapsuleShape>(radius, segment);
+            else
+                s->primitive = std::make_unique<btCapsuleShapeZ>(radius, segment);
+            break;
+        }
+        case ShapeType::Mesh: {
+            if (d.indices.empty() || d.indices.size() % 3 != 0) {
+                logger().warn("physics: mesh refused, {} indices is not a whole number of triangles",
+                              d.indices.size());
+                return nullptr;
+            }
+            for (const auto& v : d.vertices)
+                if (!finite(v)) {
+                    logger().warn("physics: mesh refused, a vertex is not finite");
+                    return nullptr;
+                }
+            s->triangles = std::make_unique<btTriangleMesh>(true, false);
+            int kept = 0;
+            for (size_t i = 0; i < d.indices.size(); i += 3) {
+                uint32_t ia = d.indices[i], ib = d.indices[i + 1], ic = d.indices[i + 2];
+                if (ia >= d.vertices.size() || ib >= d.vertices.size() || ic >= d.vertices.size()) {
+                    logger().warn("physics: mesh refused, index out of range ({} vertices)",
+                                  d.vertices.size());
+                    return nullptr;
+                }
+                glm::vec3 a = d.vertices[ia] + d.center, b = d.vertices[ib] + d.center,
+                          c = d.vertices[ic] + d.center;
+                if (glm::length(glm::cross(b - a, c - a)) < 1e-10f) continue;  // no area, nothing to hit
+                s->triangles->addTriangle(bt(a), bt(b), bt(c), true);
+                ++kept;
+            }
+            if (kept == 0) {
+                logger().warn("physics: mesh refused, it has no triangle with an area");
+                return nullptr;
+            }
+            s->center = glm::vec3(0.0f);  // baked into the vertices
+            s->primitive = std::make_unique<btBvhTriangleMeshShape>(s->triangles.get(), true);
+            return s;
+        }
+    }
+    if (s->center != glm::vec3(0.0f)) {
+        s->compound = std::make_unique<btCompoundShape>(false, 1);
+        btTransform local;
+        local.setIdentity();
+        local.setOrigin(bt(s->center));
+        s->compound->addChildShape(local, s->primitive.get());
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct Body {
+    BodyId id;
+    BodyType type = BodyType::Static;
+    float mass = 1.0f;
+    bool trigger = false;
+    bool enabled = true;
+    bool useGravity = true;
+    int layer = 0;
+    uint64_t userId = 0;
+    uint32_t group = 0;
+    glm::bvec3 lockLinear{false}, lockAngular{false};
+    std::unique_ptr<Shape> shape;
+    std::unique_ptr<btRigidBody> rb;
+    bool inWorld = false;
+    int pairs = 0;  // contacts currently tracked
+
+    bool dynamic() const { return type == BodyType::Dynamic; }
+};
+
+static Body* bodyOf(const btCollisionObject* o) {
+    if (!o || o->getUserIndex() != kOwnTag) return nullptr;
+    return static_cast<Body*>(o->getUserPointer());
+}
+
+// Which pairs Bullet should even look at: the rules of ContactEvent, decided before any narrow
+// phase work so that the thousands of static walls cost nothing against each other.
+static bool interacts(const Body& a, const Body& b) {
+    if (a.type == BodyType::Static && b.type == BodyType::Static) return false;
+    if (a.group != 0 && a.group == b.group) return false;
+    if (a.trigger || b.trigger) return true;
+    return a.dynamic() || b.dynamic();
+}
+
+namespace {
+
+struct PairFilter final : btOverlapFilterCallback {
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        const Body* a = bodyOf(static_cast<btCollisionObject*>(p0->m_clientObject));
+        const Body* b = bodyOf(static_cast<btCollisionObject*>(p1->m_clientObject));
+        if (a && b) return interacts(*a, *b);
+        return (p0->m_collisionFilterGroup & p1->m_collisionFilterMask) != 0 &&
+               (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0;
+    }
+};
+
+struct LineCollector final : btIDebugDraw {
+    std::vector<DebugLine>* out = nullptr;
+    glm::vec3 colour{1.0f};
+    void drawLine(const btVector3& from, const btVector3& to, const btVector3&) override {
+        out->push_back({toGlm(from), toGlm(to), colour});
+    }
+    void drawContactPoint(const btVector3&, const btVector3&, btScalar, int, const btVector3&) override {}
+    void reportErrorWarning(const char* text) override { logger().warn("physics: bullet: {}", text); }
+    void draw3dText(const btVector3&, const char*) override {}
+    void setDebugMode(int) override {}
+    int getDebugMode() const override { return DBG_DrawWireframe; }
+};
+
+// Nearest hit, skipping what the ray cast rules skip. The tests run per broadphase candidate,
+// before Bullet's exact ray test, so skipped bodies cost next to nothing. A ray that starts inside
+// a box, sphere or capsule gets no hit from it: Bullet's convex ray test reports none (the tests
+// pin this down).
+struct RayCallback final : btCollisionWorld::RayResultCallback {
+    uint32_t layerMask = 0;
+    bool hitTriggers = false;
+    const btCollisionObject* hitObject = nullptr;
+    btVector3 hitNormal;
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const Body* body = bodyOf(object);
+        if (!body) return false;
+        if ((layerMask & (1u << body->layer)) == 0) return false;
+        return hitTriggers || !body->trigger;
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        hitObject = r.m_collisionObject;
+        hitNormal = normalInWorldSpace
+                        ? r.m_hitNormalLocal
+                        : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+};
+
+struct Joint {
+    JointId id;
+    SpringJointDesc desc;
+};
+
+struct Pair {
+    BodyId a, b;  // a has the lower slot
+    uint64_t userA = 0, userB = 0;
+    ContactEvent::Kind kind = ContactEvent::Kind::Collision;
+    uint64_t stamp = 0;
+};
+
+uint64_t pairKey(BodyId a, BodyId b) {
+    uint64_t lo = std::min(a.index, b.index), hi = std::max(a.index, b.index);
+    return (lo << 32) | hi;
+}
+
+}  // namespace
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    PairFilter filter;
+
+    std::vector<std::unique_ptr<Body>> slots;  // index = id.index - 1; null when free
+    std::vector<uint32_t> generations;
+    std::vector<uint32_t> freeSlots;
+    size_t liveBodies = 0;
+
+    std::vector<Joint> joints;  // index = id.index - 1; desc.a empty when free
+    std::vector<uint32_t> jointGenerations;
+
+    std::unordered_map<uint64_t, Pair> pairs;
+    std::vector<ContactEvent> pendingEnds;
+    std::vector<ContactEvent> events;
+    uint64_t stepCount = 0;
+    bool aabbsStale = false;
+    std::set<int> reportedForceModes;
+    glm::vec3 gravity{0.0f, -9.81f, 0.0f};
+
+    Impl() {
+        world.setGravity(bt(gravity));
+        // Only moving bodies need their bounds refreshed each step; static ones are refreshed
+        // when placed.
+        world.setForceUpdateAllAabbs(false);
+        world.getPairCache()->setOverlapFilterCallback(&filter);
+    }
+
+    ~Impl() {
+        for (auto& b : slots)
+            if (b && b->inWorld) world.removeRigidBody(b->rb.get());
+    }
+
+    Body* get(BodyId id) const {
+        if (!id.valid() || id.index > slots.size()) return nullptr;
+        Body* b = slots[id.index - 1].get();
+        return b && generations[id.index - 1] == id.generation ? b : nullptr;
+    }
+
+    Body* find(BodyId id, const char* op) const {
+        Body* b = get(id);
+        if (!b) logger().warn("physics: {} on an unknown body ({}:{})", op, id.index, id.generation);
+        return b;
+    }
+
+    Joint* getJoint(JointId id) {
+        if (!id.valid() || id.index > joints.size()) return nullptr;
+        Joint& j = joints[id.index - 1];
+        return j.desc.a.valid() && j.id == id ? &j : nullptr;
+    }
+
+    void addToWorld(Body& b) {
+        if (b.inWorld || !b.enabled) return;
+        world.addRigidBody(b.rb.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+        b.inWorld = true;
+        if (b.dynamic()) b.rb->activate(true);
+        if (b.type != BodyType::Dynamic) wakeAround(b);
+    }
+
+    void removeFromWorld(Body& b) {
+        if (!b.inWorld) return;
+        world.removeRigidBody(b.rb.get());
+        b.inWorld = false;
+    }
+
+    // Sleeping bodies are not tested against static ones, so a wall or trigger placed onto a
+    // sleeping body would go unnoticed: wake whatever sleeps inside the new bounds.
+    void wakeAround(Body& b) {
+        if (!b.inWorld) return;
+        struct Waker final : btBroadphaseAabbCallback {
+            bool process(const btBroadphaseProxy* proxy) override {
+                auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+                if (auto* rb = btRigidBody::upcast(o);
+                    rb && !rb->isStaticOrKinematicObject() && !rb->isActive())
+                    rb->activate(true);
+                return true;
+            }
+        } waker;
+        btVector3 lo, hi;
+        b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), lo, hi);
+        broadphase.aabbTest(lo, hi, waker);
+    }
+
+    // Brings the Bullet body in line with the flags. Bullet only reads a body's kind when it is
+    // added to the world, so a body in the world is taken out and put back.
+    void applyFlags(Body& b) {
+        bool was = b.inWorld;
+        removeFromWorld(b);
+        btRigidBody& rb = *b.rb;
+        btVector3 inertia(0, 0, 0);
+        if (b.dynamic()) {
+            b.shape->primitive->calculateLocalInertia(b.mass, inertia);
+            rb.setMassProps(b.mass, inertia);
+        } else {
+            rb.setMassProps(0, inertia);
+            rb.setLinearVelocity(btVector3(0, 0, 0));
+            rb.setAngularVelocity(btVector3(0, 0, 0));
+        }
+        int flags = rb.getCollisionFlags() &
+                    ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                      btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        if (b.type == BodyType::Static) flags |= btCollisionObject::CF_STATIC_OBJECT;
+        if (b.type == BodyType::Kinematic) flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        if (b.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+        rb.setCollisionFlags(flags);
+        if (b.type == BodyType::Kinematic)
+            rb.forceActivationState(DISABLE_DEACTIVATION);
+        else
+            rb.forceActivationState(ACTIVE_TAG);
+        if (b.dynamic() && b.useGravity) {
+            rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            rb.setGravity(bt(gravity));
+        } else {
+            rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            rb.setGravity(btVector3(0, 0, 0));
+        }
+        rb.setLinearFactor(btVector3(b.lockLinear.x ? 0 : 1, b.lockLinear.y ? 0 : 1, b.lockLinear.z ? 0 : 1));
+        rb.setAngularFactor(
+            btVector3(b.lockAngular.x ? 0 : 1, b.lockAngular.y ? 0 : 1, b.lockAngular.z ? 0 : 1));
+        rb.updateInertiaTensor();
+        if (was) addToWorld(b);
+    }
+
+    // Ends every tracked contact of `b` now; the events go out with the next step.
+    void endContactsOf(Body& b) {
+        if (b.pairs == 0) return;
+        std::vector<std::pair<uint64_t, ContactEvent>> ends;
+        for (auto it = pairs.begin(); it != pairs.end();) {
+            const Pair& p = it->second;
+            if (p.a == b.id || p.b == b.id) {
+                ends.emplace_back(it->first, endEvent(p));
+                release(p);
+                it = pairs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::sort(ends.begin(), ends.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (auto& e : ends) pendingEnds.push_back(e.second);
+    }
+
+    void release(const Pair& p) {
+        if (Body* a = get(p.a)) --a->pairs;
+        if (Body* b = get(p.b)) --b->pairs;
+    }
+
+    static ContactEvent endEvent(const Pair& p) {
+        ContactEvent e;
+        e.phase = ContactEvent::Phase::End;
+        e.kind = p.kind;
+        e.a = p.a;
+        e.b = p.b;
+        e.userA = p.userA;
+        e.userB = p.userB;
+        return e;
+    }
+
+    void applySprings() {
+        for (Joint& j : joints) {
+            if (!j.desc.a.valid()) continue;
+            const SpringJointDesc& d = j.desc;
+            Body* a = get(d.a);
+            Body* b = d.b.valid() ? get(d.b) : nullptr;
+            if (!a || !a->inWorld || (b && !b->inWorld)) continue;
+            const btTransform& ta = a->rb->getWorldTransform();
+            btVector3 pa = ta * bt(d.anchor);
+            btVector3 pb = b ? b->rb->getWorldTransform() * bt(d.connectedAnchor) : bt(d.connectedAnchor);
+            btVector3 delta = pb - pa;
+            float dist = delta.length();
+            float excess = dist > d.maxDistance   ? dist - d.maxDistance
+                           : dist < d.minDistance ? dist - d.minDistance
+                                                  : 0.0f;
+            if (excess == 0.0f) continue;
+            // Both ends on one point: any direction will do to push them apart.
+            btVector3 dir = dist > 1e-6f ? delta / dist : btVector3(0, 1, 0);
+            btVector3 ra = pa - ta.getOrigin();
+            btVector3 va = a->rb->getVelocityInLocalPoint(ra);
+            btVector3 rbv(0, 0, 0), vb(0, 0, 0);
+            if (b) {
+                rbv = pb - b->rb->getWorldTransform().getOrigin();
+                vb = b->rb->getVelocityInLocalPoint(rbv);
+            }
+            float rate = (vb - va).dot(dir);
+            btVector3 force = dir * (d.spring * excess + d.damper * rate);
+            if (a->dynamic()) {
+                a->rb->activate(true);
+                a->rb->applyForce(force, ra);
+            }
+            if (b && b->dynamic()) {
+                b->rb->activate(true);
+                b->rb->applyForce(-force, rbv);
+            }
+        }
+    }
+
+    void collectContacts() {
+        ++stepCount;
+        std::vector<ContactEvent> begins;
+        std::vector<std::pair<uint64_t, ContactEvent>> ends;
+        int n = dispatcher.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+            int points = m->getNumContacts();
+            if (points == 0) continue;
+            Body* b0 = bodyOf(m->getBody0());
+            Body* b1 = bodyOf(m->getBody1());
+            if (!b0 || !b1) continue;
+            auto kind =
+                (b0->trigger || b1->trigger) ? ContactEvent::Kind::Trigger : ContactEvent::Kind::Collision;
+            if (kind == ContactEvent::Kind::Collision && !b0->dynamic() && !b1->dynamic()) continue;
+            uint64_t key = pairKey(b0->id, b1->id);
+            auto it = pairs.find(key);
+            if (it != pairs.end()) {
+                if (it->second.kind == kind) {
+                    it->second.stamp = stepCount;
+                    continue;
+                }
+                // A trigger switched on or off mid-contact: one kind of contact ends, the other may begin.
+                ends.emplace_back(key, endEvent(it->second));
+                release(it->second);
+                pairs.erase(it);
+            }
+            int deepest = 0;
+            for (int k = 1; k < points; ++k)
+                if (m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance())
+                    deepest = k;
+            const btManifoldPoint& cp = m->getContactPoint(deepest);
+            if (cp.getDistance() > kBeginSlop) continue;
+            bool swap = b1->id.index < b0->id.index;
+            Body* a = swap ? b1 : b0;
+            Body* b = swap ? b0 : b1;
+            Pair p{a->id, b->id, a->userId, b->userId, kind, stepCount};
+            pairs.emplace(key, p);
+            ++a->pairs;
+            ++b->pairs;
+            ContactEvent e;
+            e.phase = ContactEvent::Phase::Begin;
+            e.kind = kind;
+            e.a = a->id;
+            e.b = b->id;
+            e.userA = a->userId;
+            e.userB = b->userId;
+            // Bullet's normal points from body1 to body0.
+            glm::vec3 normal = toGlm(cp.m_normalWorldOnB);
+            e.normal = swap ? -normal : normal;
+            e.point = toGlm(cp.getPositionWorldOnB() + cp.m_normalWorldOnB * (cp.getDistance() * 0.5f));
+            begins.push_back(e);
+        }
+        for (auto it = pairs.begin(); it != pairs.end();) {
+            if (it->second.stamp != stepCount) {
+                ends.emplace_back(it->first, endEvent(it->second));
+                release(it->second);
+                it = pairs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::sort(ends.begin(), ends.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (auto& e : ends) events.push_back(e.second);
+        events.insert(events.end(), begins.begin(), begins.end());
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+BodyId PhysicsWorld::createBody(const BodyDesc& desc) {
+    Impl& w = *impl_;
+    if (!finite(desc.position)) {
+        logger().warn("physics: body refused, its position is not finite");
+        return {};
+    }
+    auto rotation = cleanRotation(desc.rotation);
+    if (!rotation) {
+        logger().warn("physics: body refused, its rotation is not a finite non-zero quaternion");
+        return {};
+    }
+    auto shape = buildShape(desc.shape);
+    if (!shape) return {};
+
+    auto body = std::make_unique<Body>();
+    body->type = desc.type;
+    if (desc.shape.type == ShapeType::Mesh && desc.type == BodyType::Dynamic) {
+        logger().warn("physics: a mesh cannot be dynamic; the body is kinematic");
+        body->type = BodyType::Kinematic;
+    }
+    body->mass = desc.mass;
+    if (!finite(desc.mass) || desc.mass <= 0.0f) {
+        logger().warn("physics: mass {} is not a positive number; 1 is used", desc.mass);
+        body->mass = 1.0f;
+    }
+    body->layer = desc.layer;
+    if (desc.layer < 0 || desc.layer > 31) {
+        logger().warn("physics: layer {} is outside 0..31; 0 is used", desc.layer);
+        body->layer = 0;
+    }
+    body->trigger = desc.trigger;
+    body->enabled = desc.enabled;
+    body->useGravity = desc.useGravity;
+    body->userId = desc.userId;
+    body->group = desc.group;
+    body->shape = std::move(shape);
+
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, body->shape->get());
+    info.m_startWorldTransform = btTransform(bt(*rotation), bt(desc.position));
+    info.m_friction = finite(desc.friction) ? std::max(0.0f, desc.friction) : 0.6f;
+    info.m_restitution = finite(desc.restitution) ? std::clamp(desc.restitution, 0.0f, 1.0f) : 0.0f;
+    info.m_linearDamping = finite(desc.linearDamping) ? std::clamp(desc.linearDamping, 0.0f, 1.0f) : 0.0f;
+    info.m_angularDamping = finite(desc.angularDamping) ? std::clamp(desc.angularDamping, 0.0f, 1.0f) : 0.05f;
+    body->rb = std::make_unique<btRigidBody>(info);
+    body->rb->setUserIndex(kOwnTag);
+    body->rb->setUserPointer(body.get());
+
+    uint32_t slot;
+    if (!w.freeSlots.empty()) {
+        slot = w.freeSlots.back();
+        w.freeSlots.pop_back();
+    } else {
+        slot = static_cast<uint32_t>(w.slots.size());
+        w.slots.emplace_back();
+        w.generations.push_back(0);
+    }
+    body->id = BodyId{slot + 1, ++w.generations[slot]};
+    Body& b = *body;
+    w.slots[slot] = std::move(body);
+    ++w.liveBodies;
+    w.applyFlags(b);
+    w.addToWorld(b);
+    return b.id;
+}
+
+void PhysicsWorld::destroyBody(BodyId id) {
+    Impl& w = *impl_;
+    Body* b = w.get(id);
+    if (!b) return;  // destroying twice is harmless
+    w.endContactsOf(*b);
+    w.removeFromWorld(*b);
+    for (Joint& j : w.joints)
+        if (j.desc.a.valid() && (j.desc.a == id || j.desc.b == id)) j.desc = SpringJointDesc{};
+    w.slots[id.index - 1].reset();
+    w.freeSlots.push_back(id.index - 1);
+    --w.liveBodies;
+}
+
+bool PhysicsWorld::exists(BodyId id) const {
+    return impl_->get(id) != nullptr;
+}
+size_t PhysicsWorld::bodyCount() const {
+    return impl_->liveBodies;
+}
+
+bool PhysicsWorld::setEnabled(BodyId id, bool enabled) {
+    Body* b = impl_->find(id, "setEnabled");
+    if (!b) return false;
+    if (b->enabled == enabled) return true;
+    b->enabled = enabled;
+    if (enabled) {
+        impl_->addToWorld(*b);
+    } else {
+        impl_->endContactsOf(*b);
+        impl_->removeFromWorld(*b);
+    }
+    return true;
+}
+
+bool PhysicsWorld::isEnabled(BodyId id) const {
+    Body* b = impl_->get(id);
+    return b && b->enabled;
+}
+
+bool PhysicsWorld::setTrigger(BodyId id, bool trigger) {
+    Body* b = impl_->find(id, "setTrigger");
+    if (!b) return false;
+    if (b->trigger == trigger) return true;
+    b->trigger = trigger;
+    impl_->applyFlags(*b);
+    return true;
+}
+
+bool PhysicsWorld::isTrigger(BodyId id) const {
+    Body* b = impl_->get(id);
+    return b && b->trigger;
+}
+
+bool PhysicsWorld::setType(BodyId id, BodyType type) {
+    Body* b = impl_->find(id, "setType");
+    if (!b) return false;
+    if (b->type == type) return true;
+    if (type == BodyType::Dynamic && b->shape->type == ShapeType::Mesh) {
+        logger().warn("physics: a mesh cannot be dynamic; the body stays as it is");
+        return false;
+    }
+    b->type = type;
+    impl_->applyFlags(*b);
+    return true;
+}
+
+std::optional<BodyType> PhysicsWorld::type(BodyId id) const {
+    Body* b = impl_->get(id);
+    if (!b) return std::nullopt;
+    return b->type;
+}
+
+bool PhysicsWorld::setMass(BodyId id, float mass) {
+    Body* b = impl_->find(id, "setMass");
+    if (!b) return false;
+    if (!finite(mass) || mass <= 0.0f) {
+        logger().warn("physics: mass {} refused, it must be a positive number", mass);
+        return false;
+    }
+    b->mass = mass;
+    if (b->dynamic()) {
+        btVector3 inertia;
+        b->shape->primitive->calculateLocalInertia(mass, inertia);
+        b->rb->setMassProps(mass, inertia);
+        b->rb->updateInertiaTensor();
+    }
+    return true;
+}
+
+float PhysicsWorld::mass(BodyId id) const {
+    Body* b = impl_->get(id);
+    return b ? b->mass : 0.0f;
+}
+
+bool PhysicsWorld::setUseGravity(BodyId id, bool useGravity) {
+    Body* b = impl_->find(id, "setUseGravity");
+    if (!b) return false;
+    b->useGravity = useGravity;
+    btRigidBody& rb = *b->rb;
+    if (b->dynamic() && useGravity) {
+        rb.setFlags(rb.getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+        rb.setGravity(bt(impl_->gravity));
+        rb.activate(true);
+    } else {
+        rb.setFlags(rb.getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        rb.setGravity(btVector3(0, 0, 0));
+    }
+    return true;
+}
+
+bool PhysicsWorld::setLayer(BodyId id, int layer) {
+    Body* b = impl_->find(id, "setLayer");
+    if (!b) return false;
+    if (layer < 0 || layer > 31) {
+        logger().warn("physics: layer {} refused, it must be 0..31", layer);
+        return false;
+    }
+    b->layer = layer;
+    return true;
+}
+
+int PhysicsWorld::layer(BodyId id) const {
+    Body* b = impl_->get(id);
+    return b ? b->layer : -1;
+}
+
+bool PhysicsWorld::setGroup(BodyId id, uint32_t group) {
+    Body* b = impl_->find(id, "setGroup");
+    if (!b) return false;
+    if (b->group == group) return true;
+    b->group = group;
+    impl_->applyFlags(*b);  // re-filters its pairs
+    return true;
+}
+
+uint64_t PhysicsWorld::userId(BodyId id) const {
+    Body* b = impl_->get(id);
+    return b ? b->userId : 0;
+}
+
+bool PhysicsWorld::setShape(BodyId id, const ShapeDesc& desc) {
+    Impl& w = *impl_;
+    Body* b = w.find(id, "setShape");
+    if (!b) return false;
+    if (desc.type == ShapeType::Mesh && b->dynamic()) {
+        logger().warn("physics: a dynamic body cannot take a mesh shape");
+        return false;
+    }
+    auto shape = buildShape(desc);
+    if (!shape) return false;
+    bool was = b->inWorld;
+    w.removeFromWorld(*b);  // frees the pairs that point at the old shape
+    b->shape = std::move(shape);
+    b->rb->setCollisionShape(b->shape->get());
+    w.applyFlags(*b);
+    if (was) w.addToWorld(*b);
+    return true;
+}
+
+bool PhysicsWorld::setMaterial(BodyId id, float friction, float restitution) {
+    Body* b = impl_->find(id, "setMaterial");
+    if (!b) return false;
+    if (!finite(friction) || !finite(restitution) || friction < 0.0f || restitution < 0.0f) {
+        logger().warn("physics: material ({}, {}) refused", friction, restitution);
+        return false;
+    }
+    b->rb->setFriction(friction);
+    b->rb->setRestitution(std::min(restitution, 1.0f));
+    return true;
+}
+
+bool PhysicsWorld::setDamping(BodyId id, float linear, float angular) {
+    Body* b = impl_->find(id, "setDamping");
+    if (!b) return false;
+    if (!finite(linear) || !finite(angular) || linear < 0.0f || angular < 0.0f) {
+        logger().warn("physics: damping ({}, {}) refused", linear, angular);
+        return false;
+    }
+    b->rb->setDamping(std::min(linear, 1.0f), std::min(angular, 1.0f));
+    return true;
+}
+
+bool PhysicsWorld::setLockedAxes(BodyId id, glm::bvec3 linear, glm::bvec3 angular) {
+    Body* b = impl_->find(id, "setLockedAxes");
+    if (!b) return false;
+    b->lockLinear = linear;
+    b->lockAngular = angular;
+    b->rb->setLinearFactor(btVector3(linear.x ? 0 : 1, linear.y ? 0 : 1, linear.z ? 0 : 1));
+    b->rb->setAngularFactor(btVector3(angular.x ? 0 : 1, angular.y ? 0 : 1, angular.z ? 0 : 1));
+    return true;
+}
+
+bool PhysicsWorld::setPose(BodyId id, const glm::vec3& position, const glm::quat& rotation) {
+    Impl& w = *impl_;
+    Body* b = w.find(id, "setPose");
+    if (!b) return false;
+    auto q = cleanRotation(rotation);
+    if (!finite(position) || !q) {
+        logger().warn("physics: pose refused, position or rotation is not finite");
+        return false;
+    }
+    btTransform t(bt(*q), bt(position));
+    btRigidBody& rb = *b->rb;
+    rb.setWorldTransform(t);
+    if (b->type != BodyType::Kinematic) {
+        // A kinematic body keeps its previous pose as the start of its motion, so that Bullet
+        // gives it the velocity of the move and it pushes what it meets; others are placed.
+        rb.setInterpolationWorldTransform(t);
+    }
+    if (b->inWorld) {
+        w.world.updateSingleAabb(&rb);
+        if (b->dynamic())
+            rb.activate(true);
+        else
+            w.wakeAround(*b);
+    }
+    return true;
+}
+
+glm::vec3 PhysicsWorld::position(BodyId id) const {
+    Body* b = impl_->get(id);
+    return b ? toGlm(b->rb->getWorldTransform().getOrigin()) : glm::vec3(0.0f);
+}
+
+glm::quat PhysicsWorld::rotation(BodyId id) const {
+    Body* b = impl_->get(id);
+    return b ? toGlm(b->rb->getWorldTransform().getRotation()) : glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+bool PhysicsWorld::setVelocity(BodyId id, const glm::vec3& v) {
+    Body* b = impl_->find(id, "setVelocity");
+    if (!b) return false;
+    if (!finite(v)) {
+        logger().warn("physics: velocity refused, it is not finite");
+        return false;
+    }
+    if (!b->dynamic()) return false;  // a static or kinematic body has no velocity of its own
+    b->rb->setLinearVelocity(bt(v) * b->rb->getLinearFactor());
+    b->rb->activate(true);
+    return true;
+}
+
+glm::vec3 PhysicsWorld::velocity(BodyId id) const {
+    Body* b = impl_->get(id);
+    return b ? toGlm(b->rb->getLinearVelocity()) : glm::vec3(0.0f);
+}
+
+bool PhysicsWorld::setAngularVelocity(BodyId id, const glm::vec3& v) {
+    Body* b = impl_->find(id, "setAngularVelocity");
+    if (!b) return false;
+    if (!finite(v)) {
+        logger().warn("physics: angular velocity refused, it is not finite");
+        return false;
+    }
+    if (!b->dynamic()) return false;
+    b->rb->setAngularVelocity(bt(v) * b->rb->getAngularFactor());
+    b->rb->activate(true);
+    return true;
+}
+
+glm::vec3 PhysicsWorld::angularVelocity(BodyId id) const {
+    Body* b = impl_->get(id);
+    return b ? toGlm(b->rb->getAngularVelocity()) : glm::vec3(0.0f);
+}
+
+glm::vec3 PhysicsWorld::pointVelocity(BodyId id, const glm::vec3& worldPoint) const {
+    Body* b = impl_->get(id);
+    if (!b || !finite(worldPoint)) return glm::vec3(0.0f);
+    btVector3 rel = bt(worldPoint) - b->rb->getWorldTransform().getOrigin();
+    return toGlm(b->rb->getVelocityInLocalPoint(rel));
+}
+
+static bool knownMode(ForceMode mode, std::set<int>& reported) {
+    switch (mode) {
+        case ForceMode::Force:
+        case ForceMode::Impulse:
+        case ForceMode::VelocityChange:
+        case ForceMode::Acceleration:
+            return true;
+    }
+    // Once per value: a caller that passes a bad mode usually does so every step.
+    if (reported.insert(static_cast<int>(mode)).second)
+        logger().warn(
+            "physics: force mode {} is not Force (0), Impulse (1), VelocityChange (2) or "
+            "Acceleration (5); such forces are ignored",
+            static_cast<int>(mode));
+    return false;
+}
+
+bool PhysicsWorld::addForce(BodyId id, const glm::vec3& force, ForceMode mode) {
+    Body* b = impl_->find(id, "addForce");
+    if (!b) return false;
+    if (!finite(force)) {
+        logger().warn("physics: force refused, it is not finite");
+        return false;
+    }
+    if (!knownMode(mode, impl_->reportedForceModes) || !b->dynamic()) return false;
+    btRigidBody& rb = *b->rb;
+    btVector3 f = bt(force);
+    switch (mode) {
+        case ForceMode::Force:
+            rb.applyCentralForce(f);
+            break;
+        case ForceMode::Acceleration:
+            rb.applyCentralForce(f * b->mass);
+            break;
+        case ForceMode::Impulse:
+            rb.applyCentralImpulse(f);
+            break;
+        case ForceMode::VelocityChange:
+            rb.setLinearVelocity(rb.getLinearVelocity() + f * rb.getLinearFactor());
+            break;
+    }
+    rb.activate(true);
+    return true;
+}
+
+bool PhysicsWorld::addForceAtPosition(BodyId id, const glm::vec3& force, const glm::vec3& worldPoint,
+                                      ForceMode mode) {
+    Body* b = impl_->find(id, "addForceAtPosition");
+    if (!b) return false;
+    if (!finite(force) || !finite(worldPoint)) {
+        logger().warn("physics: force refused, force or point is not finite");
+        return false;
+    }
+    if (!knownMode(mode, impl_->reportedForceModes) || !b->dynamic()) return false;
+    btRigidBody& rb = *b->rb;
+    btVector3 rel = bt(worldPoint) - rb.getWorldTransform().getOrigin();
+    btVector3 f = bt(force);
+    switch (mode) {
+        case ForceMode::Force:
+            rb.applyForce(f, rel);
+            break;
+        case ForceMode::Acceleration:
+            rb.applyForce(f * b->mass, rel);
+            break;
+        case ForceMode::Impulse:
+            rb.applyImpulse(f, rel);
+            break;
+        case ForceMode::VelocityChange:
+            rb.applyImpulse(f * b->mass, rel);
+            break;
+    }
+    rb.activate(true);
+    return true;
+}
+
+bool PhysicsWorld::addTorque(BodyId id, const glm::vec3& torque, ForceMode mode) {
+    Body* b = impl_->find(id, "addTorque");
+    if (!b) return false;
+    if (!finite(torque)) {
+        logger().warn("physics: torque refused, it is not finite");
+        return false;
+    }
+    if (!knownMode(mode, impl_->reportedForceModes) || !b->dynamic()) return false;
+    btRigidBody& rb = *b->rb;
+    btVector3 t = bt(torque);
+    switch (mode) {
+        case ForceMode::Force:
+            rb.applyTorque(t);
+            break;
+        case ForceMode::Impulse:
+            rb.applyTorqueImpulse(t);
+            break;
+        // Angular acceleration and velocity change are per unit of inertia: go through the
+        // inverse inertia, which is what makes them mass-independent.
+        case ForceMode::Acceleration: {
+            btVector3 inv = rb.getInvInertiaDiagLocal();
+            btVector3 local = rb.getWorldTransform().getBasis().transpose() * t;
+            btVector3 scaled(inv.x() > 0 ? local.x() / inv.x() : 0, inv.y() > 0 ? local.y() / inv.y() : 0,
+                             inv.z() > 0 ? local.z() / inv.z() : 0);
+            rb.applyTorque(rb.getWorldTransform().getBasis() * scaled);
+            break;
+        }
+        case ForceMode::VelocityChange:
+            rb.setAngularVelocity(rb.getAngularVelocity() + t * rb.getAngularFactor());
+            break;
+    }
+    rb.activate(true);
+    return true;
+}
+
+bool PhysicsWorld::isSleeping(BodyId id) const {
+    Body* b = impl_->get(id);
+    return b && b->dynamic() && !b->rb->isActive();
+}
+
+void PhysicsWorld::wakeUp(BodyId id) {
+    if (Body* b = impl_->get(id); b && b->dynamic()) b->rb->activate(true);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+static std::optional<SpringJointDesc> cleanJoint(const SpringJointDesc& in, const PhysicsWorld::Impl& w) {
+    SpringJointDesc d = in;
+    if (!w.get(d.a)) {
+        logger().warn("physics: spring joint refused, its body is unknown");
+        return std::nullopt;
+    }
+    if (d.b.valid() && !w.get(d.b)) {
+        logger().warn("physics: spring joint refused, its connected body is unknown");
+        return std::nullopt;
+    }
+    if (d.b == d.a) {
+        logger().warn("physics: spring joint refused, it connects a body to itself");
+        return std::nullopt;
+    }
+    if (!finite(d.anchor) || !finite(d.connectedAnchor) || !finite(d.minDistance) || !finite(d.maxDistance) ||
+        !finite(d.spring) || !finite(d.damper)) {
+        logger().warn("physics: spring joint refused, a value is not finite");
+        return std::nullopt;
+    }
+    if (d.minDistance < 0 || d.maxDistance < 0 || d.spring < 0 || d.damper < 0) {
+        logger().warn("physics: spring joint: negative distance, spring or damper raised to 0");
+        d.minDistance = std::max(d.minDistance, 0.0f);
+        d.maxDistance = std::max(d.maxDistance, 0.0f);
+        d.spring = std::max(d.spring, 0.0f);
+        d.damper = std::max(d.damper, 0.0f);
+    }
+    if (d.minDistance > d.maxDistance) {
+        logger().warn("physics: spring joint: minimum distance {} above maximum {}, swapped", d.minDistance,
+                      d.maxDistance);
+        std::swap(d.minDistance, d.maxDistance);
+    }
+    return d;
+}
+
+JointId PhysicsWorld::addSpringJoint(const SpringJointDesc& desc) {
+    Impl& w = *impl_;
+    auto d = cleanJoint(desc, w);
+    if (!d) return {};
+    size_t slot = 0;
+    while (slot < w.joints.size() && w.joints[slot].desc.a.valid()) ++slot;
+    if (slot == w.joints.size()) {
+        w.joints.emplace_back();
+        w.jointGenerations.push_back(0);
+    }
+    JointId id{static_cast<uint32_t>(slot + 1), ++w.jointGenerations[slot]};
+    w.joints[slot] = Joint{id, *d};
+    return id;
+}
+
+bool PhysicsWorld::setSpringJoint(JointId id, const SpringJointDesc& desc) {
+    Joint* j = impl_->getJoint(id);
+    if (!j) {
+        logger().warn("physics: setSpringJoint on an unknown joint");
+        return false;
+    }
+    auto d = cleanJoint(desc, *impl_);
+    if (!d) return false;
+    j->desc = *d;
+    return true;
+}
+
+void PhysicsWorld::removeJoint(JointId id) {
+    if (Joint* j = impl_->getJoint(id)) j->desc = SpringJointDesc{};
+}
+
+bool PhysicsWorld::exists(JointId id) const {
+    return impl_->getJoint(id) != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void PhysicsWorld::setGravity(const glm::vec3& g) {
+    if (!finite(g)) {
+        logger().warn("physics: gravity refused, it is not finite");
+        return;
+    }
+    Impl& w = *impl_;
+    w.gravity = g;
+    w.world.setGravity(bt(g));  // skips bodies that opted out of gravity
+    for (auto& b : w.slots)
+        if (b && b->dynamic()) b->rb->activate(true);
+}
+
+glm::vec3 PhysicsWorld::gravity() const {
+    return impl_->gravity;
+}
+
+bool PhysicsWorld::step(float dt) {
+    Impl& w = *impl_;
+    if (!finite(dt) || dt <= 0.0f || dt > 1.0f) {
+        logger().warn("physics: step of {} s refused, it must be in (0, 1]", dt);
+        return false;
+    }
+    w.events.clear();
+    w.events.swap(w.pendingEnds);
+    w.applySprings();
+    w.world.stepSimulation(dt, 0);  // no sub-steps: exactly one step of dt
+    w.aabbsStale = true;
+    w.collectContacts();
+    return true;
+}
+
+const std::vector<ContactEvent>& PhysicsWorld::events() const {
+    return impl_->events;
+}
+
+std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                            float maxDistance, uint32_t layerMask, bool hitTriggers) const {
+    Impl& w = *impl_;
+    if (!finite(origin) || !finite(direction)) {
+        logger().warn("physics: ray cast refused, origin or direction is not finite");
+        return std::nullopt;
+    }
+    float len = glm::length(direction);
+    if (len < 1e-6f) {
+        logger().warn("physics: ray cast refused, its direction has no length");
+        return std::nullopt;
+    }
+    if (std::isnan(maxDistance) || maxDistance < 0.0f) {
+        logger().warn("physics: ray cast refused, maximum distance {} is not a distance", maxDistance);
+        return std::nullopt;
+    }
+    maxDistance = std::min(maxDistance, kMaxRayDistance);
+    if (maxDistance == 0.0f) return std::nullopt;
+    // Bounds move with the bodies only at the start of a step; a ray after a step needs them now.
+    if (w.aabbsStale) {
+        w.world.updateAabbs();
+        w.aabbsStale = false;
+    }
+    glm::vec3 dir = direction / len;
+    btVector3 from = bt(origin), to = bt(origin + dir * maxDistance);
+    RayCallback cb;
+    cb.layerMask = layerMask;
+    cb.hitTriggers = hitTriggers;
+    w.world.rayTest(from, to, cb);
+    if (!cb.hitObject) return std::nullopt;
+    const Body* body = bodyOf(cb.hitObject);
+    RayHit hit;
+    hit.body = body->id;
+    hit.userId = body->userId;
+    hit.distance = cb.m_closestHitFraction * maxDistance;
+    hit.point = origin + dir * hit.distance;
+    btVector3 n = cb.hitNormal;
+    hit.normal = n.length2() > 0 ? toGlm(n.normalized()) : -dir;
+    if (glm::dot(hit.normal, dir) > 0) hit.normal = -hit.normal;
+    return hit;
+}
+
+std::vector<DebugLine> PhysicsWorld::debugLines() const {
+    Impl& w = *impl_;
+    std::vector<DebugLine> lines;
+    LineCollector drawer;
+    drawer.out = &lines;
+    w.world.setDebugDrawer(&drawer);
+    for (const auto& b : w.slots) {
+        if (!b || !b->inWorld) continue;
+        // Triggers yellow, static grey, kinematic blue, dynamic green (dim when asleep).
+        if (b->trigger)
+            drawer.colour = {1.0f, 0.85f, 0.2f};
+        else if (b->type == BodyType::Static)
+            drawer.colour = {0.6f, 0.6f, 0.6f};
+        else if (b->type == BodyType::Kinematic)
+            drawer.colour = {0.3f, 0.5f, 1.0f};
+        else
+            drawer.colour = b->rb->isActive() ? glm::vec3(0.2f, 1.0f, 0.3f) : glm::vec3(0.1f, 0.5f, 0.15f);
+        w.world.debugDrawObject(b->rb->getWorldTransform(), b->rb->getCollisionShape(), btVector3(1, 1, 1));
+    }
+    w.world.setDebugDrawer(nullptr);
+    return lines;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+btDiscreteDynamicsWorld& bulletWorld(PhysicsWorld& world) {
+    return world.impl_->world;
+}
+
+btRigidBody* bulletBody(PhysicsWorld& world, BodyId id) {
+    Body* b = world.impl_->get(id);
+    return b ? b->rb.get() : nullptr;
+}
+
+}  // namespace mb
