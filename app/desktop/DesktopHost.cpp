@@ -2,17 +2,21 @@
 
 #include "app/desktop/DesktopWindow.h"
 #include "app/desktop/GlRenderer.h"
+#include "app/desktop/InputDevices.h"
 #include "app/desktop/Screenshot.h"
+#include "app/desktop/UiPainter.h"
 #include "engine/core/Log.h"
+#include "engine/device/Application.h"
+#include "engine/render/Render.h"
 
 #include <SDL.h>
 
-#include <chrono>
+#include <algorithm>
 #include <exception>
 
 namespace mb {
 
-int runDesktop(const AppOptions& options, const RenderFrameSource& source) {
+std::unique_ptr<DesktopWindow> DesktopHost::openWindow(const AppOptions& options) {
     WindowSettings settings;
     settings.width = options.width;
     settings.height = options.height;
@@ -20,36 +24,148 @@ int runDesktop(const AppOptions& options, const RenderFrameSource& source) {
     WindowError error = WindowError::None;
     std::string message;
     auto window = DesktopWindow::open(settings, error, message);
-    if (!window) {
-        log::get().error("{}", message);
-        return 1;
-    }
+    if (!window) log::get().error("{}", message);
+    return window;
+}
+
+DesktopHost::DesktopHost(const AppOptions& options, std::unique_ptr<DesktopWindow> window)
+    : options_(options), window_(std::move(window)) {
+    // A screenshot run stops after its frame; a plain --frames run after its count.
+    frameLimit_ = options.frames ? *options.frames : (options.screenshot ? 1 : 0);
+    start_ = lastFrame_ = std::chrono::steady_clock::now();
+}
+
+std::unique_ptr<DesktopHost> DesktopHost::open(const AppOptions& options, Engine& engine) {
+    auto window = openWindow(options);
+    if (!window) return nullptr;
+    std::unique_ptr<DesktopHost> host(new DesktopHost(options, std::move(window)));
     try {
-        GlRenderer renderer;
-        // A screenshot run stops after its frame; a plain --frames run after its count.
-        const int frameLimit = options.frames ? *options.frames : (options.screenshot ? 1 : 0);
-        const auto start = std::chrono::steady_clock::now();
-        for (int frame = 1;; ++frame) {
-            SDL_Event e;
-            while (SDL_PollEvent(&e)) {
-                if (e.type == SDL_QUIT) return 0;
-                if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat)
-                    window->toggleFullscreen();
-            }
-            double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            glm::ivec2 size = window->drawableSize();
-            renderer.draw(source(seconds), size.x, size.y);
-            if (frameLimit > 0 && frame >= frameLimit) {
-                if (options.screenshot && !writePng(*options.screenshot, readBackBuffer(size.x, size.y)))
-                    return 1;
-                return 0;
-            }
-            window->swap();
-        }
-    } catch (const std::exception& ex) {
-        log::get().error("renderer failed: {}", ex.what());
-        return 1;
+        host->renderer_ = std::make_unique<GlRenderer>();
+        host->painter_ = std::make_unique<UiPainter>(host->window_->sdl(), host->window_->glContext());
+    } catch (const std::exception& e) {
+        log::get().error("renderer failed: {}", e.what());
+        return nullptr;
     }
+    host->engine_ = &engine;
+    host->devices_ = std::make_unique<InputDevices>(engine.system<InputState>(), engine.system<UISystem>());
+    return host;
+}
+
+std::unique_ptr<DesktopHost> DesktopHost::open(const AppOptions& options, RenderFrameSource source) {
+    auto window = openWindow(options);
+    if (!window) return nullptr;
+    std::unique_ptr<DesktopHost> host(new DesktopHost(options, std::move(window)));
+    try {
+        host->renderer_ = std::make_unique<GlRenderer>();
+    } catch (const std::exception& e) {
+        log::get().error("renderer failed: {}", e.what());
+        return nullptr;
+    }
+    host->source_ = std::move(source);
+    return host;
+}
+
+DesktopHost::~DesktopHost() {
+    if (relativeMouse_) SDL_SetRelativeMouseMode(SDL_FALSE);
+    devices_.reset();
+    painter_.reset();
+    renderer_.reset();
+}
+
+glm::vec2 DesktopHost::canvasToWindow(glm::vec2 canvasPoint) const {
+    return CanvasScaler::forWindow(glm::vec2(window_->windowSize())).toWindow(canvasPoint);
+}
+
+bool DesktopHost::frame() {
+    pollEvents();
+    if (closeRequested_) return false;
+    advanceWorld();
+    drawFrame();
+    return finishFrame();
+}
+
+void DesktopHost::pollEvents() {
+    const glm::vec2 windowSize(window_->windowSize());
+    const CanvasScaler scaler = CanvasScaler::forWindow(windowSize);
+    if (devices_) devices_->beginFrame();
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (painter_) painter_->processEvent(e);
+        if (e.type == SDL_QUIT) closeRequested_ = true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat)
+            window_->toggleFullscreen();
+        if (devices_) devices_->handle(e, scaler, windowSize);
+    }
+    if (!devices_) return;
+    devices_->endFrame(lastDelta_);
+    // Looking with the right button held keeps the cursor in place, so it never leaves the window.
+    if (devices_->mouseLookHeld() != relativeMouse_) {
+        relativeMouse_ = devices_->mouseLookHeld();
+        SDL_SetRelativeMouseMode(relativeMouse_ ? SDL_TRUE : SDL_FALSE);
+    }
+}
+
+void DesktopHost::advanceWorld() {
+    const auto now = std::chrono::steady_clock::now();
+    lastDelta_ = std::min(std::chrono::duration<float>(now - lastFrame_).count(), 1.0f / 3.0f);
+    lastFrame_ = now;
+    if (!engine_) return;
+    // The game runs on the wall clock; an engine made with the virtual clock (a test) steps at 60 Hz.
+    if (engine_->virtualClock())
+        engine_->step(1.0 / 60.0);
+    else
+        engine_->tick();
+}
+
+void DesktopHost::drawFrame() {
+    const glm::ivec2 pixels = window_->drawableSize();
+    if (engine_) {
+        renderer_->draw(engine_->system<RenderSystem>().gather(), pixels.x, pixels.y);
+        painter_->beginFrame(glm::vec2(window_->windowSize()));
+        painter_->draw(engine_->system<UISystem>().gather());
+        painter_->endFrame();
+    } else {
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        renderer_->draw(source_(seconds), pixels.x, pixels.y);
+    }
+}
+
+bool DesktopHost::finishFrame() {
+    ++framesDone_;
+    const glm::ivec2 pixels = window_->drawableSize();
+    // Read before the swap: the back buffer is undefined once presented.
+    if (captureNext_) {
+        captureNext_ = false;
+        capture_ = readBackBuffer(pixels.x, pixels.y);
+    }
+    if (frameLimit_ > 0 && framesDone_ >= frameLimit_) {
+        if (options_.screenshot) {
+            if (!writePng(*options_.screenshot, readBackBuffer(pixels.x, pixels.y))) {
+                exitCode_ = 1;
+                return false;
+            }
+            log::get().info("screenshot of frame {} written to '{}'", framesDone_, *options_.screenshot);
+        }
+        return false;
+    }
+    window_->swap();
+    return !(engine_ && Application::quitRequested());
+}
+
+int runDesktop(const AppOptions& options, Engine& engine) {
+    auto host = DesktopHost::open(options, engine);
+    if (!host) return 1;
+    while (host->frame()) {
+    }
+    return host->exitCode();
+}
+
+int runDesktop(const AppOptions& options, const RenderFrameSource& source) {
+    auto host = DesktopHost::open(options, source);
+    if (!host) return 1;
+    while (host->frame()) {
+    }
+    return host->exitCode();
 }
 
 }  // namespace mb

@@ -1,20 +1,89 @@
 #pragma once
-// The desktop program's entry point for a windowed run: opens the window, runs the frame loop on
-// the wall clock, draws each frame and, when asked, writes a screenshot after the Nth frame.
+// The desktop program's windowed run: opens the window, then each frame feeds the devices' events to
+// the engine's input and UI, runs the engine's frame on the wall clock, draws the gathered
+// RenderFrame and the UI model over it, and swaps. With --screenshot it writes a PNG of the last of
+// --frames frames (1 when not given) and ends.
 //
-// Exit codes: 0 when the window is closed or the requested frames are done, 1 on a runtime
-// failure (no display, no OpenGL 3.3, a screenshot that cannot be written), with one logged line.
+// Exit codes: 0 when the window is closed, the game asks to quit or the frames are done; 1 on a
+// runtime failure (no display, no OpenGL 3.3, a screenshot that cannot be written), with one
+// logged line saying what to do.
 
 #include "app/AppOptions.h"
+#include "app/desktop/Screenshot.h"
+#include "engine/core/Engine.h"
 #include "engine/render/RenderFrame.h"
 
+#include <glm/glm.hpp>
+
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace mb {
+
+class DesktopWindow;
+class GlRenderer;
+class UiPainter;
+class InputDevices;
 
 // Gives the frame to draw; `seconds` is wall-clock time since the loop started.
 using RenderFrameSource = std::function<RenderFrame(double seconds)>;
 
+class DesktopHost {
+  public:
+    // Opens the window and its drawing for the engine's active scene; nullptr (after logging the
+    // reason) when that fails. The engine must outlive the host.
+    static std::unique_ptr<DesktopHost> open(const AppOptions& options, Engine& engine);
+    // The renderer alone, drawing whatever `source` gives: no engine, no UI, no input routing.
+    static std::unique_ptr<DesktopHost> open(const AppOptions& options, RenderFrameSource source);
+    ~DesktopHost();
+    DesktopHost(const DesktopHost&) = delete;
+    DesktopHost& operator=(const DesktopHost&) = delete;
+
+    // Runs one frame; false when the program should end, with exitCode() telling how.
+    bool frame();
+    int exitCode() const { return exitCode_; }
+    long framesDone() const { return framesDone_; }
+
+    // Keeps a copy of the next frame as drawn (read back before the swap), for lastCapture().
+    void captureNextFrame() { captureNext_ = true; }
+    const RgbImage& lastCapture() const { return capture_; }
+
+    DesktopWindow& window() { return *window_; }
+    // Where a canvas point (1280x720 reference, top-left origin) is in window coordinates, by the same
+    // letterbox rule the drawing and the pointer routing use.
+    glm::vec2 canvasToWindow(glm::vec2 canvasPoint) const;
+
+  private:
+    DesktopHost(const AppOptions& options, std::unique_ptr<DesktopWindow> window);
+    static std::unique_ptr<DesktopWindow> openWindow(const AppOptions& options);
+    void pollEvents();
+    void advanceWorld();
+    void drawFrame();
+    bool finishFrame();
+
+    AppOptions options_;
+    std::unique_ptr<DesktopWindow> window_;  // first in, last out: the GL context outlives the drawing
+    std::unique_ptr<GlRenderer> renderer_;
+    std::unique_ptr<UiPainter> painter_;
+    std::unique_ptr<InputDevices> devices_;
+    Engine* engine_ = nullptr;
+    RenderFrameSource source_;
+
+    int frameLimit_ = 0;  // 0: until closed
+    long framesDone_ = 0;
+    int exitCode_ = 0;
+    bool closeRequested_ = false;
+    bool relativeMouse_ = false;
+    bool captureNext_ = false;
+    RgbImage capture_;
+    std::chrono::steady_clock::time_point start_, lastFrame_;
+    float lastDelta_ = 0.0f;
+};
+
+// The whole windowed run of the engine's active scene; returns the exit code.
+int runDesktop(const AppOptions& options, Engine& engine);
+// The renderer alone on a frame source (no UI, no input routing); returns the exit code.
 int runDesktop(const AppOptions& options, const RenderFrameSource& source);
 
 }  // namespace mb

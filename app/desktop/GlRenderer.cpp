@@ -77,7 +77,8 @@ uniform vec3 uHorizon;
 out vec4 fragColour;
 void main() {
     float up = clamp(normalize(vRay).y, 0.0, 1.0);
-    fragColour = vec4(mix(uHorizon, uTop, sqrt(up)), 1.0);
+    // Eases out of the horizon: a square root would draw a visible line just above it.
+    fragColour = vec4(mix(uHorizon, uTop, 1.0 - (1.0 - up) * (1.0 - up)), 1.0);
 }
 )";
 

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, PrimitiveMeshTest,
                                            ShapeCase{
                                                PrimitiveShape::Cylinder, "Cylinder", {0.5f, 1.0f, 0.5f}},
                                            ShapeCase{PrimitiveShape::Plane, "Plane", {0.5f, 0.0f, 0.5f}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& shapeCase) { return std::string(shapeCase.param.name); });
 
 }  // namespace
 }  // namespace mb

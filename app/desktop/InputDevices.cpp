@@ -1,0 +1,269 @@
+#include "app/desktop/InputDevices.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace mb {
+namespace {
+
+KeyCode keyFor(SDL_Scancode code) {
+    switch (code) {
+        case SDL_SCANCODE_SPACE:
+            return KeyCode::Space;
+        case SDL_SCANCODE_C:
+            return KeyCode::C;
+        case SDL_SCANCODE_E:
+            return KeyCode::E;
+        case SDL_SCANCODE_F:
+            return KeyCode::F;
+        case SDL_SCANCODE_R:
+            return KeyCode::R;
+        case SDL_SCANCODE_Q:
+            return KeyCode::Q;
+        case SDL_SCANCODE_ESCAPE:
+            return KeyCode::Escape;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+            return KeyCode::Return;
+        case SDL_SCANCODE_LSHIFT:
+            return KeyCode::LeftShift;
+        case SDL_SCANCODE_TAB:
+            return KeyCode::Tab;
+        case SDL_SCANCODE_1:
+            return KeyCode::Alpha1;
+        case SDL_SCANCODE_2:
+            return KeyCode::Alpha2;
+        case SDL_SCANCODE_3:
+            return KeyCode::Alpha3;
+        default:
+            return KeyCode::None;
+    }
+}
+
+// The stick's dead zone is cut out and the rest stretched back to 0..1, so a light push still moves.
+float deadZone(Sint16 raw) {
+    float v = std::clamp(static_cast<float>(raw) / 32767.0f, -1.0f, 1.0f);
+    float a = std::abs(v);
+    if (a < kStickDeadZone) return 0.0f;
+    return std::copysign((a - kStickDeadZone) / (1.0f - kStickDeadZone), v);
+}
+
+}  // namespace
+
+InputDevices::~InputDevices() {
+    for (auto& [id, c] : controllers_) SDL_GameControllerClose(c);
+}
+
+void InputDevices::beginFrame() {
+    look_ = {0.0f, 0.0f};
+}
+
+void InputDevices::endFrame(float dt) {
+    // Screen y grows downwards; looking up is a positive "Mouse Y".
+    input_.setAxis("Mouse X", look_.x * kMouseLookPerPixel, "mouse");
+    input_.setAxis("Mouse Y", -look_.y * kMouseLookPerPixel, "mouse");
+    input_.setAxis("Mouse X", rightStick_.x * kStickLookPerSecond * dt, "controller");
+    input_.setAxis("Mouse Y", -rightStick_.y * kStickLookPerSecond * dt, "controller");
+}
+
+void InputDevices::handle(const SDL_Event& e, const CanvasScaler& scaler, glm::vec2 windowSize) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            if (!e.key.repeat) key(e.key.keysym.scancode, e.type == SDL_KEYDOWN);
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+            input_.setMousePosition(
+                {static_cast<float>(e.motion.x), windowSize.y - static_cast<float>(e.motion.y)});
+            if (rightHeld_ || lookingPointers_.count(kMousePointer))
+                look_ += glm::vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            if (e.button.which == SDL_TOUCH_MOUSEID) break;
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            const glm::vec2 at(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                input_.setKey(KeyCode::Mouse0, down);
+                if (down)
+                    pointerDown(kMousePointer, at, scaler);
+                else
+                    pointerUp(kMousePointer, at, scaler);
+            } else if (e.button.button == SDL_BUTTON_RIGHT) {
+                input_.setKey(KeyCode::Mouse1, down);
+                rightHeld_ = down;
+            }
+            break;
+        }
+        case SDL_FINGERDOWN:
+        case SDL_FINGERUP: {
+            const glm::vec2 at(e.tfinger.x * windowSize.x, e.tfinger.y * windowSize.y);
+            const int pointer = fingerPointer(e.tfinger.fingerId);
+            if (e.type == SDL_FINGERDOWN) {
+                pointerDown(pointer, at, scaler);
+            } else {
+                pointerUp(pointer, at, scaler);
+                fingers_.erase(e.tfinger.fingerId);
+            }
+            break;
+        }
+        case SDL_FINGERMOTION:
+            if (lookingPointers_.count(fingerPointer(e.tfinger.fingerId)))
+                look_ += glm::vec2(e.tfinger.dx * windowSize.x, e.tfinger.dy * windowSize.y);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
+                controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
+                log::get().info("game controller connected: {}",
+                                SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "?");
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            if (auto it = controllers_.find(e.cdevice.which); it != controllers_.end()) {
+                SDL_GameControllerClose(it->second);
+                controllers_.erase(it);
+                // A pulled cable lets go of whatever it held.
+                leftStick_ = rightStick_ = {0.0f, 0.0f};
+                input_.setAxis("Horizontal", 0.0f, "controller");
+                input_.setAxis("Vertical", 0.0f, "controller");
+                input_.setButton("Jump", false, "controller");
+            }
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            controllerAxis(e.caxis);
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+            controllerButton(e.cbutton, e.type == SDL_CONTROLLERBUTTONDOWN);
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) releaseAll();
+            break;
+        default:
+            break;
+    }
+}
+
+void InputDevices::key(SDL_Scancode code, bool down) {
+    if (down)
+        held_.insert(code);
+    else
+        held_.erase(code);
+    updateKeyboardAxes();
+    if (code == SDL_SCANCODE_SPACE) input_.setButton("Jump", down, "keyboard");
+    if (KeyCode k = keyFor(code); k != KeyCode::None) input_.setKey(k, down);
+}
+
+void InputDevices::updateKeyboardAxes() {
+    auto held = [&](SDL_Scancode a, SDL_Scancode b) {
+        return held_.count(a) || held_.count(b) ? 1.0f : 0.0f;
+    };
+    // Opposite keys held together cancel out, as on a stick pushed both ways.
+    input_.setAxis("Horizontal",
+                   held(SDL_SCANCODE_D, SDL_SCANCODE_RIGHT) - held(SDL_SCANCODE_A, SDL_SCANCODE_LEFT),
+                   "keyboard");
+    input_.setAxis("Vertical",
+                   held(SDL_SCANCODE_W, SDL_SCANCODE_UP) - held(SDL_SCANCODE_S, SDL_SCANCODE_DOWN),
+                   "keyboard");
+}
+
+void InputDevices::pointerDown(int pointer, glm::vec2 window, const CanvasScaler& scaler) {
+    const glm::vec2 canvas = scaler.toCanvas(window);
+    if (ui_.hitTest(canvas))
+        lookingPointers_.erase(pointer);
+    else
+        lookingPointers_.insert(pointer);
+    ui_.pointerDown(pointer, canvas);
+}
+
+void InputDevices::pointerUp(int pointer, glm::vec2 window, const CanvasScaler& scaler) {
+    lookingPointers_.erase(pointer);
+    ui_.pointerUp(pointer, scaler.toCanvas(window));
+}
+
+int InputDevices::fingerPointer(SDL_FingerID finger) {
+    auto it = fingers_.find(finger);
+    if (it != fingers_.end()) return it->second;
+    // Fingers take the lowest free pointer number above the mouse's.
+    int next = kMousePointer + 1;
+    while (std::any_of(fingers_.begin(), fingers_.end(), [&](const auto& f) { return f.second == next; }))
+        ++next;
+    fingers_[finger] = next;
+    return next;
+}
+
+void InputDevices::controllerAxis(const SDL_ControllerAxisEvent& e) {
+    const float v = deadZone(e.value);
+    switch (e.axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            leftStick_.x = v;
+            input_.setAxis("Horizontal", v, "controller");
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            leftStick_.y = v;
+            input_.setAxis("Vertical", -v, "controller");  // pushed away from the player reads negative
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            rightStick_.x = v;
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            rightStick_.y = v;
+            break;
+        default:
+            break;
+    }
+}
+
+void InputDevices::controllerButton(const SDL_ControllerButtonEvent& e, bool down) {
+    switch (e.button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            if (down && ui_.focused()) {
+                submitHeld_ = true;
+                ui_.submitDown();
+            } else if (!down && submitHeld_) {
+                submitHeld_ = false;
+                ui_.submitUp();
+            } else {
+                input_.setButton("Jump", down, "controller");
+            }
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            if (down) ui_.moveFocus(-1);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            if (down) ui_.moveFocus(1);
+            break;
+        case SDL_CONTROLLER_BUTTON_B:
+        case SDL_CONTROLLER_BUTTON_START:
+            input_.setKey(KeyCode::Escape, down);
+            break;
+        case SDL_CONTROLLER_BUTTON_X:
+            input_.setKey(KeyCode::C, down);
+            break;
+        case SDL_CONTROLLER_BUTTON_Y:
+            input_.setKey(KeyCode::E, down);
+            break;
+        default:
+            break;
+    }
+}
+
+void InputDevices::releaseAll() {
+    held_.clear();
+    lookingPointers_.clear();
+    rightHeld_ = false;
+    leftStick_ = rightStick_ = {0.0f, 0.0f};
+    look_ = {0.0f, 0.0f};
+    if (submitHeld_) {
+        submitHeld_ = false;
+        ui_.submitUp();
+    }
+    input_.releaseAll();
+}
+
+}  // namespace mb

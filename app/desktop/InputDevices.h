@@ -1,0 +1,72 @@
+#pragma once
+// Turns SDL's device events into the engine's named input and UI pointer routing.
+//
+//   keyboard    WASD and arrows -> "Horizontal"/"Vertical"; Space -> "Jump" (and the Space key);
+//               C, E, F, R, Q, Escape, Return, Left Shift, Tab, 1-3 -> their keys
+//   mouse       left button -> UI pointer 0 and key Mouse0; right button -> key Mouse1
+//               a drag that did not start on a button, or any motion while the right button is held,
+//               -> "Mouse X"/"Mouse Y" (per-frame deltas, so a still mouse reads 0)
+//   touch       each finger -> a UI pointer; a finger that did not land on a button looks around
+//   controller  left stick -> "Horizontal"/"Vertical"; right stick -> "Mouse X"/"Mouse Y";
+//               A -> "Jump", or presses the focused UI button while one has focus; the d-pad moves
+//               the UI focus; B and Start -> Escape; X -> C; Y -> E
+//
+// Axes and buttons are written under each device's own source name, so a key held and a stick pushed
+// add up and releasing one leaves the other. Losing the window's focus releases everything.
+
+#include "engine/input/Input.h"
+#include "engine/ui/UI.h"
+
+#include <SDL.h>
+
+#include <map>
+#include <set>
+
+namespace mb {
+
+// Look speed: "Mouse X"/"Mouse Y" per pixel of mouse motion, and per second of a fully pushed stick.
+inline constexpr float kMouseLookPerPixel = 0.1f;
+inline constexpr float kStickLookPerSecond = 12.0f;
+inline constexpr float kStickDeadZone = 0.2f;
+inline constexpr int kMousePointer = 0;
+
+class InputDevices {
+  public:
+    InputDevices(InputState& input, UISystem& ui) : input_(input), ui_(ui) {}
+    ~InputDevices();
+    InputDevices(const InputDevices&) = delete;
+    InputDevices& operator=(const InputDevices&) = delete;
+
+    // Call before the frame's events: per-frame deltas start again from zero.
+    void beginFrame();
+    // `scaler` maps window coordinates to the canvas; `windowSize` is in window coordinates.
+    void handle(const SDL_Event& event, const CanvasScaler& scaler, glm::vec2 windowSize);
+    // Call after the frame's events, with the time the coming frame stands for (stick look).
+    void endFrame(float dt);
+
+    // Whether the mouse is held in relative mode for looking (right button down).
+    bool mouseLookHeld() const { return rightHeld_; }
+
+  private:
+    void key(SDL_Scancode code, bool down);
+    void updateKeyboardAxes();
+    void pointerDown(int pointer, glm::vec2 window, const CanvasScaler& scaler);
+    void pointerUp(int pointer, glm::vec2 window, const CanvasScaler& scaler);
+    void controllerAxis(const SDL_ControllerAxisEvent& e);
+    void controllerButton(const SDL_ControllerButtonEvent& e, bool down);
+    void releaseAll();
+    int fingerPointer(SDL_FingerID finger);
+
+    InputState& input_;
+    UISystem& ui_;
+    std::set<SDL_Scancode> held_;
+    glm::vec2 look_{0.0f};           // this frame's mouse and finger motion, in pixels
+    std::set<int> lookingPointers_;  // pointers that landed off any button
+    bool rightHeld_ = false;
+    std::map<SDL_FingerID, int> fingers_;
+    std::map<SDL_JoystickID, SDL_GameController*> controllers_;
+    glm::vec2 leftStick_{0.0f}, rightStick_{0.0f};
+    bool submitHeld_ = false;  // A went to the UI, so its release goes there too
+};
+
+}  // namespace mb

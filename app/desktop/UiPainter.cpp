@@ -1,0 +1,215 @@
+#include "app/desktop/UiPainter.h"
+
+#include "engine/core/Log.h"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+
+namespace mb {
+namespace {
+
+std::vector<unsigned char> readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+ImU32 toImColour(glm::vec4 c) {
+    c = glm::clamp(c, 0.0f, 1.0f);
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(c.r, c.g, c.b, c.a));
+}
+
+ImVec2 toIm(glm::vec2 v) {
+    return {v.x, v.y};
+}
+
+// Latin text plus the symbol blocks a sprite's glyph may use (arrows, shapes, music and speaker signs).
+const ImWchar* glyphRanges() {
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2500,
+                                     0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0};
+    return ranges;
+}
+
+// Scales are baked in steps of an eighth so a window being dragged wider does not rebake every frame.
+float quantise(float scale) {
+    return std::max(0.25f, std::round(scale * 8.0f) / 8.0f);
+}
+
+}  // namespace
+
+UiPainter::UiPainter(SDL_Window* window, void* glContext) {
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;  // no imgui.ini beside the player's working directory
+    io.LogFilename = nullptr;
+    ImGui::StyleColorsDark();
+    ImGui_ImplSDL2_InitForOpenGL(window, glContext);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+
+    regularTtf_ = readFile(kUiFontPath);
+    boldTtf_ = readFile(kUiBoldFontPath);
+    if (regularTtf_.empty())
+        log::get().warn(
+            "UI font '{}' is missing (install fonts-dejavu-core); texts use ImGui's small built-in font",
+            kUiFontPath);
+    if (boldTtf_.empty()) boldTtf_ = regularTtf_;
+    bakeFonts(1.0f);
+}
+
+UiPainter::~UiPainter() {
+    if (frameOpen_) ImGui::EndFrame();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext();
+}
+
+void UiPainter::bakeFonts(float scale) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.Fonts->Clear();
+    regular_.fill(nullptr);
+    bold_.fill(nullptr);
+    if (regularTtf_.empty()) {
+        ImFont* f = io.Fonts->AddFontDefault();
+        regular_.fill(f);
+        bold_.fill(f);
+    } else {
+        for (size_t i = 0; i < kBakedSizes.size(); ++i) {
+            const float px = std::clamp(kBakedSizes[i] * scale, 8.0f, 160.0f);
+            ImFontConfig cfg;
+            cfg.FontDataOwnedByAtlas = false;  // the bytes stay ours for the next rebake
+            cfg.OversampleH = 2;
+            cfg.OversampleV = 1;
+            regular_[i] = io.Fonts->AddFontFromMemoryTTF(
+                regularTtf_.data(), static_cast<int>(regularTtf_.size()), px, &cfg, glyphRanges());
+            bold_[i] = io.Fonts->AddFontFromMemoryTTF(boldTtf_.data(), static_cast<int>(boldTtf_.size()), px,
+                                                      &cfg, glyphRanges());
+        }
+    }
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL3_CreateFontsTexture();
+    bakedScale_ = scale;
+}
+
+ImFont* UiPainter::fontFor(float pixelSize, bool bold) const {
+    const auto& set = bold ? bold_ : regular_;
+    // The smallest baked size at least as large: scaling glyphs down stays crisp, up goes blurry.
+    for (ImFont* f : set)
+        if (f && f->FontSize >= pixelSize) return f;
+    return set.back();
+}
+
+void UiPainter::processEvent(const SDL_Event& event) {
+    ImGui_ImplSDL2_ProcessEvent(&event);
+}
+
+void UiPainter::beginFrame(glm::vec2 windowSize) {
+    scaler_ = CanvasScaler::forWindow(windowSize);
+    const float wanted = quantise(scaler_.scale);
+    if (wanted != bakedScale_) bakeFonts(wanted);  // fonts may only change outside a frame
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    frameOpen_ = true;
+}
+
+void UiPainter::draw(const std::vector<UIDrawItem>& items) {
+    ImDrawList& list = *ImGui::GetBackgroundDrawList();
+    for (const UIDrawItem& item : items) {
+        if (item.kind == UIDrawItem::Kind::Image) {
+            drawImage(list, item);
+        } else {
+            const auto* text = dynamic_cast<const Text*>(item.graphic);
+            glm::vec4 colour = item.colour;
+            if (item.pressed) colour = glm::vec4(glm::vec3(colour) * kPressedTint, colour.a);
+            drawText(list, item, item.text, colour, text && text->bold);
+        }
+    }
+}
+
+void UiPainter::drawImage(ImDrawList& list, const UIDrawItem& item) {
+    glm::vec4 colour = item.colour;
+    if (item.pressed) colour = glm::vec4(glm::vec3(colour) * kPressedTint, colour.a);
+    const glm::vec2 min = scaler_.toWindow({item.rect.x, item.rect.y});
+    const glm::vec2 size = glm::vec2(item.rect.width, item.rect.height) * scaler_.scale;
+    const float fill = std::clamp(item.fill, 0.0f, 1.0f);
+    if (fill > 0.0f && colour.a > 0.0f)
+        list.AddRectFilled(toIm(min), toIm(min + glm::vec2(size.x * fill, size.y)), toImColour(colour));
+    if (!item.text.empty() && colour.a > 0.0f) {
+        // A sprite's glyph reads on its own colour: dark on light, light on dark.
+        float luminance = glm::dot(glm::vec3(colour), glm::vec3(0.299f, 0.587f, 0.114f));
+        glm::vec4 ink =
+            luminance > 0.55f ? glm::vec4(0.1f, 0.1f, 0.1f, colour.a) : glm::vec4(1, 1, 1, colour.a);
+        UIDrawItem glyph = item;
+        glyph.alignment = TextAnchor::MiddleCenter;
+        drawText(list, glyph, item.text, ink, false);
+    }
+    if (item.focused)
+        list.AddRect(toIm(min - glm::vec2(2.0f)), toIm(min + size + glm::vec2(2.0f)),
+                     toImColour(kFocusOutline), 0.0f, 0, std::max(2.0f, 3.0f * scaler_.scale));
+}
+
+void UiPainter::drawText(ImDrawList& list, const UIDrawItem& item, const std::string& text, glm::vec4 colour,
+                         bool bold) {
+    if (text.empty() || colour.a <= 0.0f) return;
+    const float px = std::max(1.0f, item.fontSize * scaler_.scale);
+    ImFont* font = fontFor(px, bold);
+    const glm::vec2 min = scaler_.toWindow({item.rect.x, item.rect.y});
+    const glm::vec2 size = glm::vec2(item.rect.width, item.rect.height) * scaler_.scale;
+    const float scale = px / font->FontSize;
+
+    // Lines: explicit breaks, then word wrap at the rect's width, each line aligned on its own.
+    struct Line {
+        const char* begin;
+        const char* end;
+        float width;
+    };
+    std::vector<Line> lines;
+    const char* s = text.data();
+    const char* end = text.data() + text.size();
+    for (;;) {
+        const char* nl = std::find(s, end, '\n');
+        const char* p = s;
+        do {
+            const char* wrap = size.x > 0.0f ? font->CalcWordWrapPositionA(scale, p, nl, size.x) : nl;
+            if (wrap == p && p < nl) {  // a word wider than the rect still advances, a whole letter at a time
+                do ++wrap;
+                while (wrap < nl && (static_cast<unsigned char>(*wrap) & 0xC0) == 0x80);
+            }
+            float w = font->CalcTextSizeA(px, FLT_MAX, 0.0f, p, wrap).x;
+            lines.push_back({p, wrap, w});
+            p = wrap;
+            while (p < nl && *p == ' ') ++p;
+        } while (p < nl);
+        if (nl == end) break;
+        s = nl + 1;
+    }
+    const float lineHeight = px;
+    const float blockHeight = lineHeight * static_cast<float>(lines.size());
+    const int a = static_cast<int>(item.alignment);
+    const int column = a % 3, row = a / 3;  // left/centre/right, upper/middle/lower
+    float y = min.y + (row == 0 ? 0.0f : row == 1 ? (size.y - blockHeight) * 0.5f : size.y - blockHeight);
+    const ImU32 col = toImColour(colour);
+    for (const Line& line : lines) {
+        float x = min.x + (column == 0   ? 0.0f
+                           : column == 1 ? (size.x - line.width) * 0.5f
+                                         : size.x - line.width);
+        list.AddText(font, px, ImVec2(std::round(x), std::round(y)), col, line.begin, line.end);
+        y += lineHeight;
+    }
+}
+
+void UiPainter::endFrame() {
+    if (!frameOpen_) return;
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    frameOpen_ = false;
+}
+
+}  // namespace mb
