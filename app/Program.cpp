@@ -1,6 +1,8 @@
 #include "app/Program.h"
 
 #include "app/DemoScene.h"
+#include "app/audio/SdlMixerAudioBackend.h"
+#include "engine/audio/Audio.h"
 #include "app/desktop/DesktopHost.h"
 #include "engine/core/Log.h"
 #include "engine/device/Application.h"
@@ -58,6 +60,8 @@ int runProgram(const AppOptions& o) {
     else
         clock = std::make_unique<WallClock>();
     Engine engine(std::move(clock));
+    // Headless runs keep the engine's silent recording backend; a window gets the sound device.
+    if (!o.headless) engine.system<AudioSystem>().setBackend(std::make_shared<SdlMixerAudioBackend>(soundDirectory()));
 
     try {
         registerScenes(engine, assetDirectory());
@@ -82,6 +86,7 @@ int runProgram(const AppOptions& o) {
             engine.tick();
             return engine.system<RenderSystem>().gather();
         });
+        engine.system<AudioSystem>().setBackend(std::make_shared<RecordingAudioBackend>());  // close the device
         PlayerPrefs::Save();
         PlayerPrefs::setBackend(nullptr);  // close the store while logging still works
         return rc;
