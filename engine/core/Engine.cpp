@@ -208,8 +208,13 @@ void Engine::activate(std::unique_ptr<Scene> scene) {
 
 void Engine::awakenScene(Scene& scene) {
     // Every Awake and OnEnable of the new scene, in creation order, before any of its Starts.
-    for (size_t i = 0; i < scene.objects_.size(); ++i) {
-        GameObject* o = scene.objects_[i].get();
+    // Walk a copy: an Awake that marks its object to survive loads moves it and its children out
+    // of this scene's list, and they (and the objects after them) must still wake. Destruction is
+    // queued, so every pointer stays valid through the walk.
+    std::vector<GameObject*> objects;
+    objects.reserve(scene.objects_.size());
+    for (const auto& o : scene.objects_) objects.push_back(o.get());
+    for (GameObject* o : objects) {
         if (!o->activeInHierarchy_ || o->destroyQueued_) continue;
         for (size_t k = 0; k < o->components_.size(); ++k) {
             Component* c = o->components_[k].get();
