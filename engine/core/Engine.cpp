@@ -204,6 +204,9 @@ void Engine::activate(std::unique_ptr<Scene> scene) {
     active_ = std::move(scene);
     active_->loaded_ = true;
     awakenScene(*active_);
+    // What the scene destroyed while waking (a second singleton destroys its own object) goes now,
+    // so it never starts: the frame's own destroy pass ran before the load.
+    flushDestroys();
 }
 
 void Engine::awakenScene(Scene& scene) {
