@@ -1,0 +1,121 @@
+#pragma once
+// Plays an animator controller on a scene object: its own parameter values, its current state and
+// the time in it, a playback speed and the avatar (body) the pose applies to.
+//
+// Each frame, after routines and delayed calls (AnimatorSystem), an animator that is enabled and on
+// an active object advances by deltaTime x speed x the state's speed. It runs on game time, so a
+// time scale of 0 freezes it, as does a speed of 0. Advancing:
+//   1. the clip's events whose times were crossed fire, in time order, once per pass of a looping
+//      clip (also across the wrap), by SendMessage on this object, so any component there that
+//      binds the event's name runs; an event at time 0 fires in the first frame of the state.
+//      When an event disables the animator, deactivates its object, plays another state or swaps
+//      the controller, the rest of the frame's events and transitions are dropped.
+//   2. then the first transition that may fire does: any-state transitions first, then the current
+//      state's, each in the order added. Transitions are instant: the new state starts at time 0
+//      and fires its own events from the next frame on. At most one transition per frame.
+// A frozen animator (speed or time scale 0, disabled, inactive) changes nothing: no time, no
+// events, no transitions. Parameters can still be set and Play() still takes effect at once.
+//
+// Parameters belong to the controller: a name it does not declare (or of another type) is logged
+// as a warning once per name and otherwise ignored; getters then read false / 0. State and
+// parameters are kept while the animator is disabled or its object inactive.
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/anim/Avatar.h"
+#include "engine/core/Component.h"
+
+#include <fmt/core.h>
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mb {
+
+// What a renderer needs to pose primitive limbs: which state, how far through its clip, on which body.
+struct AnimatorPose {
+    std::string state;   // empty when nothing plays (no controller)
+    std::string clip;    // empty for a state without a clip
+    float phase = 0.0f;  // 0..1 through the clip; looping clips wrap, others hold at 1
+    Avatar avatar;
+    Ref<GameObject> body;  // the avatar's body (empty once destroyed), else the animator's own object
+};
+
+class Animator : public Component {
+    MB_COMPONENT(Animator)
+  public:
+    // Playback speed: 1 normal, 2 double (sprint), 0 frozen. A negative or NaN speed counts as 0
+    // (with a warning once).
+    float speed = 1.0f;
+    // The rig the pose applies to. Swapping it keeps the state, time and parameters.
+    Avatar avatar;
+
+    // The shared state machine. Setting another one enters its default state at time 0; parameters
+    // it declares with the same name and type as the old one keep their values, the rest start at
+    // its defaults. Null stops the animator.
+    const std::shared_ptr<const AnimatorController>& runtimeAnimatorController() const { return controller_; }
+    void setRuntimeAnimatorController(std::shared_ptr<const AnimatorController> controller);
+
+    void SetBool(std::string_view name, bool value);
+    bool GetBool(std::string_view name) const;          // bools and triggers
+    void SetFloat(std::string_view name, float value);  // a NaN or infinite value is refused
+    float GetFloat(std::string_view name) const;
+    void SetInteger(std::string_view name, int value);
+    int GetInteger(std::string_view name) const;
+    // A trigger stays set until a transition that tests it fires (or ResetTrigger).
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+
+    // Enters a state at once. Already in it, Play(name) changes nothing; Play(name, normalizedTime)
+    // re-enters it at that point of its clip (0 = the start). An unknown name is a warning.
+    void Play(std::string_view stateName);
+    void Play(std::string_view stateName, float normalizedTime);
+    bool IsInState(std::string_view stateName) const;
+    bool HasState(std::string_view stateName) const;
+    const std::string& currentStateName() const;  // empty when nothing plays
+    // Time in the current state in clip lengths; the whole part counts completed loops, and a
+    // clip that does not loop goes on counting past 1 while it holds its last pose.
+    float normalizedTime() const;
+    AnimatorPose pose() const;
+
+    // One frame's advance (see the top of this file). The AnimatorSystem calls it for animators
+    // that are enabled on active objects.
+    void advance(float deltaTime);
+
+    void Awake() override;
+
+  private:
+    struct Value {
+        float f = 0.0f;
+        int i = 0;
+        bool b = false;
+    };
+
+    int currentState() const;
+    void enterState(int index, double normalizedTime);
+    Value defaultValue(int parameter) const;
+    Value valueOf(int parameter) const;
+    Value& slot(int parameter);
+    // The parameter's index, or -1 after warning (once per name) that it is unknown or of another type.
+    int find(std::string_view name, AnimatorControllerParameterType type) const;
+    int findState(std::string_view name) const;
+    bool fireEvents(const AnimationClip& clip, double from, double to, bool inclusive, uint64_t generation);
+    void takeTransition(const AnimatorController& controller, double fromN, double toN, bool inclusive);
+    bool conditionsHold(const AnimatorController& controller, const AnimatorController::Transition& t) const;
+    void consumeTriggers(const AnimatorController& controller, const AnimatorController::Transition& t);
+    template <class... A>
+    void warnOnce(std::string key, fmt::format_string<A...> f, A&&... a) const;
+
+    std::shared_ptr<const AnimatorController> controller_;
+    std::vector<Value> values_;  // by the controller's parameter index; grown to its defaults on use
+    int state_ = -1;
+    double stateTime_ = 0.0;    // seconds of clip time in the current state
+    bool justEntered_ = false;  // no time has passed in this state yet: events at its start are due
+    uint64_t generation_ = 0;   // moves on at every state entry and controller change
+    mutable std::set<std::string, std::less<>> warned_;
+};
+
+}  // namespace mb
