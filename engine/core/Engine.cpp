@@ -46,7 +46,15 @@ Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {
 }
 
 Engine::~Engine() {
-    asyncLoads_.clear();  // joins workers
+    // A load still in progress: wait for its worker, then tear its half-built scene down so that
+    // the frame lists hold no pointer into it when it is freed.
+    for (PendingAsync& p : asyncLoads_) {
+        p.job.reset();  // joins
+        if (p.scene)
+            for (const auto& o : p.scene->objects_) destroyNow(*o);
+    }
+    compactLists();
+    asyncLoads_.clear();
     unloadActive();
     for (auto& o : persistent_->objects_)
         if (!o->transform_.parent_) destroyNow(*o);
