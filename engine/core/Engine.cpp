@@ -23,6 +23,9 @@ namespace mb {
 namespace {
 Engine* g_current = nullptr;
 constexpr int kMaxFixedStepsPerFrame = 17;  // enough for the clamped 1/3 s frame at 0.02 s
+// Delays and frame durations are floats, so "0.3 s after now" and "three frames of 0.1 s" differ
+// in the last float digits; a delay counts as reached within this (far below any frame).
+constexpr double kDueSlack = 1e-5;
 }  // namespace
 
 struct LoadJob {
@@ -479,8 +482,8 @@ bool Engine::due(const WaitCondition& w, WaitCondition::Kind phase) const {
     if (time_.frameCount <= w.frame) return false;  // never in the frame the wait began
     switch (w.kind) {
         case K::NextFrame: return true;
-        case K::GameTime: return time_.time + 1e-9 >= w.until;
-        case K::RealTime: return time_.unscaledTime + 1e-9 >= w.until;
+        case K::GameTime: return time_.time + kDueSlack >= w.until;
+        case K::RealTime: return time_.unscaledTime + kDueSlack >= w.until;
         case K::Async: return !w.operation || w.operation->isDone;
         case K::Routine:
             return std::none_of(routines_.begin(), routines_.end(),
@@ -558,7 +561,7 @@ bool Engine::isInvoking(const Component& owner, std::string_view method) const {
 
 void Engine::runInvokes() {
     for (size_t i = 0, n = invokes_.size(); i < n; ++i) {
-        if (!invokes_[i].owner || time_.time + 1e-9 < invokes_[i].due) continue;
+        if (!invokes_[i].owner || time_.time + kDueSlack < invokes_[i].due) continue;
         Component* owner = invokes_[i].owner.get();
         std::string method = invokes_[i].method;
         std::function<void()> fn = invokes_[i].fn;
@@ -603,7 +606,7 @@ void Engine::destroyNow(GameObject& o) {
 
 void Engine::flushDestroys() {
     for (auto& d : delayedDestroys_)
-        if (time_.time + 1e-9 >= d.due) {
+        if (time_.time + kDueSlack >= d.due) {
             destroyQueue_.push_back(d.id);
             d.due = -1.0;
         }
