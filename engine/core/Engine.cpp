@@ -204,7 +204,7 @@ void Engine::unloadActive() {
         GameObject& o = *old.objects_[i];
         if (!o.transform_.parent_) destroyNow(o);
     }
-    for (auto& s : systems_) s->sceneUnloaded(old);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloaded(old);
     compactLists();
     old.objects_.clear();
     active_.reset();
@@ -304,7 +304,6 @@ void Engine::activeChanged(GameObject& o) {
                 callEnable(c);
         } else {
             callDisable(c);
-            stopRoutines(c);  // deactivation ends a component's routines
         }
     }
 }
@@ -370,7 +369,7 @@ void Engine::tick() {
 
     resumeRoutines(WaitCondition::Kind::NextFrame);
     runInvokes();
-    for (auto& s : systems_) s->afterRoutines(time_.deltaTime);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterRoutines(time_.deltaTime);
 
     for (size_t i = 0, n = lateList_.size(); i < n; ++i) {
         Component* c = lateList_[i];
@@ -382,7 +381,7 @@ void Engine::tick() {
         }
         if (c->started_ && c->enabledCalled_) c->LateUpdate();
     }
-    for (auto& s : systems_) s->afterLateUpdate(time_.deltaTime);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterLateUpdate(time_.deltaTime);
 
     endOfFrame();
 }
@@ -406,7 +405,7 @@ void Engine::fixedSteps() {
             }
             if (c->started_ && c->enabledCalled_) c->FixedUpdate();
         }
-        for (auto& s : systems_) s->fixedStep(dt);
+        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(dt);
         resumeRoutines(WaitCondition::Kind::FixedStep);
         time_.inFixedStep = false;
     }

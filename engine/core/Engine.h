@@ -210,6 +210,7 @@ private:
     std::vector<PendingAsync> asyncLoads_;
 
     MainThreadQueue mainThread_;
+    // Indexed loops only: a system made during a hook (first use mid-frame) appends here.
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::unordered_map<std::type_index, size_t> systemIndex_;
 };
