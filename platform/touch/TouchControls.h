@@ -1,0 +1,94 @@
+#pragma once
+// The on-foot on-screen controls: a movement stick feeding the axes "Horizontal" and "Vertical", a
+// "Jump" button and a crouch button holding key C. They are plain UI model objects, so the desktop
+// program draws them and routes touches and mouse presses to them like any other button; the keyboard
+// and the game controller feed the same names under their own sources, so whichever is used, the
+// character reads one set of names.
+//
+// The stick is a grid of press cells over its base. A press on a cell holds the stick at that cell's
+// offset from the centre (the inner ring walks at half a push, the outer ring runs at a full one), and
+// letting go recentres it. That needs nothing from the pointer but its press and release, which is
+// what the UI routes; a caller that also knows where a held pointer is can steer it with Drag.
+
+#include "engine/core/Component.h"
+#include "engine/input/Input.h"
+#include "engine/ui/UI.h"
+
+#include <glm/glm.hpp>
+
+#include <string>
+
+namespace mb {
+
+// The source name the on-screen controls write under (the keyboard writes "keyboard").
+inline constexpr const char* kTouchSource = "touch";
+
+class TouchStick : public Component {
+    MB_COMPONENT(TouchStick)
+  public:
+    std::string horizontalAxis = "Horizontal";
+    std::string verticalAxis = "Vertical";
+    std::string source = kTouchSource;
+    Ref<RectTransform> knob;   // drawn at the held position
+    float knobTravel = 70.0f;  // canvas pixels from the centre at a full push
+
+    // Holds the stick at `value` (x right, y up), limited to the unit disc; writes both axes.
+    void Hold(glm::vec2 value);
+    // Holds the stick toward a canvas point (y down) measured from the centre of this object's rect,
+    // a full push at `knobTravel` or beyond.
+    void Drag(glm::vec2 canvasPoint);
+    // Recentres the stick: both axes read 0 from this source again.
+    void Release();
+    glm::vec2 value() const { return value_; }
+
+  protected:
+    void OnDisable() override;  // hidden controls let go, or the character walks on by itself
+
+  private:
+    glm::vec2 value_{0.0f};
+};
+
+// Holds a named button and/or a key while its Button is held down. Bound to the Button's press and
+// release by name, so it works from touch, mouse and gamepad focus alike.
+class TouchButton : public Component {
+    MB_COMPONENT(TouchButton)
+  public:
+    std::string buttonName;       // e.g. "Jump"; empty: none
+    KeyCode key = KeyCode::None;  // e.g. KeyCode::C; None: none
+    std::string source = kTouchSource;
+
+    void PointerDown();
+    void PointerUp();
+    bool held() const { return held_; }
+
+  protected:
+    void OnDisable() override;
+
+  private:
+    void feed(bool held);
+    bool held_ = false;
+};
+
+// Where the builder puts the controls on the 1280x720 reference canvas (y down): the stick's centre
+// from the bottom-left corner, the buttons' centres from the bottom-right one.
+struct TouchLayout {
+    glm::vec2 stickCentre{190.0f, -190.0f};
+    float stickSize = 240.0f;
+    int stickCells = 5;  // per side; odd, so the centre cell is the rest position
+    glm::vec2 jumpCentre{-110.0f, -300.0f};
+    glm::vec2 crouchCentre{-250.0f, -300.0f};
+    float buttonSize = 112.0f;
+};
+
+struct TouchControlsParts {
+    GameObject* root = nullptr;  // shown and hidden as one (the level's on-foot control set)
+    TouchStick* stick = nullptr;
+    TouchButton* jump = nullptr;
+    TouchButton* crouch = nullptr;
+};
+
+// Builds the controls under a canvas (or any stretched UI node). The root has no graphic of its own,
+// so it blocks nothing between the controls.
+TouchControlsParts buildTouchControls(Transform& canvas, const TouchLayout& layout = {});
+
+}  // namespace mb

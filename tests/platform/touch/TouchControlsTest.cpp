@@ -1,0 +1,147 @@
+// The on-screen controls, pressed the way the desktop program presses them: pointer events at canvas
+// points routed through the UI system.
+#include "platform/touch/TouchControls.h"
+
+#include "engine/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/ui/UI.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+namespace mb {
+namespace {
+
+class TouchControlsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine.addScene("Touch", [this](Scene&) {
+            GameObject* canvas = GameObject::Create("Canvas");
+            canvas->AddComponent<Canvas>();
+            parts = buildTouchControls(canvas->transform());
+        });
+        ASSERT_TRUE(engine.loadSceneNow("Touch"));
+        engine.step();
+    }
+
+    UISystem& ui() { return engine.system<UISystem>(); }
+    glm::vec2 centreOf(const std::string& objectName) {
+        GameObject* o = GameObject::Find(objectName);
+        EXPECT_NE(o, nullptr) << objectName;
+        return o ? o->GetComponent<RectTransform>()->rect().center() : glm::vec2(-1.0f);
+    }
+    glm::vec2 axes() const { return {Input::GetAxis("Horizontal"), Input::GetAxis("Vertical")}; }
+
+    Engine engine;
+    TouchControlsParts parts;
+};
+
+struct CellCase {
+    std::string name;
+    int col, row;  // of the 5 x 5 grid, row 0 at the top of the screen
+    glm::vec2 expected;
+};
+
+class TouchStickCells : public TouchControlsTest, public ::testing::WithParamInterface<CellCase> {};
+
+TEST_P(TouchStickCells, PressHoldsTheCellsPushAndReleaseRecentres) {
+    const CellCase& c = GetParam();
+    const glm::vec2 at = centreOf(fmt::format("MoveStickCell_{}_{}", c.col, c.row));
+    ui().pointerDown(1, at);
+    engine.step();
+    EXPECT_NEAR(axes().x, c.expected.x, 1e-5f);
+    EXPECT_NEAR(axes().y, c.expected.y, 1e-5f);
+    // The knob is drawn where the stick is held (canvas y down).
+    const glm::vec2 knob = centreOf("MoveStickKnob") - centreOf("MoveStick");
+    EXPECT_NEAR(knob.x, c.expected.x * parts.stick->knobTravel, 1e-3f);
+    EXPECT_NEAR(knob.y, -c.expected.y * parts.stick->knobTravel, 1e-3f);
+
+    ui().pointerUp(1, at);
+    engine.step();
+    EXPECT_EQ(axes(), glm::vec2(0.0f));
+    EXPECT_EQ(centreOf("MoveStickKnob"), centreOf("MoveStick"));
+}
+
+const float kDiag = 0.70710677f;
+INSTANTIATE_TEST_SUITE_P(
+    Grid, TouchStickCells,
+    ::testing::Values(CellCase{"OuterUp", 2, 0, {0, 1}}, CellCase{"OuterRight", 4, 2, {1, 0}},
+                      CellCase{"OuterDown", 2, 4, {0, -1}}, CellCase{"InnerLeftWalks", 1, 2, {-0.5f, 0}},
+                      CellCase{"CornerIsAFullPushNotMore", 4, 0, {kDiag, kDiag}},
+                      CellCase{"InnerDiagonal", 1, 3, {-0.5f, -0.5f}}, CellCase{"CentreRests", 2, 2, {0, 0}}),
+    [](const auto& param) { return param.param.name; });
+
+TEST_F(TouchControlsTest, StickAndKeyboardAddUpAndEachLetsGoOfItsOwn) {
+    Input::state().setAxis("Vertical", 1.0f, "keyboard");
+    const glm::vec2 down = centreOf("MoveStickCell_2_4");
+    ui().pointerDown(1, down);
+    engine.step();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 0.0f) << "a key up and the stick down cancel";
+    ui().pointerUp(1, down);
+    engine.step();
+    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1.0f) << "releasing the stick leaves the key held";
+}
+
+TEST_F(TouchControlsTest, SecondFingerTakesTheStickAndTheFirstReleaseDoesNotDropIt) {
+    const glm::vec2 left = centreOf("MoveStickCell_0_2"), up = centreOf("MoveStickCell_2_0");
+    ui().pointerDown(1, left);
+    ui().pointerDown(2, up);
+    ui().pointerUp(1, left);
+    engine.step();
+    EXPECT_EQ(axes(), glm::vec2(0, 1));
+    ui().pointerUp(2, up);
+    EXPECT_EQ(axes(), glm::vec2(0.0f));
+}
+
+TEST_F(TouchControlsTest, JumpIsAPressForOneFrameAndCrouchHoldsKeyC) {
+    const glm::vec2 jump = centreOf("JumpButton"), crouch = centreOf("CrouchButton");
+    ui().pointerDown(1, jump);
+    ui().pointerDown(2, crouch);
+    engine.step();
+    EXPECT_TRUE(Input::GetButtonDown("Jump"));
+    EXPECT_TRUE(Input::GetKey(KeyCode::C));
+    engine.step();
+    EXPECT_FALSE(Input::GetButtonDown("Jump")) << "holding the button is not a second press";
+    EXPECT_TRUE(Input::GetButton("Jump"));
+    ui().pointerUp(1, jump);
+    ui().pointerUp(2, crouch);
+    engine.step();
+    EXPECT_TRUE(Input::GetButtonUp("Jump"));
+    EXPECT_FALSE(Input::GetKey(KeyCode::C));
+}
+
+TEST_F(TouchControlsTest, HidingTheControlsWhileHeldLetsGoOfEverything) {
+    ui().pointerDown(1, centreOf("MoveStickCell_4_2"));
+    ui().pointerDown(2, centreOf("JumpButton"));
+    ui().pointerDown(3, centreOf("CrouchButton"));
+    engine.step();
+    ASSERT_EQ(axes(), glm::vec2(1, 0));
+    parts.root->SetActive(false);  // the player gets into a car
+    engine.step();
+    EXPECT_EQ(axes(), glm::vec2(0.0f));
+    EXPECT_FALSE(Input::GetButton("Jump"));
+    EXPECT_FALSE(Input::GetKey(KeyCode::C));
+    EXPECT_FALSE(parts.jump->held());
+}
+
+TEST_F(TouchControlsTest, DragSteersTowardAPointAndStopsAtAFullPush) {
+    const glm::vec2 centre = centreOf("MoveStick");
+    const float travel = parts.stick->knobTravel;
+    parts.stick->Drag(centre + glm::vec2(travel * 0.25f, -travel * 0.5f));
+    EXPECT_NEAR(axes().x, 0.25f, 1e-5f);
+    EXPECT_NEAR(axes().y, 0.5f, 1e-5f) << "up the screen is up the stick";
+    parts.stick->Drag(centre + glm::vec2(-travel * 3.0f, 0.0f));
+    EXPECT_EQ(axes(), glm::vec2(-1, 0));
+}
+
+TEST_F(TouchControlsTest, TheControlsDoNotBlockTheScreenBetweenThem) {
+    // A press between the stick and the buttons goes to the camera, not to a control.
+    EXPECT_EQ(ui().hitTest({640, 400}), nullptr);
+    EXPECT_EQ(ui().hitTest(centreOf("MoveStickKnob")),
+              GameObject::Find("MoveStickCell_2_2")->GetComponent<Button>())
+        << "the knob is drawn over the cells but does not take their presses";
+}
+
+}  // namespace
+}  // namespace mb
