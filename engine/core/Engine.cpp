@@ -304,6 +304,7 @@ void Engine::activeChanged(GameObject& o) {
                 callEnable(c);
         } else {
             callDisable(c);
+            stopRoutines(c);  // deactivation ends a component's routines
         }
     }
 }
