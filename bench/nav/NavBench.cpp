@@ -17,8 +17,11 @@
 #include <random>
 #include <vector>
 
+#include "engine/core/Engine.h"
 #include "engine/nav/NavCrowd.h"
 #include "engine/nav/NavMesh.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavigationSystem.h"
 
 namespace {
 
@@ -261,6 +264,23 @@ void BM_Crowd100_Engine(benchmark::State& state) {
     state.counters["agents"] = crowd.AgentCount();
 }
 BENCHMARK(BM_Crowd100_Engine)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+
+// The same through the object model: 100 NavMeshAgent components in a running engine, each frame a
+// full engine frame (the agents move and turn their transforms).
+void BM_Crowd100_Agents(benchmark::State& state) {
+    mb::Engine engine;
+    engine.system<mb::NavigationSystem>().setMesh(CityMesh());
+    for (const Trip& t : Trips()) {
+        mb::GameObject* o = mb::GameObject::Create("Walker");
+        o->transform().setPosition(t.from);
+        o->AddComponent<mb::NavMeshAgent>([](mb::NavMeshAgent& a) {
+             a.speed = Walker().speed;
+         })->SetDestination(t.to);
+    }
+    for (auto _ : state) engine.step(kDt);
+    state.counters["agents"] = static_cast<double>(Trips().size());
+}
+BENCHMARK(BM_Crowd100_Agents)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
 // dtCrowd set up as NavCrowd sets it up: same avoidance, same agent parameters, same trips.
 void BM_Crowd100_BareDetour(benchmark::State& state) {

@@ -247,13 +247,17 @@ void NavCrowd::RequestTarget(Slot& slot) {
         return;
     }
     // The crowd's own planner would stop an unreachable goal at a polygon that merely looked close;
-    // plan once here to find the nearest reachable point and send the agent there.
+    // send the agent to the nearest point it can reach instead.
     slot.destination = slot.requested;
     slot.destinationRef = slot.requestedRef;
-    bool reachable = true;
-    if (ag->corridor.getPathCount() > 0) {
-        PlanCorridor(*query_, *filter, ag->corridor.getFirstPoly(), ToVec(ag->npos), slot.destinationRef,
-                     slot.destination, scratch_, reachable);
+    const NavMesh::Impl& m = mesh_->impl();
+    const int island = IslandOf(m, ag->corridor.getFirstPoly());
+    if (island >= 0 && island != IslandOf(m, slot.requestedRef)) {
+        glm::vec3 reachable;
+        if (const dtPolyRef ref = NearestOnIsland(m, *query_, island, slot.requested, reachable)) {
+            slot.destination = reachable;
+            slot.destinationRef = ref;
+        }
     }
     crowd_->requestMoveTarget(slot.crowdIndex, slot.destinationRef, &slot.destination.x);
 }
@@ -359,7 +363,11 @@ float NavCrowd::Remaining(const Slot& slot) const {
     if (!slot.hasDestination) return 0.0f;
     if (slot.crowdIndex < 0) return glm::distance(slot.position, slot.destination);
     const dtCrowdAgent* ag = crowd_->getAgent(slot.crowdIndex);
-    if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return kInf;
+    // Still planning, or following a corridor that stops short of the target (the crowd plans long
+    // paths in pieces): the end is not in sight yet.
+    if (ag->targetState != DT_CROWDAGENT_TARGET_VALID || ag->partial ||
+        ag->corridor.getLastPoly() != ag->targetRef)
+        return kInf;
     if (ag->ncorners == 0) return 0.0f;
     if (!(ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END)) return kInf;
     float len = dtVdist(ag->npos, &ag->cornerVerts[0]);

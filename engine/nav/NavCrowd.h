@@ -25,6 +25,7 @@ struct NavAgentParams {
     float angularSpeed = 120.0f;    // degrees per second, for turning the owner toward its motion
     float stoppingDistance = 0.0f;  // the agent brakes to stop this far (along its path) from the end
     bool avoidance = true;          // steer around other agents
+    bool operator==(const NavAgentParams&) const = default;
 };
 
 // Names one agent of a crowd; stays invalid once the agent is removed (the slot's generation moves on).
@@ -99,7 +100,6 @@ class NavCrowd {
     float maxAgentRadius_;
     int maxAgents_;
     std::vector<Slot> slots_;
-    std::vector<unsigned> scratch_;  // corridor buffer for planning
     int live_ = 0;
 };
 

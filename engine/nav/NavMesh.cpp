@@ -21,7 +21,7 @@ namespace mb {
 
 namespace {
 
-constexpr int kQueryNodes = 4096;
+constexpr int kQueryNodes = 65535;  // Detour's limit: enough for a path across a whole city
 constexpr int kMaxPathPolys = 4096;
 constexpr int kMaxStraightPath = 512;
 
@@ -30,6 +30,8 @@ static_assert(std::is_same_v<dtPolyRef, unsigned>, "32-bit poly refs: do not def
 bool Finite(glm::vec3 v) {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+void LabelIslands(NavMesh::Impl& m);
 
 // Nearest polygon around p; with `anywhere` the search box grows until it holds the whole mesh.
 dtPolyRef Nearest(const NavMesh::Impl& m, glm::vec3 p, glm::vec3 halfExtents, bool anywhere, glm::vec3& out) {
@@ -74,6 +76,7 @@ std::unique_ptr<NavMesh::Impl> MakeNavMeshImpl(dtNavMesh* nav, const NavBuildSet
         ++impl->tileCount;
         impl->polyCount += tile->header->polyCount;
     }
+    LabelIslands(*impl);
     return impl;
 }
 
@@ -101,46 +104,107 @@ std::optional<glm::vec3> NavMesh::NearestPointAnywhere(glm::vec3 p) const {
     return std::nullopt;
 }
 
-bool PlanCorridor(dtNavMeshQuery& query, const dtQueryFilter& filter, unsigned startRef, glm::vec3 start,
-                  unsigned& goalRef, glm::vec3& goal, std::vector<unsigned>& corridor, bool& reachable) {
-    corridor.resize(kMaxPathPolys);
-    int n = 0;
-    if (dtStatusFailed(query.findPath(startRef, goalRef, &start.x, &goal.x, &filter, corridor.data(), &n,
-                                      kMaxPathPolys)) ||
-        n == 0) {
-        corridor.clear();
-        return false;
+int IslandOf(const NavMesh::Impl& m, unsigned ref) {
+    unsigned salt = 0, tile = 0, poly = 0;
+    m.nav->decodePolyId(ref, salt, tile, poly);
+    if (tile >= m.islands.size() || poly >= m.islands[tile].size()) return -1;
+    return m.islands[tile][poly];
+}
+
+namespace {
+
+// Labels islands by union-find over the polygons' links (within and across tiles).
+void LabelIslands(NavMesh::Impl& m) {
+    const dtNavMesh& nav = *m.nav;
+    std::vector<int> base(static_cast<std::size_t>(nav.getMaxTiles()), 0);
+    int total = 0;
+    for (int i = 0; i < nav.getMaxTiles(); ++i) {
+        base[static_cast<std::size_t>(i)] = total;
+        const dtMeshTile* tile = nav.getTile(i);
+        if (tile && tile->header) total += tile->header->polyCount;
     }
-    reachable = corridor[static_cast<std::size_t>(n - 1)] == goalRef;
-    if (reachable) {
-        corridor.resize(static_cast<std::size_t>(n));
-        return true;
-    }
-    // Detour's partial path ends at the polygon whose entry point came nearest to the goal, which
-    // need not hold the nearest point. Every polygon the search touched is reachable: take the
-    // one closest to the goal and plan to it.
-    const dtNodePool& pool = *query.getNodePool();
-    float best = INFINITY;
-    for (int i = 0; i < pool.getNodeCount(); ++i) {
-        const dtNode* node = pool.getNodeAtIdx(static_cast<unsigned>(i) + 1);
-        if (!node || !node->id) continue;
-        glm::vec3 p;
-        if (dtStatusFailed(query.closestPointOnPoly(node->id, &goal.x, &p.x, nullptr))) continue;
-        const float d = glm::distance(p, goal);
-        if (d < best) {
-            best = d;
-            goalRef = node->id;
-            goal = p;
+    std::vector<int> parent(static_cast<std::size_t>(total));
+    for (int i = 0; i < total; ++i) parent[static_cast<std::size_t>(i)] = i;
+    auto find = [&](int x) {
+        while (parent[static_cast<std::size_t>(x)] != x) {
+            parent[static_cast<std::size_t>(x)] =
+                parent[static_cast<std::size_t>(parent[static_cast<std::size_t>(x)])];
+            x = parent[static_cast<std::size_t>(x)];
+        }
+        return x;
+    };
+    for (int i = 0; i < nav.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = nav.getTile(i);
+        if (!tile || !tile->header) continue;
+        for (int p = 0; p < tile->header->polyCount; ++p) {
+            for (unsigned k = tile->polys[p].firstLink; k != DT_NULL_LINK; k = tile->links[k].next) {
+                unsigned salt = 0, t = 0, q = 0;
+                nav.decodePolyId(tile->links[k].ref, salt, t, q);
+                const int a = find(base[static_cast<std::size_t>(i)] + p);
+                const int b = find(base[t] + static_cast<int>(q));
+                parent[static_cast<std::size_t>(a)] = b;
+            }
         }
     }
-    if (dtStatusFailed(query.findPath(startRef, goalRef, &start.x, &goal.x, &filter, corridor.data(), &n,
-                                      kMaxPathPolys)) ||
-        n == 0) {
-        corridor.clear();
-        return false;
+    m.islands.assign(static_cast<std::size_t>(nav.getMaxTiles()), {});
+    for (int i = 0; i < nav.getMaxTiles(); ++i) {
+        const dtMeshTile* tile = nav.getTile(i);
+        if (!tile || !tile->header) continue;
+        auto& labels = m.islands[static_cast<std::size_t>(i)];
+        labels.resize(static_cast<std::size_t>(tile->header->polyCount));
+        for (int p = 0; p < tile->header->polyCount; ++p)
+            labels[static_cast<std::size_t>(p)] = find(base[static_cast<std::size_t>(i)] + p);
     }
-    corridor.resize(static_cast<std::size_t>(n));
-    return true;
+}
+
+// Collects, from the polygons Detour finds in a box, the nearest point of one island.
+class IslandNearest final : public dtPolyQuery {
+  public:
+    IslandNearest(const NavMesh::Impl& m, const dtNavMeshQuery& q, int island, glm::vec3 p)
+        : m_(m), q_(q), island_(island), p_(p) {}
+    void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            if (IslandOf(m_, refs[i]) != island_) continue;
+            glm::vec3 c;
+            if (dtStatusFailed(q_.closestPointOnPoly(refs[i], &p_.x, &c.x, nullptr))) continue;
+            const float d = glm::distance(c, p_);
+            if (d < best) {
+                best = d;
+                ref = refs[i];
+                point = c;
+            }
+        }
+    }
+    float best = INFINITY;
+    dtPolyRef ref = 0;
+    glm::vec3 point{0.0f};
+
+  private:
+    const NavMesh::Impl& m_;
+    const dtNavMeshQuery& q_;
+    int island_;
+    glm::vec3 p_;
+};
+
+}  // namespace
+
+unsigned NearestOnIsland(const NavMesh::Impl& m, const dtNavMeshQuery& query, int island, glm::vec3 p,
+                         glm::vec3& out) {
+    if (island < 0 || !Finite(p)) return 0;
+    const glm::vec3 reach = glm::max(glm::abs(p - m.bmin), glm::abs(p - m.bmax));
+    for (glm::vec3 ext(2.0f, 4.0f, 2.0f);; ext *= 4.0f) {
+        IslandNearest nearest(m, query, island, p);
+        query.queryPolygons(&p.x, &ext.x, m.filter, &nearest);
+        // A point found in this box may still lose to one just outside it; one more, wider look settles it.
+        if (nearest.ref && nearest.best <= std::min(ext.x, ext.z)) {
+            out = nearest.point;
+            return nearest.ref;
+        }
+        if (glm::all(glm::greaterThanEqual(ext, reach))) {
+            if (nearest.ref) out = nearest.point;
+            return nearest.ref;
+        }
+    }
 }
 
 NavPath NavMesh::FindPath(glm::vec3 from, glm::vec3 to) const {
@@ -155,10 +219,23 @@ NavPath NavMesh::FindPath(glm::vec3 from, glm::vec3 to) const {
     dtPolyRef goalRef = Nearest(*impl_, to, {2.0f, 4.0f, 2.0f}, true, goal);
     if (!startRef || !goalRef) return path;
 
-    std::vector<unsigned> polys;
-    bool reachable = false;
-    if (!PlanCorridor(*impl_->query, *impl_->filter, startRef, start, goalRef, goal, polys, reachable))
-        return path;
+    // Out of reach: aim for the reachable point nearest to the goal instead.
+    bool reachable = IslandOf(*impl_, startRef) == IslandOf(*impl_, goalRef);
+    if (!reachable) {
+        goalRef = NearestOnIsland(*impl_, *impl_->query, IslandOf(*impl_, startRef), goal, goal);
+        if (!goalRef) return path;
+    }
+    std::vector<dtPolyRef> polys(kMaxPathPolys);
+    int npolys = 0;
+    impl_->query->findPath(startRef, goalRef, &start.x, &goal.x, impl_->filter, polys.data(), &npolys,
+                           kMaxPathPolys);
+    if (npolys == 0) return path;
+    polys.resize(static_cast<std::size_t>(npolys));
+    if (polys.back() != goalRef) {
+        // The search ran out of room before the goal: walk as far as it got.
+        reachable = false;
+        impl_->query->closestPointOnPoly(polys.back(), &goal.x, &goal.x, nullptr);
+    }
     std::vector<float> straight(kMaxStraightPath * 3);
     int nstraight = 0;
     impl_->query->findStraightPath(&start.x, &goal.x, polys.data(), static_cast<int>(polys.size()),

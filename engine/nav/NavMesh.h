@@ -125,6 +125,7 @@ class NavMesh {
     // Made by the bake only (Impl is defined inside engine/nav).
     struct Impl;
     explicit NavMesh(std::unique_ptr<Impl> impl);
+    const Impl& impl() const { return *impl_; }
 
   private:
     std::unique_ptr<Impl> impl_;

@@ -25,6 +25,7 @@ struct NavMesh::Impl {
     glm::vec3 bmax{0.0f};
     int tileCount = 0;
     int polyCount = 0;
+    std::vector<std::vector<int>> islands;  // [tile index][polygon index]
     ~Impl();
 };
 
@@ -32,11 +33,11 @@ struct NavMesh::Impl {
 std::unique_ptr<NavMesh::Impl> MakeNavMeshImpl(dtNavMesh* nav, const NavBuildSettings& settings,
                                                glm::vec3 bmin, glm::vec3 bmax, std::string& error);
 
-// Plans a polygon corridor from (startRef, start) toward (goalRef, goal) with `query`. When the goal
-// cannot be reached, goal and goalRef move to the nearest point of everything the search reached (the
-// nearest reachable point) and the corridor leads there; `reachable` says which happened. Refs are
-// Detour's 32-bit dtPolyRef. False when there is no corridor at all.
-bool PlanCorridor(dtNavMeshQuery& query, const dtQueryFilter& filter, unsigned startRef, glm::vec3 start,
-                  unsigned& goalRef, glm::vec3& goal, std::vector<unsigned>& corridor, bool& reachable);
+// Islands: polygons joined by links share an island number, so "can I get there at all?" is a
+// lookup. Refs are Detour's 32-bit dtPolyRef.
+int IslandOf(const NavMesh::Impl& mesh, unsigned ref);
+// The point of `island` nearest to p, at any distance (0 when the island is empty or unknown).
+unsigned NearestOnIsland(const NavMesh::Impl& mesh, const dtNavMeshQuery& query, int island, glm::vec3 p,
+                         glm::vec3& out);
 
 }  // namespace mb

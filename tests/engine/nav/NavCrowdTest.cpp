@@ -224,5 +224,42 @@ TEST(NavTurn, TurnTowardIsLimitedByTheAngle) {
     }
 }
 
+// Across a city of 100 blocks in small tiles: longer than the crowd's corridor and its planner's
+// search take in one go, so the trip is planned in pieces; the agent still gets there.
+TEST(NavCrowd, CrossesACityInManyTiles) {
+    NavMeshBuilder b;
+    test::AddFloor(b, -100, -100, 100, 100);
+    for (int bz = 0; bz < 10; ++bz)
+        for (int bx = 0; bx < 10; ++bx) {
+            const float x = -100.0f + 20.0f * static_cast<float>(bx) + 10.0f;
+            const float z = -100.0f + 20.0f * static_cast<float>(bz) + 10.0f;
+            test::AddWall(b, {x - 3.5f, 0, z - 3.5f}, {3, 3});
+            test::AddWall(b, {x + 3.5f, 0, z - 3.5f}, {3, 3});
+            test::AddWall(b, {x - 3.5f, 0, z + 3.5f}, {3, 3});
+            test::AddWall(b, {x + 3.5f, 0, z + 3.5f}, {3, 3}, 20.0f);
+        }
+    NavBuildSettings s;
+    s.tileSize = 32;
+    auto mesh = test::Bake(b, s);
+    ASSERT_TRUE(mesh);
+    EXPECT_GE(mesh->TileCount(), 400);
+    const glm::vec3 from(-99, 0, -99), to(99, 0, 99);
+    const NavPath path = mesh->FindPath(from, to);
+    ASSERT_EQ(path.status, NavPathStatus::Complete);
+
+    NavCrowd crowd(mesh);
+    NavAgentParams p;
+    p.speed = 12.0f;
+    p.acceleration = 30.0f;
+    p.stoppingDistance = 1.0f;
+    const NavAgentId id = crowd.AddAgent(from, p);
+    ASSERT_TRUE(crowd.SetDestination(id, to));
+    int frames = 0;
+    for (; frames < 60 * 60 && !crowd.IsStopped(id); ++frames) crowd.Update(kDt);
+    ASSERT_TRUE(crowd.IsStopped(id)) << "at " << crowd.Position(id).x << ", " << crowd.Position(id).z;
+    EXPECT_NEAR(glm::distance(crowd.Position(id), to), 1.0f, 0.1f);
+    EXPECT_LE(frames * kDt, path.Length() / p.speed * 1.3f + 2.0f);  // no long stalls on the way
+}
+
 }  // namespace
 }  // namespace mb

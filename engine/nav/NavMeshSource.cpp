@@ -1,0 +1,7 @@
+#include "engine/nav/NavMeshSource.h"
+
+namespace mb {
+
+MB_METHODS(NavMeshSource, Component) {}
+
+}  // namespace mb

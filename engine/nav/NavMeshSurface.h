@@ -1,0 +1,43 @@
+#pragma once
+// The bake of a scene's navmesh. A scene builder adds its walkable ground and obstacles (objects
+// with a NavMeshSource), then, last, a NavMeshSurface and its bake step:
+//
+//     auto* surface = scene.CreateGameObject("Navigation")->AddComponent<NavMeshSurface>();
+//     surface->settings.agentRadius = 0.5f;
+//     surface->AddBakeStep(scene);
+//
+// The sources are collected at that call, on the main thread; the bake then runs as a step of the
+// scene's load (on a worker thread during an asynchronous load, reporting its progress) and the mesh
+// is handed to the NavigationSystem before the scene's first frame.
+
+#include <memory>
+
+#include "engine/core/Component.h"
+#include "engine/core/Scene.h"
+#include "engine/nav/NavMesh.h"
+
+namespace mb {
+
+class NavMeshSurface final : public Component {
+    MB_COMPONENT(NavMeshSurface)
+
+  public:
+    NavBuildSettings settings;
+
+    // The baked mesh, once the bake step has finished (null before, or when the bake failed).
+    const std::shared_ptr<NavMesh>& navMesh() const { return mesh_; }
+
+    // Collects the scene's sources now and adds the bake step to the scene's load.
+    void AddBakeStep(Scene& scene);
+    // Collects and bakes on this thread and installs the mesh at once. False (logged) on failure.
+    bool BuildNavMesh();
+
+    // The walkable faces and obstacle boxes of the enabled sources on active objects of `scene`.
+    static NavMeshBuilder Collect(const Scene& scene);
+
+  private:
+    void BuildNavMeshByName();
+    std::shared_ptr<NavMesh> mesh_;
+};
+
+}  // namespace mb

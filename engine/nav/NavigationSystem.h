@@ -1,0 +1,63 @@
+#pragma once
+// The navigation of the running engine: the mesh the active scene walks on, its crowd, and every
+// NavMeshAgent. Agents move once a frame after Update, routines and delayed calls (so they follow the
+// destinations set in this frame) and before LateUpdate (so cameras see where they went).
+// Made on first use by Engine::system<NavigationSystem>().
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/nav/NavCrowd.h"
+#include "engine/nav/NavMesh.h"
+
+namespace mb {
+
+class NavMeshAgent;
+
+class NavigationSystem final : public EngineSystem {
+  public:
+    // Makes `mesh` the one agents walk on. With an `owner` scene that is not active yet (a load still
+    // under way), the mesh waits until that scene becomes active, and is dropped with it when it
+    // unloads. Agents move to the new crowd where they stand, keeping their destinations.
+    void setMesh(std::shared_ptr<NavMesh> mesh, const Scene* owner = nullptr);
+    const std::shared_ptr<NavMesh>& mesh() {
+        settle();
+        return mesh_;
+    }
+    NavCrowd* crowd() {
+        settle();
+        return crowd_.get();
+    }
+    // Grows with every mesh change; agents compare it to know that their crowd has gone.
+    uint64_t generation() {
+        settle();
+        return generation_;
+    }
+
+    // Navmesh polygon edges for the debug overlay (empty without a mesh); kept until the mesh changes.
+    const NavDebugLines& debugLines();
+
+    int maxAgents = 256;  // crowd size, read when a mesh is installed
+
+    void add(NavMeshAgent& agent);
+    void afterRoutines(float dt) override;
+    void sceneUnloaded(Scene& scene) override;
+
+  private:
+    void settle();  // installs a waiting mesh once its scene is the active one
+    void install(std::shared_ptr<NavMesh> mesh, const Scene* owner);
+
+    std::shared_ptr<NavMesh> mesh_;
+    const Scene* owner_ = nullptr;
+    std::unique_ptr<NavCrowd> crowd_;
+    std::shared_ptr<NavMesh> pending_;
+    const Scene* pendingOwner_ = nullptr;
+    uint64_t generation_ = 0;
+    std::vector<Ref<NavMeshAgent>> agents_;  // weak: destroyed agents drop out
+    std::unique_ptr<NavDebugLines> lines_;
+};
+
+}  // namespace mb
