@@ -8,7 +8,6 @@
 #include <DetourCrowd.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
-#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/nav/NavMeshImpl.h"
 
 namespace mb {
@@ -91,6 +91,10 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, int maxAgents, float max
     : mesh_(std::move(mesh)),
       maxAgentRadius_(std::max(0.05f, maxAgentRadius)),
       maxAgents_(std::max(1, maxAgents)) {
+    if (!mesh_) {
+        log::get().error("NavCrowd: made without a navmesh; agents will not be added");
+        return;
+    }
     crowd_ = dtAllocCrowd();
     query_ = dtAllocNavMeshQuery();
     auto* nav = const_cast<dtNavMesh*>(&mesh_->Detour());  // the crowd only reads the mesh

@@ -6,7 +6,6 @@
 #include <DetourNavMesh.h>
 #include <DetourNavMeshQuery.h>
 #include <DetourNode.h>
-#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -15,6 +14,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/nav/NavMeshImpl.h"
 
 namespace mb {

@@ -9,7 +9,6 @@
 #include <DetourNavMeshBuilder.h>
 #include <Recast.h>
 #include <fmt/format.h>
-#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <array>
@@ -20,6 +19,7 @@
 
 #include <glm/glm.hpp>
 
+#include "engine/core/Log.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshImpl.h"
 
