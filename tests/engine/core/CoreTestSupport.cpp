@@ -1,0 +1,103 @@
+#include "engine/core/CoreTestSupport.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace mbtest {
+
+MB_METHODS(Recorder, mb::Component) {
+    table.add("Ping", &Recorder::Ping);
+}
+
+std::vector<std::string>& journal() {
+    static std::vector<std::string> entries;
+    return entries;
+}
+
+void note(std::string entry) {
+    journal().push_back(std::move(entry));
+}
+
+std::vector<std::string> entriesStartingWith(std::string_view prefix) {
+    std::vector<std::string> out;
+    for (const auto& e : journal())
+        if (std::string_view(e).substr(0, prefix.size()) == prefix) out.push_back(e);
+    return out;
+}
+
+std::vector<std::string> entriesOf(std::string_view label) {
+    std::vector<std::string> out;
+    const std::string suffix = " " + std::string(label);
+    for (const auto& e : journal())
+        if (e.size() >= suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
+            out.push_back(e);
+    return out;
+}
+
+int indexOf(std::string_view entry) {
+    const auto& j = journal();
+    auto it = std::find(j.begin(), j.end(), entry);
+    return it == j.end() ? -1 : static_cast<int>(it - j.begin());
+}
+
+mb::GameObject* recorded(const std::string& label, RecordedSpec spec) {
+    mb::GameObject* o = mb::GameObject::Create(label, spec.parent);
+    if (!spec.active) o->SetActive(false);
+    o->AddComponent<Recorder>([&](Recorder& r) {
+        r.label = label;
+        r.setEnabled(spec.enabled);
+    });
+    return o;
+}
+
+class LogCapture::Sink final : public spdlog::sinks::base_sink<std::mutex> {
+  public:
+    std::vector<Line> lines() {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+  protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        lines_.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size())});
+    }
+    void flush_() override {}
+
+  private:
+    std::vector<Line> lines_;
+};
+
+LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
+    mb::log::get().sinks().push_back(sink_);
+}
+
+LogCapture::~LogCapture() {
+    auto& sinks = mb::log::get().sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
+}
+
+std::vector<LogCapture::Line> LogCapture::lines() const {
+    return sink_->lines();
+}
+
+int LogCapture::count(spdlog::level::level_enum level, std::initializer_list<std::string_view> parts) const {
+    int n = 0;
+    for (const Line& l : lines()) {
+        if (l.level != level) continue;
+        if (std::all_of(parts.begin(), parts.end(),
+                        [&](std::string_view p) { return l.text.find(p) != std::string::npos; }))
+            ++n;
+    }
+    return n;
+}
+
+bool stepUntil(mb::Engine& engine, const std::function<bool()>& done, int maxFrames, double dt) {
+    for (int i = 0; i < maxFrames; ++i) {
+        if (done()) return true;
+        engine.step(dt);
+        std::this_thread::yield();
+    }
+    return done();
+}
+
+}  // namespace mbtest

@@ -1,0 +1,89 @@
+#pragma once
+// Shared pieces of the engine-core suites: a journal that components write their hooks into, a
+// recording component, a log capture on the "metrobrawl" logger, and frame helpers.
+
+#include "engine/Engine.h"
+
+#include <spdlog/sinks/base_sink.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mbtest {
+
+// What the components of a test did, in order. Cleared by each fixture.
+std::vector<std::string>& journal();
+void note(std::string entry);
+// The entries that start with `prefix` (e.g. "Update"), in order.
+std::vector<std::string> entriesStartingWith(std::string_view prefix);
+// The entries that end with " <label>".
+std::vector<std::string> entriesOf(std::string_view label);
+// Index of the first entry equal to `entry`, or -1.
+int indexOf(std::string_view entry);
+
+// Writes "<Hook> <label>" for every lifecycle hook it has.
+class Recorder : public mb::Component {
+    MB_COMPONENT(Recorder)
+    std::string label;
+    int pings = 0;
+
+    void Awake() override { note("Awake " + label); }
+    void OnEnable() override { note("OnEnable " + label); }
+    void Start() override { note("Start " + label); }
+    void Update() override { note("Update " + label); }
+    void OnDisable() override { note("OnDisable " + label); }
+    void OnDestroy() override { note("OnDestroy " + label); }
+    void Ping() {
+        ++pings;
+        note("Ping " + label);
+    }
+};
+
+// Makes an object named `label` with a Recorder of the same label, in the scene being built (or the
+// active scene).
+struct RecordedSpec {
+    bool active = true;
+    bool enabled = true;
+    mb::Transform* parent = nullptr;
+};
+mb::GameObject* recorded(const std::string& label, RecordedSpec spec = {});
+
+// Log lines written to the "metrobrawl" logger while it lives.
+class LogCapture {
+  public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    struct Line {
+        spdlog::level::level_enum level;
+        std::string text;
+    };
+    std::vector<Line> lines() const;
+    // Lines at `level` whose text contains every one of `parts`.
+    int count(spdlog::level::level_enum level, std::initializer_list<std::string_view> parts) const;
+
+  private:
+    class Sink;
+    std::shared_ptr<Sink> sink_;
+};
+
+// Names parameterised cases after their `name` field.
+struct ParamName {
+    template <class P>
+    std::string operator()(const P& param) const {
+        return param.param.name;
+    }
+};
+
+// Steps the engine by `dt` until `done()` or `maxFrames` frames ran; true if done. Gives worker
+// threads a chance to run between frames (async load steps run on one).
+bool stepUntil(mb::Engine& engine, const std::function<bool()>& done, int maxFrames = 20000,
+               double dt = 1.0 / 60);
+
+}  // namespace mbtest

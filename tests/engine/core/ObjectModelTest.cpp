@@ -1,0 +1,390 @@
+// The object model: weak handles that read empty after destruction (and never see a recycled
+// slot's new object), destroying a parent destroys its subtree, finding skips inactive objects,
+// operations bound by name (an unknown name is a logged error), the main-thread queue, and layers.
+
+#include "engine/core/CoreTestSupport.h"
+#include "engine/core/Layers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+using namespace mbtest;
+using Entries = std::vector<std::string>;
+
+namespace {
+
+// ---------------------------------------------------------------- weak handles
+
+class Handles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        journal().clear();
+        engine.addScene("One", [](mb::Scene&) {
+            mb::GameObject* parent = recorded("Parent");
+            recorded("Child", {.parent = &parent->transform()});
+        });
+        engine.addScene("Two", [](mb::Scene&) {});
+        ASSERT_TRUE(engine.loadSceneNow("One"));
+        parent = mb::GameObject::Find("Parent");
+        child = mb::GameObject::Find("Child");
+        parentRecorder = parent->GetComponent<Recorder>();
+        childRecorder = child->GetComponent<Recorder>();
+    }
+    mb::Engine engine;
+    mb::Ref<mb::GameObject> parent, child;
+    mb::Ref<Recorder> parentRecorder, childRecorder;
+};
+
+struct HandleCase {
+    const char* name;
+    std::function<void(mb::GameObject& parent)> act;
+    int framesUntilGone;  // frames of 0.1 s until the parent's handles read empty; -1 never
+    bool componentOnlyGoes;
+};
+class WeakHandles : public Handles, public ::testing::WithParamInterface<HandleCase> {};
+
+TEST_P(WeakHandles, ReadEmptyOnceTheTargetIsGone) {
+    const HandleCase& c = GetParam();
+    c.act(*parent);
+    ASSERT_TRUE(parent) << "destruction is never immediate";
+    ASSERT_TRUE(parentRecorder);
+    for (int frame = 1; frame <= 8; ++frame) {
+        engine.step(0.1);
+        const bool gone = c.framesUntilGone > 0 && frame >= c.framesUntilGone;
+        EXPECT_EQ(static_cast<bool>(parentRecorder), !gone) << "frame " << frame;
+        EXPECT_EQ(static_cast<bool>(parent), !gone || c.componentOnlyGoes) << "frame " << frame;
+        EXPECT_EQ(static_cast<bool>(child), !gone || c.componentOnlyGoes) << "frame " << frame;
+        EXPECT_EQ(static_cast<bool>(childRecorder), !gone || c.componentOnlyGoes) << "frame " << frame;
+        if (gone && c.componentOnlyGoes) {
+            EXPECT_EQ(parent->GetComponent<Recorder>(), nullptr);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WeakHandles,
+    ::testing::Values(
+        HandleCase{"DestroyObject", [](mb::GameObject& p) { mb::Object::Destroy(&p); }, 1, false},
+        HandleCase{"DestroyComponent",
+                   [](mb::GameObject& p) { mb::Object::Destroy(p.GetComponent<Recorder>()); }, 1, true},
+        HandleCase{"DestroyAfterHalfASecond", [](mb::GameObject& p) { mb::Object::Destroy(&p, 0.5f); }, 5,
+                   false},
+        HandleCase{"SceneUnload", [](mb::GameObject&) { mb::SceneManager::LoadScene("Two"); }, 1, false},
+        HandleCase{"SurvivesUnload",
+                   [](mb::GameObject& p) {
+                       mb::GameObject::DontDestroyOnLoad(&p);
+                       mb::SceneManager::LoadScene("Two");
+                   },
+                   -1, false},
+        HandleCase{"NothingHappens", [](mb::GameObject&) {}, -1, false}),
+    ParamName());
+
+TEST_F(Handles, AHandleToARecycledSlotDoesNotSeeTheNewObject) {
+    mb::Object::Destroy(child->GetComponent<Recorder>());
+    engine.step();
+    mb::Object::Destroy(child.get());
+    engine.step();
+    ASSERT_FALSE(child);
+    // The last slot freed is the first reused: the new object takes the old one's index.
+    mb::GameObject* newcomer = mb::GameObject::Create("Newcomer");
+    ASSERT_EQ(newcomer->id().index, child.id().index) << "precondition: the slot was recycled";
+    EXPECT_NE(newcomer->id().generation, child.id().generation);
+    EXPECT_EQ(child.get(), nullptr);
+    EXPECT_FALSE(child == newcomer);
+    EXPECT_TRUE(mb::Ref<mb::GameObject>(newcomer));
+}
+
+TEST_F(Handles, EmptyAndConvertedHandles) {
+    mb::Ref<mb::GameObject> none;
+    EXPECT_FALSE(none);
+    EXPECT_FALSE(mb::Ref<mb::GameObject>(nullptr));
+    mb::Ref<mb::Component> asBase = parentRecorder;
+    EXPECT_EQ(asBase.get(), parentRecorder.get());
+    mb::Object::Destroy(parent.get());
+    engine.step();
+    EXPECT_FALSE(asBase);
+    EXPECT_TRUE(asBase == mb::Ref<mb::Component>()) << "two empty handles compare equal";
+}
+
+// ---------------------------------------------------------------- destroying hierarchies
+
+struct TreeCase {
+    const char* name;
+    std::vector<const char*> destroy;
+    Entries destroyed;       // OnDestroy entries, each exactly once
+    int parentChildrenLeft;  // -1: the parent is gone too
+};
+class DestroyHierarchy : public ::testing::TestWithParam<TreeCase> {};
+
+TEST_P(DestroyHierarchy, DestroysTheSubtreeOnceAndDetachesIt) {
+    journal().clear();
+    mb::Engine engine;
+    mb::GameObject* parent = recorded("Parent");
+    recorded("Child1", {.parent = &parent->transform()});
+    mb::GameObject* child2 = recorded("Child2", {.parent = &parent->transform()});
+    recorded("Grandchild", {.parent = &child2->transform()});
+    mb::Ref<mb::GameObject> parentRef = parent;
+    engine.step();
+    std::vector<mb::Ref<mb::GameObject>> all;
+    for (const char* n : {"Parent", "Child1", "Child2", "Grandchild"})
+        all.emplace_back(mb::GameObject::Find(n));
+
+    journal().clear();
+    for (const char* n : GetParam().destroy) mb::Object::Destroy(mb::GameObject::Find(n));
+    engine.step();
+
+    Entries onDestroy = entriesStartingWith("OnDestroy");
+    std::sort(onDestroy.begin(), onDestroy.end());
+    Entries expected = GetParam().destroyed;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(onDestroy, expected);
+    for (const auto& ref : all) {
+        if (ref) {
+            EXPECT_EQ(mb::GameObject::Find(ref->name), ref.get());
+        }
+    }
+    EXPECT_EQ(static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& r) { return !r; })),
+              static_cast<int>(expected.size()));
+    if (GetParam().parentChildrenLeft < 0) {
+        EXPECT_FALSE(parentRef);
+    } else {
+        ASSERT_TRUE(parentRef);
+        EXPECT_EQ(parentRef->transform().childCount(), GetParam().parentChildrenLeft);
+        for (mb::Transform* c : parentRef->transform().children()) EXPECT_NE(c, nullptr);
+    }
+    journal().clear();
+    engine.step();  // the surviving part keeps running
+    EXPECT_EQ(entriesStartingWith("Update").size(), 4u - expected.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DestroyHierarchy,
+    ::testing::Values(
+        TreeCase{"Root",
+                 {"Parent"},
+                 {"OnDestroy Parent", "OnDestroy Child1", "OnDestroy Child2", "OnDestroy Grandchild"},
+                 -1},
+        TreeCase{"Leaf", {"Child1"}, {"OnDestroy Child1"}, 1},
+        TreeCase{"Branch", {"Child2"}, {"OnDestroy Child2", "OnDestroy Grandchild"}, 1},
+        TreeCase{"LeafAndRootTogether",
+                 {"Grandchild", "Parent"},
+                 {"OnDestroy Parent", "OnDestroy Child1", "OnDestroy Child2", "OnDestroy Grandchild"},
+                 -1},
+        TreeCase{"SameObjectTwice", {"Child2", "Child2"}, {"OnDestroy Child2", "OnDestroy Grandchild"}, 1}),
+    ParamName());
+
+// ---------------------------------------------------------------- finding
+
+class Finding : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        journal().clear();
+        engine.addScene("S", [](mb::Scene&) {
+            mb::GameObject* ghost = recorded("Ghost", {.active = false});
+            ghost->tag = "Enemy";
+            mb::GameObject* box = mb::GameObject::Create("Box");
+            box->SetActive(false);
+            recorded("Under", {.parent = &box->transform()})->tag = "Enemy";
+            recorded("Off", {.enabled = false})->tag = "Loot";
+            recorded("Hero")->tag = "Player";
+            recorded("Sidekick")->tag = "Player";
+        });
+        ASSERT_TRUE(engine.loadSceneNow("S"));
+        engine.step();
+    }
+    static std::string nameOf(const mb::GameObject* o) { return o ? o->name : "none"; }
+    static std::string nameOf(const mb::Component* c) { return c ? c->name() : "none"; }
+    mb::Engine engine;
+};
+
+TEST_F(Finding, SkipsInactiveObjectsAndDisabledComponents) {
+    struct Query {
+        const char* what;
+        std::function<std::string()> run;
+        const char* expected;
+    };
+    const Query queries[] = {
+        {"first recorder", [] { return nameOf(mb::Engine::current().FindObjectOfType<Recorder>()); }, "Hero"},
+        {"all recorders",
+         [] {
+             std::string names;
+             for (Recorder* r : mb::Engine::current().FindObjectsOfType<Recorder>()) names += r->label + " ";
+             return names;
+         },
+         "Hero Sidekick "},
+        {"tag on inactive objects only", [] { return nameOf(mb::GameObject::FindWithTag("Enemy")); }, "none"},
+        {"tag with a disabled component", [] { return nameOf(mb::GameObject::FindWithTag("Loot")); }, "Off"},
+        {"first of a tag", [] { return nameOf(mb::GameObject::FindWithTag("Player")); }, "Hero"},
+        {"all of a tag",
+         [] { return std::to_string(mb::GameObject::FindGameObjectsWithTag("Player").size()); }, "2"},
+        {"unknown tag", [] { return nameOf(mb::GameObject::FindWithTag("Nobody")); }, "none"},
+        {"inactive by name", [] { return nameOf(mb::GameObject::Find("Ghost")); }, "none"},
+        {"under an inactive parent", [] { return nameOf(mb::GameObject::Find("Under")); }, "none"},
+    };
+    for (const Query& q : queries) EXPECT_EQ(q.run(), q.expected) << q.what;
+}
+
+TEST_F(Finding, ActivationAndPersistenceMakeObjectsFindable) {
+    for (const auto& o : engine.activeScene()->objects())
+        if (o->name == "Box") o->SetActive(true);
+    EXPECT_EQ(nameOf(mb::GameObject::FindWithTag("Enemy")), "Under");
+    mb::GameObject* keeper = recorded("Keeper");
+    keeper->tag = "Enemy";
+    mb::GameObject::DontDestroyOnLoad(keeper);
+    EXPECT_EQ(nameOf(mb::GameObject::FindWithTag("Enemy")), "Keeper") << "the persistent scene comes first";
+    EXPECT_EQ(nameOf(engine.FindObjectOfType<Recorder>()), "Keeper");
+    mb::Object::Destroy(keeper);
+    engine.step();
+    EXPECT_EQ(nameOf(mb::GameObject::FindWithTag("Enemy")), "Under");
+}
+
+// ---------------------------------------------------------------- operations bound by name
+
+class Panel : public mb::Component {
+    MB_COMPONENT(Panel)
+    Entries calls;
+    void Open() { calls.push_back("Open"); }
+    void Choose(int i) { calls.push_back("Choose " + std::to_string(i)); }
+    void Volume(float v) { calls.push_back(fmt::format("Volume {}", v)); }
+    void Say(const std::string& s) { calls.push_back("Say " + s); }
+};
+MB_METHODS(Panel, mb::Component) {
+    table.add("Open", &Panel::Open);
+    table.add("Choose", &Panel::Choose);
+    table.add("Volume", &Panel::Volume);
+    table.add("Say", &Panel::Say);
+}
+
+// Inherits Panel's operations, replaces one and adds one.
+class WidePanel : public Panel {
+    MB_COMPONENT(WidePanel)
+    void OpenWide() { calls.push_back("OpenWide"); }
+    void Close() { calls.push_back("Close"); }
+};
+MB_METHODS(WidePanel, Panel) {
+    table.add("Open", &WidePanel::OpenWide);
+    table.add("Close", &WidePanel::Close);
+}
+
+struct BindCase {
+    bool wide;
+    const char* method;
+    mb::MethodArg arg;
+    const char* expectedCall;  // nullptr: unknown name
+};
+class MethodBinding : public ::testing::TestWithParam<BindCase> {};
+
+TEST_P(MethodBinding, CallsTheBoundOperationOrLogsAnError) {
+    const BindCase& c = GetParam();
+    mb::Engine engine;
+    mb::GameObject* o = mb::GameObject::Create("Menu");
+    Panel* panel = c.wide ? o->AddComponent<WidePanel>() : o->AddComponent<Panel>();
+    LogCapture log;
+    const bool found = panel->SendMessage(c.method, c.arg);
+    EXPECT_EQ(found, c.expectedCall != nullptr);
+    if (c.expectedCall) {
+        EXPECT_EQ(panel->calls, Entries{c.expectedCall});
+        EXPECT_EQ(log.count(spdlog::level::err, {}), 0);
+    } else {
+        EXPECT_TRUE(panel->calls.empty());
+        EXPECT_EQ(log.count(spdlog::level::err,
+                            {c.wide ? "'WidePanel'" : "'Panel'", "'" + std::string(c.method) + "'"}),
+                  1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MethodBinding,
+    ::testing::Values(BindCase{false, "Open", {}, "Open"}, BindCase{false, "Choose", 3, "Choose 3"},
+                      BindCase{false, "Choose", std::string("x"), "Choose 0"},
+                      BindCase{false, "Volume", 0.25f, "Volume 0.25"},
+                      BindCase{false, "Volume", 2, "Volume 2"},
+                      BindCase{false, "Say", std::string("hi"), "Say hi"}, BindCase{false, "Say", {}, "Say "},
+                      BindCase{false, "open", {}, nullptr}, BindCase{false, "Close", {}, nullptr},
+                      BindCase{false, "", {}, nullptr}, BindCase{true, "Choose", 1, "Choose 1"},
+                      BindCase{true, "Open", {}, "OpenWide"}, BindCase{true, "Close", {}, "Close"},
+                      BindCase{true, "Shut", {}, nullptr}));
+
+TEST(MethodBindingOnObjects, ReachesEveryComponentWithTheNameAndLogsAMissUnlessQuiet) {
+    mb::Engine engine;
+    mb::GameObject* o = mb::GameObject::Create("Menu");
+    Panel* plain = o->AddComponent<Panel>();
+    Panel* wide = o->AddComponent<WidePanel>();
+    LogCapture log;
+    EXPECT_TRUE(o->SendMessage("Open"));
+    EXPECT_EQ(plain->calls, Entries{"Open"});
+    EXPECT_EQ(wide->calls, Entries{"OpenWide"});
+    EXPECT_TRUE(o->SendMessage("Close"));
+    EXPECT_EQ(plain->calls.size(), 1u);
+    EXPECT_FALSE(o->SendMessage("Missing", {}, /*quiet=*/true));
+    EXPECT_EQ(log.count(spdlog::level::err, {}), 0);
+    EXPECT_FALSE(o->SendMessage("Missing"));
+    EXPECT_EQ(log.count(spdlog::level::err, {"'Menu'", "'Missing'"}), 1);
+}
+
+// ---------------------------------------------------------------- main-thread queue
+
+TEST(MainThreadQueue, CallbacksFromWorkerThreadsRunOnTheNextTickOnTheMainThread) {
+    journal().clear();
+    mb::Engine engine;
+    recorded("R");
+    engine.step();
+    journal().clear();
+
+    const std::thread::id mainId = std::this_thread::get_id();
+    std::vector<std::thread::id> ranOn;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&engine, &ranOn] {
+            for (int i = 0; i < 25; ++i)
+                engine.mainThread().post([&ranOn] { ranOn.push_back(std::this_thread::get_id()); });
+        });
+    for (auto& w : workers) w.join();
+    EXPECT_TRUE(ranOn.empty()) << "nothing runs before the tick";
+    EXPECT_EQ(engine.mainThread().size(), 100u);
+
+    engine.mainThread().post([] { note("callback"); });
+    engine.step();
+    ASSERT_EQ(ranOn.size(), 100u);
+    for (std::thread::id id : ranOn) EXPECT_EQ(id, mainId);
+    EXPECT_EQ(engine.mainThread().size(), 0u);
+    EXPECT_LT(indexOf("callback"), indexOf("Update R")) << "callbacks run first in the frame";
+}
+
+TEST(MainThreadQueue, ACallbackPostedWhileDrainingWaitsForTheNextTick) {
+    mb::Engine engine;
+    int second = 0;
+    engine.mainThread().post([&] { engine.mainThread().post([&] { ++second; }); });
+    engine.step();
+    EXPECT_EQ(second, 0);
+    engine.step();
+    EXPECT_EQ(second, 1);
+}
+
+// ---------------------------------------------------------------- layers
+
+TEST(Layers, NamesAndMasks) {
+    LogCapture log;
+    for (const char* name : {"Default", "Wall", "Enemy"}) {
+        const int layer = mb::LayerMask::NameToLayer(name);
+        ASSERT_GE(layer, 0) << name;
+        EXPECT_EQ(mb::LayerMask::LayerToName(layer), name);
+    }
+    const uint32_t wallEnemy = mb::LayerMask::GetMask({"Wall", "Enemy"});
+    EXPECT_EQ(wallEnemy,
+              (1u << mb::LayerMask::NameToLayer("Wall")) | (1u << mb::LayerMask::NameToLayer("Enemy")));
+    EXPECT_EQ(mb::LayerMask::NameToLayer("Lava"), -1);
+    EXPECT_EQ(mb::LayerMask::GetMask({"Wall", "Lava"}), 1u << mb::LayerMask::NameToLayer("Wall"));
+    EXPECT_EQ(log.count(spdlog::level::warn, {"'Lava'"}), 1);
+    EXPECT_EQ(mb::LayerMask::LayerToName(32), "");
+    EXPECT_EQ(mb::LayerMask::LayerToName(-1), "");
+    EXPECT_FALSE(mb::LayerMask::define(mb::LayerMask::NameToLayer("Wall"), "Lava"))
+        << "a named layer is kept";
+    EXPECT_FALSE(mb::LayerMask::define(32, "Lava"));
+    EXPECT_TRUE(mb::LayerMask::define(31, "Lava"));
+    EXPECT_EQ(mb::LayerMask::NameToLayer("Lava"), 31);
+}
+
+}  // namespace

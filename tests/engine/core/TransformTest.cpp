@@ -1,0 +1,116 @@
+// Transforms: reparenting keeps the world pose (or the local one when asked), refuses cycles and
+// carries the active state; the rotation helpers agree with each other.
+
+#include "engine/core/CoreTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <glm/gtc/quaternion.hpp>
+
+using namespace mbtest;
+
+namespace {
+
+void expectNear(const glm::vec3& a, const glm::vec3& b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 1e-4f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-4f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-4f) << what;
+}
+
+class Transforms : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        journal().clear();
+        parent = recorded("Parent");
+        child = recorded("Child");
+        parent->transform().setPosition({10, 0, 0});
+        parent->transform().setRotation(mb::Euler(0, 90, 0));
+        parent->transform().setLocalScale({2, 2, 2});
+        child->transform().setPosition({1, 2, 3});
+    }
+    mb::Engine engine;
+    mb::GameObject* parent = nullptr;
+    mb::GameObject* child = nullptr;
+};
+
+TEST_F(Transforms, SetParentKeepsTheWorldPoseUnlessToldNotTo) {
+    child->transform().SetParent(&parent->transform());
+    expectNear(child->transform().position(), {1, 2, 3}, "world position kept");
+    expectNear(child->transform().lossyScale(), {1, 1, 1}, "world scale kept");
+    expectNear(parent->transform().TransformPoint(child->transform().localPosition()), {1, 2, 3},
+               "local maps back");
+    EXPECT_EQ(parent->transform().childCount(), 1);
+
+    child->transform().SetParent(nullptr, /*worldPositionStays=*/false);
+    const glm::vec3 local = child->transform().localPosition();
+    child->transform().SetParent(&parent->transform(), false);
+    expectNear(child->transform().localPosition(), local, "local position kept");
+    expectNear(child->transform().position(), parent->transform().TransformPoint(local),
+               "moved with the parent");
+    expectNear(parent->transform().InverseTransformPoint(child->transform().position()), local, "round trip");
+}
+
+TEST_F(Transforms, ACycleIsRefusedWithAnError) {
+    child->transform().SetParent(&parent->transform());
+    LogCapture log;
+    parent->transform().SetParent(&child->transform());
+    EXPECT_EQ(parent->transform().parent(), nullptr);
+    EXPECT_EQ(child->transform().parent(), &parent->transform());
+    EXPECT_EQ(log.count(spdlog::level::err, {"'Parent'", "'Child'"}), 1);
+    child->transform().SetParent(&child->transform());
+    EXPECT_EQ(child->transform().parent(), &parent->transform());
+}
+
+TEST_F(Transforms, ReparentingUnderAnInactiveObjectDeactivatesTheSubtree) {
+    engine.step();
+    parent->SetActive(false);
+    journal().clear();
+    child->transform().SetParent(&parent->transform());
+    EXPECT_TRUE(child->activeSelf());
+    EXPECT_FALSE(child->activeInHierarchy());
+    child->transform().SetParent(nullptr);
+    EXPECT_TRUE(child->activeInHierarchy());
+    EXPECT_EQ(journal(), (std::vector<std::string>{"OnDisable Child", "OnEnable Child"}));
+}
+
+TEST_F(Transforms, WorldRevisionGrowsWhenAnAncestorMoves) {
+    child->transform().SetParent(&parent->transform());
+    const uint64_t before = child->transform().worldRevision();
+    parent->transform().setPosition({0, 5, 0});
+    EXPECT_GT(child->transform().worldRevision(), before);
+}
+
+struct EulerCase {
+    glm::vec3 degrees;
+};
+class EulerRoundTrip : public ::testing::TestWithParam<EulerCase> {};
+
+TEST_P(EulerRoundTrip, EulerAnglesGiveBackTheSameRotation) {
+    mb::Engine engine;
+    mb::Transform& t = mb::GameObject::Create("T")->transform();
+    t.setEulerAngles(GetParam().degrees);
+    const glm::vec3 e = t.eulerAngles();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_GE(e[i], 0.0f);
+        EXPECT_LT(e[i], 360.0f);
+    }
+    EXPECT_NEAR(std::abs(glm::dot(mb::Euler(e.x, e.y, e.z), t.rotation())), 1.0f, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, EulerRoundTrip,
+                         ::testing::Values(EulerCase{{0, 90, 0}}, EulerCase{{30, 45, 0}},
+                                           EulerCase{{0, 0, 60}}, EulerCase{{-20, 270, 10}},
+                                           EulerCase{{80, -135, -30}}));
+
+TEST(RotationHelpers, HeadingTurnsForwardTowardsRightAndLookRotationFacesItsTarget) {
+    expectNear(mb::Euler(0, 90, 0) * glm::vec3(0, 0, 1), {1, 0, 0}, "+90 heading faces +X");
+    for (glm::vec3 dir : {glm::vec3(1, 0, 0), glm::vec3(0, 0, -3), glm::vec3(1, 1, 1), glm::vec3(0, 1, 0)}) {
+        glm::quat q = mb::LookRotation(dir);
+        expectNear(q * glm::vec3(0, 0, 1), glm::normalize(dir), "forward");
+        EXPECT_FALSE(glm::any(glm::isnan(q * glm::vec3(0, 1, 0)))) << "even straight up";
+    }
+    const glm::quat none = mb::LookRotation(glm::vec3(0));
+    EXPECT_FLOAT_EQ(none.w, 1.0f) << "no direction: no rotation";
+}
+
+}  // namespace
