@@ -1,0 +1,36 @@
+#include "game/ads/AdsHandler.h"
+
+#include "engine/device/Application.h"
+
+namespace mb::game {
+
+namespace {
+
+AdsHandler::InterstitialObserver& observer() {
+    static AdsHandler::InterstitialObserver o;
+    return o;
+}
+
+bool online() {
+    return Application::internetReachability() != NetworkReachability::NotReachable;
+}
+
+// The remote flags are present when the remote-flag component is alive; it does not exist yet.
+bool remoteFlagsPresent() {
+    return false;
+}
+
+}  // namespace
+
+void AdsHandler::setInterstitialObserver(InterstitialObserver o) {
+    observer() = std::move(o);
+}
+
+void AdsHandler::ShowInterstitial(Placeholders sequenceID) {
+    if (observer()) observer()(sequenceID);
+    if (!online()) return;
+    if (!remoteFlagsPresent()) return;
+    // HideAllAds, UseInterstitial, the placement's flag and the network choice need the flags.
+}
+
+}  // namespace mb::game

@@ -1,0 +1,7 @@
+#include "game/play/Climbable.h"
+
+namespace mb::game {
+
+MB_METHODS(Climbable, Component) {}
+
+}  // namespace mb::game

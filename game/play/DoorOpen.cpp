@@ -1,0 +1,35 @@
+#include "game/play/DoorOpen.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/physics/Collider.h"
+
+namespace mb::game {
+
+MB_METHODS(DoorOpen, Component) {
+    table.add("DoorIsOpen", &DoorOpen::DoorIsOpen);
+    table.add("DoorIsClose", &DoorOpen::DoorIsClose);
+}
+
+void DoorOpen::setLeafCollider(bool on) {
+    if (!Door) return;
+    if (auto* leaf = Door->GetComponent<Collider>()) leaf->setEnabled(on);
+}
+
+void DoorOpen::setTrigger(bool on) {
+    if (auto* trigger = GetComponent<Collider>()) trigger->setEnabled(on);
+}
+
+void DoorOpen::DoorIsOpen() {
+    if (Door) Door->SetBool("InsideOpen", true);
+    setTrigger(false);
+    setLeafCollider(false);
+    Invoke("DoorIsClose", kCloseDelay);
+}
+
+void DoorOpen::DoorIsClose() {
+    if (Door) Door->SetBool("InsideOpen", false);
+    setLeafCollider(true);
+    setTrigger(true);
+}
+
+}  // namespace mb::game

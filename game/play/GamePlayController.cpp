@@ -1,0 +1,238 @@
+#include "game/play/GamePlayController.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "game/ads/AdsHandler.h"
+#include "game/play/SavedKeys.h"
+#include "game/play/SoundController.h"
+
+#include <fmt/format.h>
+#include <cmath>
+
+namespace mb::game {
+
+MB_METHODS(GamePlayController, Component) {
+    table.add("uiController", &GamePlayController::uiController);
+    table.add("GameObjective", &GamePlayController::GameObjective);
+    table.add("ModeChecker", &GamePlayController::ModeChecker);
+    table.add("LevelWin", &GamePlayController::LevelWin);
+    table.add("LevelFailed", &GamePlayController::LevelFailed);
+    table.add("PlayerHealth", &GamePlayController::PlayerHealth);
+    table.add("TaskPanel_On", &GamePlayController::TaskPanel_On);
+    table.add("TaskPanel_Off", &GamePlayController::TaskPanel_Off);
+    describeActions(table);
+}
+
+namespace {
+
+constexpr int kMagazine = 12;
+constexpr int kWinCash = 1000;
+constexpr int kWinCoins = 11335;
+constexpr int kLastLevelWithNext = 9;  // the level after 10 is 0 again, and nothing unlocks past 10
+
+void setText(const Ref<Text>& label, const std::string& value) {
+    if (label) label->text = value;
+}
+void setActive(const Ref<GameObject>& object, bool active) {
+    if (object) object->SetActive(active);
+}
+SoundController* sound() {
+    return SoundController::instance_.get();
+}
+
+}  // namespace
+
+template <class T>
+const T* GamePlayController::entry(const std::vector<T>& table, const char* tableName) const {
+    if (level >= 0 && static_cast<size_t>(level) < table.size()) return &table[static_cast<size_t>(level)];
+    Debug::LogError("{} holds {} entries; level {} has none", tableName, table.size(), level);
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- scene start
+
+void GamePlayController::Start() {
+    if (PlayerPrefs::GetInt(keys::Night, 0) == 1) RenderSettings::setSkybox(skymaterial);
+
+    level = keys::ReadLevel();
+    if (auto* group = entry(LevelsList, "LevelsList")) setActive(*group, true);
+    if (auto* marker = entry(PlayersPosition, "PlayersPosition"); marker && *marker && PlayerModel)
+        PlayerModel->transform().setPosition((*marker)->transform().position());
+
+    GameObjective();
+
+    const float* length = entry(timerList, "timerList");
+    timer = length ? *length : 0.0f;
+    startTimer = false;
+    gunShoot = false;
+    stopeFire = false;
+    KillCounter = 0;
+
+    if (SoundController* s = sound()) {
+        s->StopMusicPlay();
+        s->InGamePlay();
+    }
+    Time::setTimeScale(1.0f);
+
+    const int* target = entry(NoOfEnemies, "NoOfEnemies");
+    setText(totalEnimiesTxt, fmt::format("{}", target ? *target : 0));
+    for (const Ref<Text>* label : {&killEnimiesTxt, &totalCarsTxt, &pickCarsTxt, &totalDiamondsTxt,
+                                   &CollectDiamondsTxt, &totalCoinsTxt})
+        setText(*label, "0");
+
+    ModeChecker();
+
+    totalBullets -= kMagazine;
+    remainingBullets = kMagazine;
+    showBullets();
+}
+
+void GamePlayController::showBullets() {
+    setText(remainingBulletTxt, fmt::format("{}", remainingBullets));
+    setText(totalBulletsTxt, fmt::format("{}", totalBullets));
+}
+
+void GamePlayController::GameObjective() {
+    const bool easy = PlayerPrefs::GetInt(keys::Mode, 0) == 0;
+    const std::string* objective =
+        easy ? entry(easyModeObj, "easyModeObj") : entry(objectivesLIst, "objectivesLIst");
+    setText(ObjectiveTxt, objective ? *objective : std::string{});
+    setActive(ObjectivePanel, true);
+}
+
+void GamePlayController::ModeChecker() {
+    if (PlayerPrefs::GetInt(keys::Mode, 0) == 0) {
+        setActive(allEnemies, false);
+        if (auto* task = entry(easyModeTask, "easyModeTask")) setActive(*task, true);
+    } else {
+        setActive(allEnemies, true);
+    }
+}
+
+// ---------------------------------------------------------------- every frame
+
+void GamePlayController::Update() {
+    if (startTimer) {
+        if (timer > 0.0f) {
+            timer -= Time::deltaTime();
+            setText(minutesTxt, fmt::format("{}", static_cast<int>(std::floor(timer / 60.0f))));
+            setText(secondTxt, fmt::format("{}", static_cast<int>(std::floor(std::fmod(timer, 60.0f)))));
+        } else {
+            startTimer = false;
+            LevelFailed();
+        }
+    }
+    if (checkTask) {
+        Debug::Log("Enimies kill = {}", KillCounter);
+        checkTask = false;
+        TaskChecker();
+    }
+}
+
+void GamePlayController::TaskChecker() {
+    setText(collectCoinsTxt, fmt::format("{}", collectCoins));
+    const int* target = entry(NoOfEnemies, "NoOfEnemies");
+    if (target && KillCounter >= *target) StartCoroutine(waitForWinPanel());
+}
+
+Routine GamePlayController::waitForWinPanel() {
+    co_await WaitForSeconds(2.0f);
+    LevelWin();
+    co_await WaitForSeconds(2.0f);
+}
+
+// ---------------------------------------------------------------- win and failure
+
+void GamePlayController::LevelWin() {
+    // Every kill or pickup past the target asks again, and the car's win trigger may too.
+    if (outcome_ != Outcome::Open) return;
+    outcome_ = Outcome::Won;
+
+    startTimer = false;
+    setActive(WinPanel, true);
+    AdsHandler::ShowInterstitial(Placeholders::UseLevelComplete);
+    const int unlocked = PlayerPrefs::GetInt(keys::TotalLevels, 0);
+    if (level >= unlocked && level <= kLastLevelWithNext)
+        PlayerPrefs::SetInt(keys::TotalLevels, unlocked + 1);
+    if (SoundController* s = sound()) s->GameComplete();
+    keys::AddInt(keys::TotalCash, kWinCash);
+    keys::AddInt(keys::TotalCoins, kWinCoins);
+}
+
+void GamePlayController::LevelFailed() {
+    // Every hit on an empty bar asks again; a won level is not failed afterwards.
+    if (outcome_ != Outcome::Open) return;
+    outcome_ = Outcome::Failed;
+
+    startTimer = false;
+    setActive(FailedPanel, true);
+    AdsHandler::ShowInterstitial(Placeholders::UseLevelFail);
+    if (SoundController* s = sound()) s->GameOverSound();
+}
+
+void GamePlayController::PlayerHealth(float health) {
+    if (!healthImg) return;
+    healthImg->setFillAmount(healthImg->fillAmount() - health);
+    StartCoroutine(waitForBlood());
+    if (healthImg->fillAmount() <= 0.0f) LevelFailed();
+}
+
+Routine GamePlayController::waitForBlood() {
+    setActive(bloodImg, true);
+    co_await WaitForSeconds(0.5f);
+    setActive(bloodImg, false);
+}
+
+// ---------------------------------------------------------------- panels
+
+void GamePlayController::uiController(int choice) {
+    if (SoundController* s = sound()) s->ButtonClickPlay();
+    switch (choice) {
+        case 0:  // the objective's close: the countdown starts only now
+            setActive(ObjectivePanel, false);
+            startTimer = outcome_ == Outcome::Open;  // a level won in the briefing stays stopped
+            break;
+        case 1:  // pause: the world stops with the countdown until resume
+            setActive(PausePanel, true);
+            Time::setTimeScale(0.0f);
+            AdsHandler::ShowInterstitial(Placeholders::UseGamePause);
+            break;
+        case 2:  // resume
+            setActive(PausePanel, false);
+            Time::setTimeScale(1.0f);
+            break;
+        case 3:  // next level
+            if (level <= kLastLevelWithNext)
+                PlayerPrefs::SetInt(keys::Level, keys::ReadLevel() + 1);
+            else
+                PlayerPrefs::SetInt(keys::Level, 0);
+            spider = 1;
+            Time::setTimeScale(1.0f);  // leaving the level ends a pause
+            SceneManager::LoadScene("levelselection");
+            break;
+        case 4:  // restart
+            scene = SceneManager::GetActiveScene();
+            Time::setTimeScale(1.0f);
+            SceneManager::LoadScene(scene.name);
+            break;
+        case 5:  // home
+            Time::setTimeScale(1.0f);
+            SceneManager::LoadScene("MainMenu");
+            break;
+        default:
+            break;
+    }
+}
+
+void GamePlayController::TaskPanel_On() {
+    setActive(TaskPanel, true);
+    setActive(TaskBtn, false);
+}
+
+void GamePlayController::TaskPanel_Off() {
+    setActive(TaskPanel, false);
+    setActive(TaskBtn, true);
+}
+
+}  // namespace mb::game

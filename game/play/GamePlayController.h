@@ -1,0 +1,106 @@
+#pragma once
+// The controller of the gameplay scene. It sets the level up from the saved choices, shows the
+// objective, runs the countdown, the health bar and the task check, pays a win, and serves the level
+// panels' buttons. Other components of the scene report to it through its static fields.
+//
+// The level flow is in GamePlayController.cpp; the player's mode switches and action buttons live in
+// GamePlayControllerActions.cpp and bind their handlers through describeActions().
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/render/Render.h"
+#include "engine/ui/UI.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mb::game {
+
+class GamePlayController : public Component {
+    MB_COMPONENT(GamePlayController)
+  public:
+    // ---- Per-level tables, indexed by the level read from "Level"; each holds at least 11 entries.
+    std::vector<Ref<GameObject>> LevelsList;       // the level's content group, inactive until played
+    std::vector<Ref<GameObject>> PlayersPosition;  // markers of the player's start
+    std::vector<float> timerList;                  // countdown, seconds
+    std::vector<int> NoOfEnemies;                  // kill target
+    std::vector<std::string> objectivesLIst;       // objective in normal mode
+    std::vector<std::string> easyModeObj;          // objective in easy mode
+    std::vector<Ref<GameObject>> easyModeTask;     // easy mode's task group, inactive until used
+
+    // ---- Scene pieces of the level flow.
+    std::shared_ptr<Material> skymaterial;  // the night sky
+    Ref<GameObject> allEnemies;             // the normal-mode enemy set
+    Ref<GameObject> PlayerModel;            // the player character's root
+    Ref<GameObject> ObjectivePanel, PausePanel, WinPanel, FailedPanel, TaskPanel, TaskBtn, bloodImg;
+
+    // ---- HUD.
+    Ref<Text> ObjectiveTxt;
+    Ref<Text> minutesTxt, secondTxt;
+    Ref<Text> totalEnimiesTxt, killEnimiesTxt;
+    Ref<Text> collectCoinsTxt, totalCoinsTxt, totalDiamondsTxt, CollectDiamondsTxt, totalCarsTxt, pickCarsTxt;
+    Ref<Text> remainingBulletTxt, totalBulletsTxt;
+    Ref<Image> healthImg;  // the player's health as the fill fraction
+
+    // ---- Scene-wide signals. They keep their values across scene loads; scene start resets only
+    // KillCounter, gunShoot and stopeFire.
+    inline static int KillCounter = 0;      // +1 per enemy death
+    inline static int collectCoins = 0;     // +1 per coin; counts every coin since the program started
+    inline static int collectDiamonds = 0;  // +1 per diamond; nothing reads it
+    inline static int collectCars = 0;      // nothing changes it
+    inline static bool checkTask = false;   // a counter changed since the last task check
+    inline static bool driveMode = false;   // the player is driving
+    inline static bool gunShoot = false;    // one pistol shot waits for the hit-scan
+    inline static bool stopeFire = false;   // the pistol may not fire
+    inline static bool ropePress = false;
+    inline static bool flyNow = false, stopFly = false, jumpNow = false;
+    inline static int spider = 0;  // 1 once the player left a level through "next"
+
+    // ---- Level flow.
+    void uiController(int choice);
+    void GameObjective();
+    void ModeChecker();
+    void LevelWin();
+    void LevelFailed();
+    void PlayerHealth(float health);
+    void TaskPanel_On();
+    void TaskPanel_Off();
+
+    // Read-only views for the scene's tools and tests.
+    int levelIndex() const { return level; }
+    float remainingTime() const { return timer; }
+    bool countdownRunning() const { return startTimer; }
+
+  protected:
+    void Start() override;
+    void Update() override;
+
+  private:
+    static void describeActions(MethodTable& table);
+
+    void TaskChecker();
+    Routine waitForWinPanel();
+    Routine waitForBlood();
+
+    // The level's entry of a per-level table, or null (logged) when the scene's table is short.
+    template <class T>
+    const T* entry(const std::vector<T>& table, const char* tableName) const;
+    void showBullets();
+
+    int level = 0;
+    float timer = 0.0f;
+    bool startTimer = false;
+    int totalBullets = 36;
+    int remainingBullets = 0;
+    SceneInfo scene;
+
+    // Once won or failed a level stays so: a win pays once, a failure runs once, and neither
+    // follows the other.
+    enum class Outcome { Open, Won, Failed };
+    Outcome outcome_ = Outcome::Open;
+};
+
+}  // namespace mb::game

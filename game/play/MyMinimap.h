@@ -1,0 +1,20 @@
+#pragma once
+// On the minimap camera: keeps it straight above whatever the minimap follows, at its own height,
+// and turns it with that object's heading. The level controller points it at the car while the
+// player drives.
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+namespace mb::game {
+
+class MyMinimap : public Component {
+    MB_COMPONENT(MyMinimap)
+public:
+    Ref<GameObject> Player;  // the object followed (its transform)
+
+protected:
+    void LateUpdate() override;
+};
+
+}  // namespace mb::game

@@ -1,0 +1,272 @@
+// The "GamePlay" scene: the world the level plays in, the level content of all eleven levels (each
+// group inactive until its level is played), the HUD, the panels and the level controller with every
+// inspector value set.
+#include "engine/render/Render.h"
+#include "game/play/GamePlayController.h"
+#include "game/scenes/GameScenes.h"
+#include "game/scenes/SceneHelpers.h"
+#include "game/scenes/UiKit.h"
+
+#include <fmt/format.h>
+
+namespace mb::game {
+
+namespace {
+
+using ui::Place;
+
+std::shared_ptr<Material> skyMaterial(const char* name, glm::vec3 top, glm::vec3 horizon, float fogEnd) {
+    auto m = std::make_shared<Material>();
+    m->name = name;
+    m->sky.top = top;
+    m->sky.horizon = horizon;
+    m->fog.colour = horizon;
+    m->fog.end = fogEnd;
+    return m;
+}
+
+GameObject* prop(const std::string& name, Transform* parent, glm::vec3 position, PrimitiveShape shape,
+                 glm::vec3 size, glm::vec4 colour) {
+    GameObject* o = GameObject::Create(name, parent);
+    o->transform().setPosition(position);
+    auto* r = o->AddComponent<MeshRenderer>();
+    r->shape = shape;
+    r->localSize = size;
+    r->colour = colour;
+    return o;
+}
+
+// Pickups and markers until the character's pickup volumes arrive: visible, tagged, where the file says.
+void placeItems(Transform& group, const std::vector<LevelItem>& items) {
+    for (const LevelItem& item : items) {
+        const glm::vec3 p = item.position;
+        GameObject* o = nullptr;
+        switch (item.kind) {
+            case LevelItem::Kind::Coin:
+                o = prop("Coin", &group, p + glm::vec3(0, 1, 0), PrimitiveShape::Cylinder,
+                         {0.8f, 0.12f, 0.8f}, {1.0f, 0.80f, 0.15f, 1});
+                break;
+            case LevelItem::Kind::Diamond:
+                o = prop("Diamond", &group, p + glm::vec3(0, 1, 0), PrimitiveShape::Sphere,
+                         {0.7f, 0.7f, 0.7f}, {0.35f, 0.85f, 1.0f, 1});
+                break;
+            case LevelItem::Kind::Health:
+                o = prop("HealthPack", &group, p + glm::vec3(0, 0.5f, 0), PrimitiveShape::Box,
+                         {0.8f, 0.8f, 0.8f}, {0.9f, 0.15f, 0.15f, 1});
+                break;
+            case LevelItem::Kind::Marker:
+                o = prop(item.name, &group, p + glm::vec3(0, 2, 0), PrimitiveShape::Cylinder,
+                         {0.4f, 4.0f, 0.4f}, {0.4f, 0.6f, 1.0f, 1});
+                break;
+        }
+        o->tag = tagOf(item.kind);
+    }
+}
+
+void buildWorld(Scene& scene) {
+    scene.skybox = skyMaterial("DaySky", {0.35f, 0.55f, 0.85f}, {0.75f, 0.85f, 0.95f}, 300.0f);
+    GameObject* sun = GameObject::Create("Sun");
+    sun->transform().setRotation(LookRotation({-0.4f, -1.0f, 0.3f}));
+    sun->AddComponent<Light>();
+    prop("Ground", nullptr, {0, 0, 0}, PrimitiveShape::Plane, {600, 1, 600}, {0.32f, 0.34f, 0.36f, 1});
+}
+
+// A capsule in the player's place until the character arrives; the camera rides behind it.
+GameObject* buildPlayerStandIn() {
+    GameObject* player = prop("PlayerModel", nullptr, {0, 0, 0}, PrimitiveShape::Capsule, {0.8f, 1.8f, 0.8f},
+                              {0.2f, 0.45f, 0.9f, 1});
+    player->tag = "Player";
+    player->GetComponent<MeshRenderer>()->localOffset = {0, 0.9f, 0};
+    GameObject* cam = GameObject::Create("Main Camera", &player->transform());
+    cam->tag = "MainCamera";
+    cam->transform().setLocalPosition({0, 3.2f, -7.0f});
+    cam->transform().setLocalRotation(Euler(15.0f, 0.0f, 0.0f));
+    cam->AddComponent<Camera>();
+    return player;
+}
+
+void buildLevels(GamePlayController& c, const LevelSet& levels) {
+    Transform& groups = GameObject::Create("Levels")->transform();
+    Transform& starts = GameObject::Create("PlayerStarts")->transform();
+    Transform& tasks = GameObject::Create("EasyTasks")->transform();
+    for (size_t i = 0; i < levels.levels.size(); ++i) {
+        const LevelDef& d = levels.levels[i];
+        GameObject* group = GameObject::Create(fmt::format("Level_{}", i), &groups);
+        group->SetActive(false);
+        placeItems(group->transform(), d.content);
+        GameObject* start = GameObject::Create(fmt::format("PlayerStart_{}", i), &starts);
+        start->transform().setPosition(d.playerStart);
+        GameObject* task = GameObject::Create(fmt::format("EasyTask_{}", i), &tasks);
+        task->SetActive(false);
+        placeItems(task->transform(), d.easyTask);
+
+        c.LevelsList.push_back(group);
+        c.PlayersPosition.push_back(start);
+        c.easyModeTask.push_back(task);
+        c.timerList.push_back(d.timer);
+        c.NoOfEnemies.push_back(d.killTarget);
+        c.objectivesLIst.push_back(d.objective);
+        c.easyModeObj.push_back(d.easyObjective);
+    }
+    // The normal-mode enemy set; its enemies come with the enemy behaviour.
+    c.allEnemies = GameObject::Create("AllEnemies");
+}
+
+// A dark strip with a caption and, from x = 100 on, whatever the caller puts in it.
+Transform& strip(const std::string& name, Transform& hud, const std::string& caption, const Place& at) {
+    Image* back = ui::image(name, hud, ui::kHudBack, at);
+    back->raycastTarget = false;
+    Transform& t = *back->transform();
+    ui::label(name + "Caption", t, caption, {{0, 0.5f}, {14, 0}, {84, at.size.y}, {0, 0.5f}}, 20.0f,
+              TextAnchor::MiddleLeft, ui::kAccent)
+        ->bold = true;
+    return t;
+}
+
+// Two numbers as "a / b" inside a strip.
+void pair(Transform& strip, const std::string& first, const std::string& second, Ref<Text>& a, Ref<Text>& b,
+          float height) {
+    a = ui::label(first, strip, "0", {{0, 0.5f}, {96, 0}, {60, height}, {0, 0.5f}}, 30.0f,
+                  TextAnchor::MiddleRight);
+    ui::label(first + "Slash", strip, "/", {{0, 0.5f}, {156, 0}, {24, height}, {0, 0.5f}}, 30.0f);
+    b = ui::label(second, strip, "0", {{0, 0.5f}, {180, 0}, {64, height}, {0, 0.5f}}, 30.0f,
+                  TextAnchor::MiddleLeft);
+}
+
+// Laid out for a landscape phone: the countdown at the top centre, the player's state down the top
+// left, pause and ammunition at the top right, the bottom left free for the thumbs' controls.
+void buildHud(GamePlayController& c, Transform& canvas) {
+    Transform& hud = ui::stretched("HUD", canvas)->transform();
+
+    Image* healthBack = ui::image("HealthBack", hud, ui::kHudBack, {{0, 0}, {24, 20}, {320, 34}, {0, 0}});
+    healthBack->raycastTarget = false;
+    Image* health = ui::image("healthImg", *healthBack->transform(), {0.30f, 0.85f, 0.35f, 1},
+                              {{0, 0.5f}, {4, 0}, {312, 26}, {0, 0.5f}});
+    health->type = Image::Type::Filled;
+    health->setFillAmount(1.0f);  // a level starts at full health
+    health->raycastTarget = false;
+    ui::label("HealthCaption", *healthBack->transform(), "HEALTH", {{0, 0.5f}, {14, 0}, {200, 26}, {0, 0.5f}},
+              18.0f, TextAnchor::MiddleLeft)
+        ->bold = true;
+    c.healthImg = health;
+
+    Transform& kills = strip("KillsBack", hud, "KILLS", {{0, 0}, {24, 64}, {260, 44}, {0, 0}});
+    pair(kills, "killEnimiesTxt", "totalEnimiesTxt", c.killEnimiesTxt, c.totalEnimiesTxt, 44);
+    Transform& coins = strip("CoinsBack", hud, "COINS", {{0, 0}, {24, 116}, {260, 44}, {0, 0}});
+    c.collectCoinsTxt = ui::label("collectCoinsTxt", coins, "0", {{0, 0.5f}, {96, 0}, {150, 44}, {0, 0.5f}},
+                                  30.0f, TextAnchor::MiddleLeft);
+
+    Button* task =
+        ui::button("TaskBtn", hud, "TASK", {{0, 0}, {24, 172}, {140, 48}, {0, 0}}, ui::kNeutral, 24.0f);
+    task->onClick.AddListener(&c, "TaskPanel_On");
+    c.TaskBtn = task->gameObject();
+
+    Image* clock = ui::image("TimerBack", hud, ui::kHudBack, {{0.5f, 0}, {0, 16}, {244, 64}, {0.5f, 0}});
+    clock->raycastTarget = false;
+    Transform& t = *clock->transform();
+    // The scene's text until the countdown first writes them.
+    c.minutesTxt = ui::label("minutesTxt", t, "--", {{0, 0.5f}, {8, 0}, {72, 56}, {0, 0.5f}}, 42.0f,
+                             TextAnchor::MiddleRight);
+    ui::label("MinutesCaption", t, "min", {{0, 0.5f}, {84, 4}, {40, 56}, {0, 0.5f}}, 20.0f,
+              TextAnchor::MiddleLeft, ui::kAccent);
+    c.secondTxt = ui::label("secondTxt", t, "--", {{0, 0.5f}, {124, 0}, {64, 56}, {0, 0.5f}}, 42.0f,
+                            TextAnchor::MiddleRight);
+    ui::label("SecondsCaption", t, "sec", {{0, 0.5f}, {192, 4}, {44, 56}, {0, 0.5f}}, 20.0f,
+              TextAnchor::MiddleLeft, ui::kAccent);
+    c.minutesTxt->bold = c.secondTxt->bold = true;
+
+    Button* pause =
+        ui::button("PauseBtn", hud, "II", {{1, 0}, {-24, 16}, {72, 72}, {1, 0}}, ui::kNeutral, 36.0f);
+    pause->onClick.AddListener(&c, "uiController", 1);
+    Transform& ammo = strip("AmmoBack", hud, "AMMO", {{1, 0}, {-24, 100}, {260, 44}, {1, 0}});
+    pair(ammo, "remainingBulletTxt", "totalBulletsTxt", c.remainingBulletTxt, c.totalBulletsTxt, 44);
+}
+
+Button* choiceButton(GamePlayController& c, const std::string& name, Transform& card,
+                     const std::string& caption, float x, int choice, glm::vec4 colour) {
+    Button* b = ui::button(name, card, caption, {{0.5f, 1}, {x, -36}, {190, 76}, {0.5f, 1}}, colour, 30.0f);
+    b->onClick.AddListener(&c, "uiController", choice);
+    return b;
+}
+
+Text* body(const std::string& name, Transform& card, const std::string& text, float y, float height,
+           glm::vec4 colour = ui::kWhite) {
+    return ui::label(name, card, text, {{0.5f, 0}, {0, y}, {600, height}, {0.5f, 0}}, 30.0f,
+                     TextAnchor::MiddleCenter, colour);
+}
+
+void buildPanels(GamePlayController& c, Transform& canvas) {
+    Image* blood =
+        ui::image("bloodImg", canvas, {0.85f, 0.0f, 0.0f, 0.35f}, {{0, 0}, {0, 0}, {1280, 720}, {0, 0}});
+    blood->raycastTarget = false;  // a hit never swallows a button press
+    c.bloodImg = blood->gameObject();
+
+    const glm::vec2 card{680, 440};
+
+    ui::Modal task = ui::modal("TaskPanel", canvas, "TASK", {600, 460});
+    auto* mirror = body("TaskTxt", *task.card, "", 100, 150)->gameObject()->AddComponent<TextMirror>();
+    Transform& diamonds =
+        strip("DiamondsBack", *task.card, "GEMS", {{0.5f, 0}, {-130, 262}, {260, 44}, {0.5f, 0}});
+    pair(diamonds, "CollectDiamondsTxt", "totalDiamondsTxt", c.CollectDiamondsTxt, c.totalDiamondsTxt, 44);
+    Transform& cars = strip("CarsBack", *task.card, "CARS", {{0.5f, 0}, {140, 262}, {260, 44}, {0.5f, 0}});
+    pair(cars, "pickCarsTxt", "totalCarsTxt", c.pickCarsTxt, c.totalCarsTxt, 44);
+    Transform& coins =
+        strip("TotalCoinsBack", *task.card, "COINS", {{0.5f, 0}, {0, 314}, {260, 44}, {0.5f, 0}});
+    c.totalCoinsTxt = ui::label("totalCoinsTxt", coins, "0", {{0, 0.5f}, {96, 0}, {150, 44}, {0, 0.5f}},
+                                30.0f, TextAnchor::MiddleLeft);
+    ui::button("TaskCloseBtn", *task.card, "CLOSE", {{0.5f, 1}, {0, -24}, {190, 64}, {0.5f, 1}}, ui::kNeutral,
+               28.0f)
+        ->onClick.AddListener(&c, "TaskPanel_Off");
+    c.TaskPanel = task.root;
+
+    ui::Modal objective = ui::modal("ObjectivePanel", canvas, "MISSION", card);
+    c.ObjectiveTxt = body("ObjectiveTxt", *objective.card, "", 100, 200);
+    mirror->source = c.ObjectiveTxt;
+    choiceButton(c, "ObjectiveCloseBtn", *objective.card, "PLAY", 0, 0, ui::kGo);
+    c.ObjectivePanel = objective.root;
+
+    ui::Modal pause = ui::modal("PausePanel", canvas, "PAUSED", card);
+    body("PauseTxt", *pause.card, "The city holds its breath.", 120, 120);
+    choiceButton(c, "PauseHomeBtn", *pause.card, "HOME", -210, 5, ui::kNeutral);
+    choiceButton(c, "PauseRestartBtn", *pause.card, "RESTART", 0, 4, ui::kNeutral);
+    choiceButton(c, "ResumeBtn", *pause.card, "RESUME", 210, 2, ui::kGo);
+    c.PausePanel = pause.root;
+
+    ui::Modal win = ui::modal("WinPanel", canvas, "LEVEL COMPLETE", card, {0.45f, 0.95f, 0.5f, 1});
+    body("WinTxt", *win.card, "Street cleared!", 100, 60);
+    body("RewardTxt", *win.card, "+1000 CASH      +11335 COINS", 170, 80, ui::kAccent);
+    choiceButton(c, "WinHomeBtn", *win.card, "HOME", -210, 5, ui::kNeutral);
+    choiceButton(c, "WinRestartBtn", *win.card, "REPLAY", 0, 4, ui::kNeutral);
+    choiceButton(c, "NextBtn", *win.card, "NEXT", 210, 3, ui::kGo);
+    c.WinPanel = win.root;
+
+    ui::Modal failed = ui::modal("FailedPanel", canvas, "LEVEL FAILED", card, {1.0f, 0.45f, 0.4f, 1});
+    body("FailTxt", *failed.card, "The gang got the better of you this time.", 110, 140);
+    choiceButton(c, "FailHomeBtn", *failed.card, "HOME", -110, 5, ui::kNeutral);
+    choiceButton(c, "FailRestartBtn", *failed.card, "RETRY", 110, 4, ui::kGo);
+    c.FailedPanel = failed.root;
+
+    // The controller opens each panel when its moment comes.
+    for (GameObject* panel :
+         {blood->gameObject(), task.root, objective.root, pause.root, win.root, failed.root})
+        panel->SetActive(false);
+}
+
+}  // namespace
+
+void buildGamePlayScene(Scene& scene, const LevelSet& levels) {
+    buildWorld(scene);
+    buildSoundController();
+
+    GameObject* controllerObject = GameObject::Create("GamePlayController");
+    auto* c = controllerObject->AddComponent<GamePlayController>();
+    c->skymaterial = skyMaterial("NightSky", {0.02f, 0.03f, 0.08f}, {0.08f, 0.10f, 0.18f}, 160.0f);
+    c->PlayerModel = buildPlayerStandIn();
+    buildLevels(*c, levels);
+
+    Transform& canvas = ui::canvas("Canvas")->transform();
+    buildHud(*c, canvas);
+    buildPanels(*c, canvas);
+}
+
+}  // namespace mb::game

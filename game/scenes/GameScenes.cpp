@@ -1,0 +1,75 @@
+#include "game/scenes/GameScenes.h"
+
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/render/Render.h"
+#include "game/play/SoundController.h"
+#include "game/scenes/SceneHelpers.h"
+#include "game/scenes/UiKit.h"
+
+namespace mb::game {
+
+GameObject* buildSoundController() {
+    GameObject* o = GameObject::Create("SoundController");
+    auto* music = o->AddComponent<AudioSource>();
+    music->loop = true;
+    music->music = true;
+    auto* effects = o->AddComponent<AudioSource>();
+    AudioSystem& audio = Engine::current().system<AudioSystem>();
+    o->AddComponent<SoundController>([&](SoundController& s) {
+        s.menuMusic = audio.clip("menu_music");
+        s.ingameMusic = audio.clip("ingame_music");
+        s.btnClickSound = audio.clip("button_click");
+        s.gameOverMusic = audio.clip("game_over");
+        s.gameComplete = audio.clip("level_complete");
+        s.checkPointSound = audio.clip("checkpoint");
+        s.DoorOpen = audio.clip("door_open");
+        s.DoorClose = audio.clip("door_close");
+        s.VehicleHorn = audio.clip("car_horn");
+        s.shoot = audio.clip("pistol_shot");
+        s.reload = audio.clip("reload");
+        s.audioLoop = music;
+        s.audioPlayOneShoot = effects;
+    });
+    return o;
+}
+
+namespace {
+
+// Position 0 until the consent gate exists: straight on into play.
+void buildConsentStandIn(Scene&) {
+    GameObject::Create("SceneStart")->AddComponent<LoadSceneOnStart>()->sceneName = kGamePlayScene;
+}
+
+// A front-end scene that is not built yet: its name, and a way back into play.
+SceneBuilder frontEndStandIn(std::string title) {
+    return [title](Scene&) {
+        GameObject* c = ui::canvas("Canvas");
+        Transform& root = c->transform();
+        ui::image("Backdrop", root, ui::kCard, {{0, 0}, {0, 0}, {1280, 720}, {0, 0}});
+        ui::label("Title", root, title, {{0.5f, 0.5f}, {0, -80}, {900, 80}}, 56.0f, TextAnchor::MiddleCenter,
+                  ui::kAccent)
+            ->bold = true;
+        Button* play =
+            ui::button("PlayBtn", root, "PLAY", {{0.5f, 0.5f}, {0, 60}, {260, 84}}, ui::kGo, 36.0f);
+        play->onClick.AddListener([] { SceneManager::LoadScene(kGamePlayScene); });
+    };
+}
+
+}  // namespace
+
+void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir) {
+    auto levels = std::make_shared<const LevelSet>(loadLevels(assetDir / kLevelsFileName));
+    Debug::Log("{} levels read from {}", levels->levels.size(), (assetDir / kLevelsFileName).string());
+
+    engine.addScene(kConsentScene, buildConsentStandIn);
+    engine.addScene(kSplashScene, frontEndStandIn("METRO BRAWL"));
+    engine.addScene(kMainMenuScene, frontEndStandIn("MAIN MENU"));
+    engine.addScene(kModePanelScene, frontEndStandIn("CHOOSE A MODE"));
+    engine.addScene(kMidLoadingScene, frontEndStandIn("LOADING"));
+    engine.addScene(kLevelSelectionScene, frontEndStandIn("NEXT LEVEL"));
+    engine.addScene(kLastLoadingScene, frontEndStandIn("LOADING"));
+    engine.addScene(kGamePlayScene, [levels](Scene& scene) { buildGamePlayScene(scene, *levels); });
+}
+
+}  // namespace mb::game

@@ -1,0 +1,35 @@
+#pragma once
+// The build list: every scene of the game at its build position, and the builders the app and the
+// tests use.
+
+#include "engine/core/Engine.h"
+#include "game/scenes/LevelData.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace mb::game {
+
+// Build positions 0, 2, 5 and 7 are fixed (loaders name them by number); the others only by name.
+inline constexpr const char* kConsentScene = "Consent";                // 0; the name is never used
+inline constexpr const char* kSplashScene = "Splash";                  // 1
+inline constexpr const char* kMainMenuScene = "MainMenu";              // 2
+inline constexpr const char* kModePanelScene = "Modepanel";            // 3
+inline constexpr const char* kMidLoadingScene = "midloading";          // 4
+inline constexpr const char* kLevelSelectionScene = "levelselection";  // 5
+inline constexpr const char* kLastLoadingScene = "lastloading";        // 6
+inline constexpr const char* kGamePlayScene = "GamePlay";              // 7
+
+// Reads `assetDir`/levels.json and adds the eight scenes to the engine's build list. Throws
+// LevelDataError, with a message naming the file and the problem, when the levels file is bad.
+// Until the front end exists, position 0 goes straight to "GamePlay" and the other front-end scenes
+// are placeholders with a button back into play.
+void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir);
+
+// The "GamePlay" scene for a set of levels.
+void buildGamePlayScene(Scene& scene, const LevelSet& levels);
+
+// The surviving audio controller with its two sources and the game's clips, as a scene brings it.
+GameObject* buildSoundController();
+
+}  // namespace mb::game

@@ -1,0 +1,31 @@
+#pragma once
+// Small components the scene builders use to tie their pieces together.
+
+#include "engine/core/Component.h"
+#include "engine/ui/UI.h"
+
+#include <string>
+
+namespace mb::game {
+
+// Shows another label's text (the task panel repeats the objective the controller wrote).
+class TextMirror : public Component {
+    MB_COMPONENT(TextMirror)
+  public:
+    Ref<Text> source;
+
+  protected:
+    void Update() override;
+};
+
+// Loads a scene by name on its first frame: stands in for a scene whose real content comes later.
+class LoadSceneOnStart : public Component {
+    MB_COMPONENT(LoadSceneOnStart)
+  public:
+    std::string sceneName;
+
+  protected:
+    void Start() override;
+};
+
+}  // namespace mb::game

@@ -1,0 +1,64 @@
+#include "game/scenes/UiKit.h"
+
+namespace mb::game::ui {
+
+GameObject* canvas(const std::string& name, int sortingOrder) {
+    GameObject* o = GameObject::Create(name);
+    o->AddComponent<Canvas>()->sortingOrder = sortingOrder;
+    return o;
+}
+
+GameObject* node(const std::string& name, Transform& parent, const Place& at) {
+    GameObject* o = GameObject::Create(name, &parent);
+    o->AddComponent<RectTransform>()->setAnchored(at.anchor, at.position, at.size, at.pivot);
+    return o;
+}
+
+GameObject* stretched(const std::string& name, Transform& parent) {
+    GameObject* o = GameObject::Create(name, &parent);
+    o->AddComponent<RectTransform>()->stretch();
+    return o;
+}
+
+Text* label(const std::string& name, Transform& parent, const std::string& text, const Place& at,
+            float fontSize, TextAnchor alignment, glm::vec4 colour) {
+    auto* t = node(name, parent, at)->AddComponent<Text>();
+    t->text = text;
+    t->fontSize = fontSize;
+    t->alignment = alignment;
+    t->color = colour;
+    return t;
+}
+
+Image* image(const std::string& name, Transform& parent, glm::vec4 colour, const Place& at) {
+    auto* img = node(name, parent, at)->AddComponent<Image>();
+    img->color = colour;
+    return img;
+}
+
+Button* button(const std::string& name, Transform& parent, const std::string& caption, const Place& at,
+               glm::vec4 colour, float fontSize) {
+    GameObject* o = node(name, parent, at);
+    o->AddComponent<Image>()->color = colour;
+    auto* b = o->AddComponent<Button>();
+    GameObject* text = stretched(name + "Label", o->transform());
+    auto* t = text->AddComponent<Text>();
+    t->text = caption;
+    t->fontSize = fontSize;
+    t->bold = true;
+    return b;
+}
+
+Modal modal(const std::string& name, Transform& canvas, const std::string& title, glm::vec2 cardSize,
+            glm::vec4 titleColour) {
+    GameObject* root = stretched(name, canvas);
+    root->AddComponent<Image>()->color = kPanelDim;  // takes the pointer: the HUD under it stays untouched
+    Image* card = image(name + "Card", root->transform(), kCard, {{0.5f, 0.5f}, {0, 0}, cardSize});
+    Text* heading = label(name + "Title", *card->transform(), title,
+                          {{0.5f, 0.0f}, {0, 28}, {cardSize.x - 40, 56}, {0.5f, 0.0f}}, 44.0f,
+                          TextAnchor::MiddleCenter, titleColour);
+    heading->bold = true;
+    return {root, card->transform()};
+}
+
+}  // namespace mb::game::ui

@@ -1,0 +1,51 @@
+#pragma once
+// Small builders for the scenes' UI: labels, images, buttons and modal panels on the 1280x720
+// reference canvas (origin top-left, y down). Each returns the component it made; its object carries
+// a RectTransform placed by anchor, position, size and pivot.
+
+#include "engine/core/GameObject.h"
+#include "engine/ui/UI.h"
+
+#include <glm/glm.hpp>
+
+#include <string>
+
+namespace mb::game::ui {
+
+// The game's palette.
+inline constexpr glm::vec4 kPanelDim{0.0f, 0.0f, 0.0f, 0.62f};
+inline constexpr glm::vec4 kCard{0.10f, 0.12f, 0.17f, 0.96f};
+inline constexpr glm::vec4 kHudBack{0.05f, 0.06f, 0.09f, 0.70f};
+inline constexpr glm::vec4 kAccent{1.0f, 0.78f, 0.18f, 1.0f};
+inline constexpr glm::vec4 kGo{0.22f, 0.66f, 0.32f, 1.0f};
+inline constexpr glm::vec4 kNeutral{0.27f, 0.33f, 0.45f, 1.0f};
+inline constexpr glm::vec4 kStop{0.78f, 0.24f, 0.20f, 1.0f};
+inline constexpr glm::vec4 kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+struct Place {
+    glm::vec2 anchor{0.5f, 0.5f};
+    glm::vec2 position{0.0f};
+    glm::vec2 size{100.0f, 30.0f};
+    glm::vec2 pivot{0.5f, 0.5f};
+};
+
+GameObject* canvas(const std::string& name, int sortingOrder = 0);
+GameObject* node(const std::string& name, Transform& parent, const Place& at);
+GameObject* stretched(const std::string& name, Transform& parent);
+Text* label(const std::string& name, Transform& parent, const std::string& text, const Place& at,
+            float fontSize = 28.0f, TextAnchor alignment = TextAnchor::MiddleCenter,
+            glm::vec4 colour = kWhite);
+Image* image(const std::string& name, Transform& parent, glm::vec4 colour, const Place& at);
+// A coloured button with its caption as a child label.
+Button* button(const std::string& name, Transform& parent, const std::string& caption, const Place& at,
+               glm::vec4 colour = kNeutral, float fontSize = 28.0f);
+
+// A full-screen dimmed panel that blocks the buttons under it, with a centred card and its title.
+struct Modal {
+    GameObject* root;
+    Transform* card;
+};
+Modal modal(const std::string& name, Transform& canvas, const std::string& title, glm::vec2 cardSize,
+            glm::vec4 titleColour = kAccent);
+
+}  // namespace mb::game::ui
