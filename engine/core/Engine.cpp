@@ -237,9 +237,11 @@ void Engine::awakenScene(Scene& scene) {
     }
 }
 
-void Engine::moveToPersistent(GameObject& root) {
+void Engine::moveToPersistent(GameObject& root) { moveToScene(root, *persistent_); }
+
+void Engine::moveToScene(GameObject& root, Scene& to) {
     Scene* from = root.scene_;
-    if (from == persistent_.get()) return;
+    if (from == &to) return;
     std::vector<GameObject*> subtree;
     std::vector<GameObject*> stack{&root};
     while (!stack.empty()) {
@@ -252,12 +254,12 @@ void Engine::moveToPersistent(GameObject& root) {
         auto it = std::find_if(from->objects_.begin(), from->objects_.end(),
                                [o](const auto& p) { return p.get() == o; });
         if (it == from->objects_.end()) continue;
-        persistent_->objects_.push_back(std::move(*it));
+        to.objects_.push_back(std::move(*it));
         from->objects_.erase(it);
-        o->scene_ = persistent_.get();
+        o->scene_ = &to;
     }
     // An object marked during its scene's build wakes with that scene; mark its components so.
-    if (!from->loaded_)
+    if (!from->loaded_ && to.loaded_)
         for (GameObject* o : subtree)
             for (auto& c : o->components_)
                 if (!c->awoken_ && o->activeInHierarchy_) awaken(*c);

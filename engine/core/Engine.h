@@ -129,6 +129,7 @@ public:
     void cancelInvokes(const Component& owner, std::optional<std::string_view> method);
     bool isInvoking(const Component& owner, std::string_view method) const;
     void moveToPersistent(GameObject& root);
+    void moveToScene(GameObject& object, Scene& to);  // with everything under it
     bool building() const { return building_ != nullptr; }
 
 private:

@@ -1,5 +1,6 @@
 #include "engine/core/Transform.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
 
@@ -97,6 +98,9 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (parent_) std::erase(parent_->children_, this);
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    // An object lives in its parent's scene, so that it is unloaded (or survives) with it.
+    if (parent_ && parent_->gameObject_->scene() != gameObject_->scene() && Engine::exists())
+        Engine::current().moveToScene(*gameObject_, *parent_->gameObject_->scene());
     if (worldPositionStays) {
         setPosition(worldPos);
         setRotation(worldRot);
