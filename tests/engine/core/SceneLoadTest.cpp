@@ -329,4 +329,42 @@ TEST_F(Survivors, SurvivingObjectsRoutinesAndRefsGoOnAcrossLoads) {
     EXPECT_EQ(ticker->ticks, before + 3);
 }
 
+// An object put under a parent of another scene moves into the parent's scene, so that it
+// survives, or is unloaded, with its parent (and its parent never keeps a freed child).
+struct CrossParent {
+    const char* name;
+    bool parentSurvives;
+};
+class CrossSceneParenting : public SceneLoads, public ::testing::WithParamInterface<CrossParent> {};
+
+TEST_P(CrossSceneParenting, TheChildFollowsItsParentsScene) {
+    addScenes(0);
+    ASSERT_TRUE(engine.loadSceneNow("Start"));
+    mb::GameObject* keeper = recorded("Keeper");
+    mb::GameObject::DontDestroyOnLoad(keeper);
+    mb::GameObject* local = mb::GameObject::Find("S");
+    mb::GameObject* parent = GetParam().parentSurvives ? keeper : local;
+    mb::GameObject* child = GetParam().parentSurvives ? local : keeper;
+    mb::Ref<mb::GameObject> parentRef = parent, childRef = child;
+    child->transform().SetParent(&parent->transform());
+    EXPECT_EQ(child->scene(), parent->scene());
+
+    mb::SceneManager::LoadScene("Big");
+    engine.step(1.0 / 60, 2);
+    EXPECT_EQ(static_cast<bool>(parentRef), GetParam().parentSurvives);
+    EXPECT_EQ(static_cast<bool>(childRef), GetParam().parentSurvives);
+    if (parentRef) {
+        ASSERT_EQ(parentRef->transform().childCount(), 1);
+        EXPECT_EQ(parentRef->transform().GetChild(0)->gameObject(), childRef.get());
+        mb::Object::Destroy(parentRef.get());
+        engine.step();
+        EXPECT_FALSE(childRef);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CrossSceneParenting,
+                         ::testing::Values(CrossParent{"UnderASurvivor", true},
+                                           CrossParent{"UnderASceneObject", false}),
+                         ParamName());
+
 }  // namespace
