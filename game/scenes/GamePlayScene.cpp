@@ -190,8 +190,8 @@ Button* choiceButton(GamePlayController& c, const std::string& name, Transform& 
 }
 
 Text* body(const std::string& name, Transform& card, const std::string& text, float y, float height,
-           glm::vec4 colour = ui::kWhite) {
-    return ui::label(name, card, text, {{0.5f, 0}, {0, y}, {600, height}, {0.5f, 0}}, 30.0f,
+           glm::vec4 colour = ui::kWhite, float width = 600) {
+    return ui::label(name, card, text, {{0.5f, 0}, {0, y}, {width, height}, {0.5f, 0}}, 30.0f,
                      TextAnchor::MiddleCenter, colour);
 }
 
@@ -204,16 +204,20 @@ void buildPanels(GamePlayController& c, Transform& canvas) {
     const glm::vec2 card{680, 440};
 
     ui::Modal task = ui::modal("TaskPanel", canvas, "TASK", {600, 460});
-    auto* mirror = body("TaskTxt", *task.card, "", 100, 150)->gameObject()->AddComponent<TextMirror>();
+    Text* taskText = body("TaskTxt", *task.card, "", 100, 150, ui::kWhite, 540);
+    auto* mirror = taskText->gameObject()->AddComponent<TextMirror>();
     Transform& diamonds =
         strip("DiamondsBack", *task.card, "GEMS", {{0.5f, 0}, {-130, 262}, {260, 44}, {0.5f, 0}});
     pair(diamonds, "CollectDiamondsTxt", "totalDiamondsTxt", c.CollectDiamondsTxt, c.totalDiamondsTxt, 44);
     Transform& cars = strip("CarsBack", *task.card, "CARS", {{0.5f, 0}, {140, 262}, {260, 44}, {0.5f, 0}});
     pair(cars, "pickCarsTxt", "totalCarsTxt", c.pickCarsTxt, c.totalCarsTxt, 44);
-    Transform& coins =
-        strip("TotalCoinsBack", *task.card, "COINS", {{0.5f, 0}, {0, 314}, {260, 44}, {0.5f, 0}});
-    c.totalCoinsTxt = ui::label("totalCoinsTxt", coins, "0", {{0, 0.5f}, {96, 0}, {150, 44}, {0, 0.5f}},
-                                30.0f, TextAnchor::MiddleLeft);
+    // The level's coin goal; the HUD counts the coins picked up.
+    Transform& goal = strip("TotalCoinsBack", *task.card, "", {{0.5f, 0}, {0, 314}, {260, 44}, {0.5f, 0}});
+    ui::label("TotalCoinsCaption", goal, "COIN GOAL", {{0, 0.5f}, {14, 0}, {130, 44}, {0, 0.5f}}, 20.0f,
+              TextAnchor::MiddleLeft, ui::kAccent)
+        ->bold = true;
+    c.totalCoinsTxt = ui::label("totalCoinsTxt", goal, "0", {{0, 0.5f}, {150, 0}, {96, 44}, {0, 0.5f}}, 30.0f,
+                                TextAnchor::MiddleLeft);
     ui::button("TaskCloseBtn", *task.card, "CLOSE", {{0.5f, 1}, {0, -24}, {190, 64}, {0.5f, 1}}, ui::kNeutral,
                28.0f)
         ->onClick.AddListener(&c, "TaskPanel_Off");
