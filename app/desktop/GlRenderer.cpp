@@ -12,7 +12,8 @@ namespace mb {
 namespace {
 
 // Light per vertex: the primitives are flat-faced or finely divided, and llvmpipe pays per fragment.
-// Fog per fragment: a large ground plane has far corners, and interpolated fog would haze its middle.
+// Fog per fragment from the interpolated view depth: exact across a large ground plane, where fog
+// worked out at its far corners would haze its middle, and one float to carry instead of a position.
 constexpr const char* kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -25,8 +26,9 @@ uniform mat4 uViewProj;
 uniform vec3 uToLight;
 uniform vec3 uLightColour;
 uniform vec3 uAmbient;
+uniform vec4 uDepthPlane;  // view depth of a world point: dot(vec4(p, 1), plane)
 out vec4 vColour;
-out vec3 vWorld;
+out float vDepth;
 void main() {
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec4 world = model * vec4(aPosition, 1.0);
@@ -38,48 +40,52 @@ void main() {
     n = len > 0.0 ? n / len : vec3(0.0, 1.0, 0.0);
     float diffuse = max(dot(n, uToLight), 0.0);
     vColour = vec4(iColour.rgb * (uAmbient + uLightColour * diffuse), iColour.a);
-    vWorld = world.xyz;
+    vDepth = dot(world, uDepthPlane);
     gl_Position = uViewProj * world;
 }
 )";
 
 constexpr const char* kMeshFragment = R"(#version 330 core
 in vec4 vColour;
-in vec3 vWorld;
-uniform vec3 uCameraPos;
+in float vDepth;
 uniform vec3 uFogColour;
-uniform vec2 uFogScaleBias;  // visibility = distance * x + y, clamped; (0, 1) switches fog off
+uniform vec2 uFogScaleBias;  // visibility = depth * x + y, clamped; (0, 1) switches fog off
 out vec4 fragColour;
 void main() {
-    float visibility = clamp(distance(vWorld, uCameraPos) * uFogScaleBias.x + uFogScaleBias.y, 0.0, 1.0);
+    float visibility = clamp(vDepth * uFogScaleBias.x + uFogScaleBias.y, 0.0, 1.0);
     fragColour = vec4(mix(uFogColour, vColour.rgb, visibility), vColour.a);
 }
 )";
 
-// One triangle covering the viewport at the far plane; with depth test LEQUAL it shades only the
-// pixels that geometry left empty.
+// A screen-covering grid at the far plane; with depth test LEQUAL it touches only the pixels that
+// geometry left empty. The gradient is worked out per grid vertex, so each sky pixel costs no more
+// than a cleared one would: llvmpipe pays per fragment, and the sky is often half the screen.
+constexpr int kSkyCells = 16;  // per side; fine enough that the curve of the gradient stays smooth
 constexpr const char* kSkyVertex = R"(#version 330 core
+const ivec2 kCorners[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
+uniform int uCells;
 uniform mat4 uInvViewProj;
-noperspective out vec3 vRay;
+uniform vec3 uTop;
+uniform vec3 uHorizon;
+out vec3 vColour;
 void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    int cell = gl_VertexID / 6;
+    ivec2 g = ivec2(cell % uCells, cell / uCells) + kCorners[gl_VertexID % 6];
+    vec2 p = vec2(g) / float(uCells) * 2.0 - 1.0;
     vec4 nearPoint = uInvViewProj * vec4(p, -1.0, 1.0);
     vec4 farPoint = uInvViewProj * vec4(p, 1.0, 1.0);
-    vRay = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+    vec3 ray = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+    float up = clamp(normalize(ray).y, 0.0, 1.0);
+    // Eases out of the horizon: a square root would draw a visible line just above it.
+    vColour = mix(uHorizon, uTop, 1.0 - (1.0 - up) * (1.0 - up));
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 constexpr const char* kSkyFragment = R"(#version 330 core
-noperspective in vec3 vRay;
-uniform vec3 uTop;
-uniform vec3 uHorizon;
+in vec3 vColour;
 out vec4 fragColour;
-void main() {
-    float up = clamp(normalize(vRay).y, 0.0, 1.0);
-    // Eases out of the horizon: a square root would draw a visible line just above it.
-    fragColour = vec4(mix(uHorizon, uTop, 1.0 - (1.0 - up) * (1.0 - up)), 1.0);
-}
+void main() { fragColour = vec4(vColour, 1.0); }
 )";
 
 void bindInstanceAttributes(GLuint vao, GLuint vertices, GLuint indices, GLuint instances) {
@@ -119,11 +125,14 @@ GlRenderer::GlRenderer()
     GLuint p = meshProgram_.id();
     mesh_ = {glGetUniformLocation(p, "uViewProj"),    glGetUniformLocation(p, "uToLight"),
              glGetUniformLocation(p, "uLightColour"), glGetUniformLocation(p, "uAmbient"),
-             glGetUniformLocation(p, "uCameraPos"),   glGetUniformLocation(p, "uFogColour"),
+             glGetUniformLocation(p, "uDepthPlane"),  glGetUniformLocation(p, "uFogColour"),
              glGetUniformLocation(p, "uFogScaleBias")};
     GLuint s = skyProgram_.id();
     sky_ = {glGetUniformLocation(s, "uInvViewProj"), glGetUniformLocation(s, "uTop"),
             glGetUniformLocation(s, "uHorizon")};
+    glUseProgram(s);
+    glUniform1i(glGetUniformLocation(s, "uCells"), kSkyCells);
+    glUseProgram(0);
 
     for (int i = 0; i < kPrimitiveShapeCount; ++i) {
         MeshData mesh = buildPrimitiveMesh(static_cast<PrimitiveShape>(i));
@@ -196,8 +205,8 @@ void GlRenderer::draw(const RenderFrame& frame, int fbWidth, int fbHeight) {
     glFrontFace(GL_CW);  // see CameraMath.h: the view flips Z
     glDisable(GL_BLEND);
 
-    drawView(frame, frame.main, fbWidth, fbHeight);
-    for (const RenderView& overlay : frame.overlays) drawView(frame, overlay, fbWidth, fbHeight);
+    drawView(frame, frame.main, fbWidth, fbHeight, /*clearDepth*/ false);  // cleared with the colour above
+    for (const RenderView& overlay : frame.overlays) drawView(frame, overlay, fbWidth, fbHeight, true);
 
     glDisable(GL_SCISSOR_TEST);
     glDisable(GL_CULL_FACE);
@@ -209,7 +218,8 @@ void GlRenderer::draw(const RenderFrame& frame, int fbWidth, int fbHeight) {
     glUseProgram(0);
 }
 
-void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int fbWidth, int fbHeight) {
+void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int fbWidth, int fbHeight,
+                          bool clearDepth) {
     PixelRect r = pixelRect(view.rect, fbWidth, fbHeight);
     if (r.width <= 0 || r.height <= 0) return;
     ++stats_.views;
@@ -217,7 +227,7 @@ void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int 
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.x, r.y, r.width, r.height);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    if (clearDepth) glClear(GL_DEPTH_BUFFER_BIT);
 
     const glm::mat4 vp = viewProjection(view, static_cast<float>(r.width) / static_cast<float>(r.height));
 
@@ -230,7 +240,9 @@ void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int 
     glUniform3fv(mesh_.toLight, 1, glm::value_ptr(toLight));
     glUniform3fv(mesh_.lightColour, 1, glm::value_ptr(lightColour));
     glUniform3fv(mesh_.ambient, 1, glm::value_ptr(frame.light.ambient));
-    glUniform3fv(mesh_.cameraPos, 1, glm::value_ptr(view.camera.position));
+    const glm::vec3 forward = view.camera.rotation * glm::vec3(0, 0, 1);
+    const glm::vec4 depthPlane(forward, -glm::dot(forward, view.camera.position));
+    glUniform4fv(mesh_.depthPlane, 1, glm::value_ptr(depthPlane));
     glUniform3fv(mesh_.fogColour, 1, glm::value_ptr(frame.fog.colour));
     // A map view from high above would drown in distance fog; orthographic views have none.
     glm::vec2 fog(0.0f, 1.0f);
@@ -252,7 +264,7 @@ void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int 
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);  // the triangle is wound in clip space, not through the flipped view
     glBindVertexArray(skyVao_.id());
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, kSkyCells * kSkyCells * 6);
     glEnable(GL_CULL_FACE);
     ++stats_.drawCalls;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Draws an engine RenderFrame with OpenGL 3.3 core: one instanced draw per primitive shape (opaque,
-// then translucent), a directional light shaded per vertex, linear distance fog per fragment, a
+// then translucent), a directional light shaded per vertex, linear depth fog per fragment, a
 // sky gradient filling only the pixels no geometry covered, and overlay views (the minimap) drawn
 // into their own viewport over the main view. Needs a current GL context for its whole life.
 
@@ -42,7 +42,8 @@ class GlRenderer {
 
     void gather(const RenderFrame& frame);
     void upload();
-    void drawView(const RenderFrame& frame, const RenderView& view, int fbWidth, int fbHeight);
+    void drawView(const RenderFrame& frame, const RenderView& view, int fbWidth, int fbHeight,
+                  bool clearDepth);
     void drawBatches(bool translucent);
 
     GlProgram meshProgram_, skyProgram_;
@@ -51,7 +52,7 @@ class GlRenderer {
     Stats stats_;
 
     struct MeshUniforms {
-        GLint viewProj, toLight, lightColour, ambient, cameraPos, fogColour, fogScaleBias;
+        GLint viewProj, toLight, lightColour, ambient, depthPlane, fogColour, fogScaleBias;
     } mesh_{};
     struct SkyUniforms {
         GLint invViewProj, top, horizon;

@@ -37,8 +37,10 @@ TEST(NoDisplay, ProgramSaysSoInOneLineAndExitsOne) {
     EXPECT_EQ(r.exitCode, 1) << r.output;
     const auto at = r.output.find("no display: set DISPLAY or run with --headless");
     ASSERT_NE(at, std::string::npos) << r.output;
-    // One line for the player: nothing else went wrong first.
-    EXPECT_EQ(r.output.find("error"), r.output.rfind("error")) << r.output;
+    // One line for the player: the program logged no other error first (the sound library may still
+    // mutter about the missing sound card; that is not ours to word).
+    EXPECT_EQ(r.output.find("[error]"), r.output.rfind("[error]")) << r.output;
+    EXPECT_EQ(r.output.find("no display"), r.output.rfind("no display")) << r.output;
 }
 
 }  // namespace
