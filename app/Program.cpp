@@ -10,6 +10,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/render/Render.h"
+#include "game/scenes/GameScenes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +28,9 @@ std::filesystem::path soundDirectory() {
     return std::filesystem::path(MB_GENERATED_DIR) / "sounds";
 }
 
-void registerScenes(Engine& engine, const std::filesystem::path&) {
+void registerScenes(Engine& engine, const std::filesystem::path& assets) {
+    game::registerGameScenes(engine, assets);
+    // After the game's own build positions: a small scene for checking the renderer by eye.
     engine.addScene(kDemoSceneName, buildDemoScene);
 }
 
