@@ -1,0 +1,149 @@
+#include "app/desktop/UiPainter.h"
+
+#include "GlTestWindow.h"
+
+#include <epoxy/gl.h>
+
+namespace mb {
+namespace {
+
+using test::pixelAt;
+
+// Where pixels of one colour are in an image: their bounding box, in window pixels.
+struct Box {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+    int count = 0;
+    int width() const { return x1 - x0 + 1; }
+    int height() const { return y1 - y0 + 1; }
+};
+
+Box find(const RgbImage& img, glm::ivec3 colour, int tolerance = 40) {
+    Box b;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            glm::ivec3 d = glm::abs(pixelAt(img, x, y) - colour);
+            if (d.x > tolerance || d.y > tolerance || d.z > tolerance) continue;
+            b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x),
+            b.y1 = std::max(b.y1, y);
+            ++b.count;
+        }
+    return b;
+}
+
+class UiPainterTest : public test::GlWindowTest {
+  protected:
+    void SetUp() override {
+        GlWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        painter_ = std::make_unique<UiPainter>(window_->sdl(), window_->glContext());
+    }
+    RgbImage paint(const std::vector<UIDrawItem>& items, glm::vec2 windowSize = {1280, 720}) {
+        glViewport(0, 0, size().x, size().y);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        painter_->beginFrame(windowSize);
+        painter_->draw(items);
+        painter_->endFrame();
+        return grab();
+    }
+    static UIDrawItem text(const char* s, Rect r, TextAnchor a, float fontSize = 40) {
+        UIDrawItem t;
+        t.kind = UIDrawItem::Kind::Text;
+        t.text = s;
+        t.rect = r;
+        t.alignment = a;
+        t.fontSize = fontSize;
+        t.colour = {1, 1, 0, 1};
+        return t;
+    }
+    std::unique_ptr<UiPainter> painter_;
+};
+
+TEST_F(UiPainterTest, UsesTheDejaVuFont) {
+    EXPECT_TRUE(painter_->hasTrueTypeFont()) << kUiFontPath;
+}
+
+TEST_F(UiPainterTest, TextSitsWhereItsAlignmentPutsItInsideItsRect) {
+    const Rect r{100, 100, 900, 400};
+    struct Case {
+        TextAnchor anchor;
+        int column, row;  // 0 = left/top third, 1 = middle, 2 = right/bottom
+    };
+    const Case cases[] = {{TextAnchor::UpperLeft, 0, 0},   {TextAnchor::UpperCenter, 1, 0},
+                          {TextAnchor::MiddleRight, 2, 1}, {TextAnchor::MiddleCenter, 1, 1},
+                          {TextAnchor::LowerLeft, 0, 2},   {TextAnchor::LowerRight, 2, 2}};
+    for (const Case& c : cases) {
+        Box b = find(paint({text("HELLO", r, c.anchor)}), {255, 255, 0});
+        ASSERT_GT(b.count, 100) << "anchor " << static_cast<int>(c.anchor);
+        EXPECT_GE(b.x0, r.x - 1);
+        EXPECT_LE(b.x1, r.x + r.width + 1);
+        EXPECT_GE(b.y0, r.y - 1);
+        EXPECT_LE(b.y1, r.y + r.height + 1);
+        const float cx = (b.x0 + b.x1) * 0.5f, cy = (b.y0 + b.y1) * 0.5f;
+        EXPECT_EQ(static_cast<int>((cx - r.x) / (r.width / 3)), c.column)
+            << "anchor " << static_cast<int>(c.anchor);
+        EXPECT_EQ(static_cast<int>((cy - r.y) / (r.height / 3)), c.row)
+            << "anchor " << static_cast<int>(c.anchor);
+    }
+}
+
+TEST_F(UiPainterTest, LongTextWrapsInsideItsRect) {
+    const Rect r{200, 200, 300, 300};
+    Box b = find(paint({text("ONE TWO THREE FOUR FIVE SIX", r, TextAnchor::UpperLeft, 36)}), {255, 255, 0});
+    ASSERT_GT(b.count, 100);
+    EXPECT_LE(b.x1, r.x + r.width + 1);
+    EXPECT_GT(b.height(), 36 + 20) << "more than one line of capitals (about 26 px each)";
+}
+
+TEST_F(UiPainterTest, TextAndImagesScaleWithTheWindowByTheLetterboxRule) {
+    UIDrawItem image;
+    image.rect = {400, 300, 200, 100};
+    image.colour = {0, 1, 1, 1};
+    const std::vector<UIDrawItem> items{image,
+                                        text("SCALE", {100, 100, 600, 100}, TextAnchor::MiddleCenter, 60)};
+    RgbImage full = paint(items);
+    // Half the reference height (and a wider shape): everything at half size, centred sideways.
+    RgbImage half = paint(items, {1000, 360});
+    EXPECT_GE(painter_->scaler().scale, 0.499f);
+    EXPECT_LE(painter_->scaler().scale, 0.501f);
+    Box imgFull = find(full, {0, 255, 255}, 2), imgHalf = find(half, {0, 255, 255}, 2);
+    EXPECT_EQ(imgFull.width(), 200);
+    EXPECT_EQ(imgHalf.width(), 100);
+    EXPECT_EQ(imgHalf.height(), 50);
+    EXPECT_EQ(imgHalf.x0, 180 + 200);  // offset (1000 - 640) / 2, then 400 * 0.5
+    Box textFull = find(full, {255, 255, 0}), textHalf = find(half, {255, 255, 0});
+    EXPECT_NEAR(textHalf.height(), textFull.height() * 0.5, 3.0);
+    EXPECT_NEAR(textHalf.width(), textFull.width() * 0.5, 6.0);
+}
+
+TEST_F(UiPainterTest, FilledImageDrawsItsFractionFromTheLeft) {
+    for (float fill : {0.0f, 0.25f, 0.6f, 1.0f}) {
+        UIDrawItem bar;
+        bar.rect = {100, 100, 400, 40};
+        bar.colour = {1, 0, 0, 1};
+        bar.fill = fill;
+        Box b = find(paint({bar}), {255, 0, 0}, 2);
+        if (fill == 0.0f) {
+            EXPECT_EQ(b.count, 0);
+            continue;
+        }
+        EXPECT_EQ(b.x0, 100);
+        EXPECT_NEAR(b.width(), 400 * fill, 1.0) << "fill " << fill;
+        EXPECT_EQ(b.height(), 40);
+    }
+}
+
+TEST_F(UiPainterTest, SpriteGlyphIsDrawnOnItsImageInAContrastingInk) {
+    UIDrawItem icon;
+    icon.rect = {300, 300, 120, 120};
+    icon.colour = {0.1f, 0.1f, 0.5f, 1};
+    icon.text = "\xE2\x99\xAA";  // a musical note, from the symbol ranges baked in
+    icon.fontSize = 72;
+    Box ink = find(paint({icon}), {255, 255, 255}, 30);
+    EXPECT_GT(ink.count, 50);
+    EXPECT_GE(ink.x0, 300);
+    EXPECT_LE(ink.x1, 420);
+}
+
+}  // namespace
+}  // namespace mb
