@@ -1,0 +1,15 @@
+#include "game/play/AnimationEventTrigger.h"
+
+#include "engine/core/Log.h"
+
+namespace mb::game {
+
+MB_METHODS(AnimationEventTrigger, Component) {
+    table.add("MotherAnimationTrigger", &AnimationEventTrigger::MotherAnimationTrigger);
+}
+
+void AnimationEventTrigger::MotherAnimationTrigger() {
+    Debug::Log("StartPlayer");
+}
+
+}  // namespace mb::game
