@@ -1,0 +1,77 @@
+#include "platform/vehicle/CarController.h"
+
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Rigidbody.h"
+
+#include <algorithm>
+
+namespace mb::vehicle {
+
+MB_METHODS(CarController, Component) {}
+
+void CarController::Awake() {
+    // The physics system first: systems step in the order they were made, and the cars want the
+    // step's fresh positions (Bullet runs its own vehicle actions after the step, too).
+    PhysicsSystem::get();
+    Engine::current().system<CarSystem>().add(*this);
+}
+
+void CarController::Move(float steering, float accel, float footbrake, float handbrake) {
+    inputs_ = CarInputs::clamp(steering, accel, footbrake, handbrake);
+}
+
+float CarController::CurrentSpeed() const {
+    return car_ ? car_->forwardSpeed() : 0.0f;
+}
+
+float CarController::steerAngle() const {
+    return car_ ? car_->steerAngle() : 0.0f;
+}
+
+void CarController::physicsStep(float dt) {
+    applied_ = inputs_;
+    inputs_ = {};
+    auto* body = GetComponent<Rigidbody>();
+    if (!body) {
+        car_.reset();
+        if (!warned_) log::get().warn("car '{}': no Rigidbody on the car object; it cannot drive", name());
+        warned_ = true;
+        return;
+    }
+    PhysicsSystem& physics = PhysicsSystem::get();
+    const BodyId id = physics.syncNow(*body);
+    if (!id.valid()) return;  // no collider carries the body yet
+    if (!car_ || car_->chassis() != id) {
+        car_ = std::make_unique<RaycastCar>(physics.world(), id, settings);
+        if (!car_->valid()) {
+            car_.reset();
+            return;
+        }
+    }
+    if (!car_->step(applied_, dt)) car_.reset();
+    warned_ = false;
+}
+
+void CarController::LateUpdate() {
+    if (!car_) return;
+    for (int i = 0; i < kWheelCount; ++i) {
+        GameObject* w = wheels[static_cast<size_t>(i)].get();
+        if (!w) continue;
+        const WheelPose p = car_->wheel(i);
+        w->transform().setLocalPosition(p.position);
+        w->transform().setLocalRotation(p.rotation);
+    }
+}
+
+void CarController::OnDestroy() {
+    car_.reset();
+}
+
+void CarSystem::fixedStep(float dt) {
+    std::erase_if(cars_, [](const Ref<CarController>& c) { return !c; });
+    for (const Ref<CarController>& c : cars_)
+        if (c->isActiveAndEnabled()) c->physicsStep(dt);
+}
+
+}  // namespace mb::vehicle
