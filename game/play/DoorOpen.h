@@ -10,7 +10,7 @@ namespace mb::game {
 
 class DoorOpen : public Component {
     MB_COMPONENT(DoorOpen)
-public:
+  public:
     Ref<Animator> Door;  // the door leaf's animator; the leaf carries a collider of its own
 
     static constexpr float kCloseDelay = 5.0f;
@@ -18,7 +18,7 @@ public:
     void DoorIsOpen();
     void DoorIsClose();
 
-private:
+  private:
     void setLeafCollider(bool on);
     void setTrigger(bool on);
 };

@@ -12,17 +12,27 @@ MB_METHODS(InputSystem, Component) {
     table.add("BrakeInput", &InputSystem::BrakeInput);
 }
 
-void InputSystem::AccelInput(float input) { Accel = input; }
-void InputSystem::SteerInput(float input) { Steer = input; }
-void InputSystem::BrakeInput(float input) { Brake = input; }
+void InputSystem::AccelInput(float input) {
+    Accel = input;
+}
+void InputSystem::SteerInput(float input) {
+    Steer = input;
+}
+void InputSystem::BrakeInput(float input) {
+    Brake = input;
+}
 
 namespace {
 // "Jump" is fed as a button (space, a pad button); as an axis it reads 1 while held, as a
 // button-type axis of the input settings would, or whatever an axis source of that name says.
-float jumpAxis() { return std::max(Input::GetAxis("Jump"), Input::GetButton("Jump") ? 1.0f : 0.0f); }
+float jumpAxis() {
+    return std::max(Input::GetAxis("Jump"), Input::GetButton("Jump") ? 1.0f : 0.0f);
+}
 }  // namespace
 
-void InputSystem::Start() { Car = GetComponent<vehicle::CarController>(); }
+void InputSystem::Start() {
+    Car = GetComponent<vehicle::CarController>();
+}
 
 void InputSystem::Update() {
     if (control == ControlMode::Keyboard) {

@@ -12,12 +12,12 @@ namespace mb::game {
 
 class InputSystem : public Component {
     MB_COMPONENT(InputSystem)
-public:
+  public:
     ControlMode control{};  // inspector value; unset (0) acts as Touch
     float Accel = 0.0f;     // throttle; negative values act as the foot brake
     float Steer = 0.0f;
-    float Brake = 0.0f;     // hand brake
-    Ref<GameObject> UI;     // this car's on-screen driving controls
+    float Brake = 0.0f;  // hand brake
+    Ref<GameObject> UI;  // this car's on-screen driving controls
     Ref<vehicle::CarController> Car;
 
     // For the on-screen controls; in keyboard mode the next frame overwrites them.
@@ -25,7 +25,7 @@ public:
     void SteerInput(float input);
     void BrakeInput(float input);
 
-protected:
+  protected:
     void Start() override;
     void Update() override;
     void FixedUpdate() override;

@@ -10,10 +10,10 @@ namespace mb::game {
 
 class MyMinimap : public Component {
     MB_COMPONENT(MyMinimap)
-public:
+  public:
     Ref<GameObject> Player;  // the object followed (its transform)
 
-protected:
+  protected:
     void LateUpdate() override;
 };
 

@@ -1,0 +1,73 @@
+#include "game/actors/TrafficVehicleAI.h"
+
+#include "engine/core/Time.h"
+#include "game/actors/Steering.h"
+#include "game/play/SoundController.h"
+
+namespace mb::game {
+
+MB_METHODS(TrafficVehicleAI, Component) {
+    table.add("StopVehicle", &TrafficVehicleAI::StopVehicle);
+    table.add("StartVehicle", &TrafficVehicleAI::StartVehicle);
+}
+
+GameObject* TrafficVehicleAI::waypoint(int index) const {
+    return index >= 0 && index < count() ? targetsPatrol[static_cast<size_t>(index)].get() : nullptr;
+}
+
+void TrafficVehicleAI::Start() {
+    agent = GetComponent<NavMeshAgent>();
+    if (targetsPatrol.empty()) return;  // no destination ever: the car stays where it was placed
+    const int n = count();
+    increamental = reverse ? n - 1 : 0;
+    wayPointTarget = waypoint(increamental);
+    if (agent) agent->speed = VehicleSpeed;
+}
+
+void TrafficVehicleAI::Update() {
+    if (targetsPatrol.empty()) return;
+    const int n = count();
+    Transform& self = *transform();
+    // A waypoint destroyed under the route leaves the car driving on to wherever it was heading.
+    GameObject* target = wayPointTarget.get();
+    if (!target) return;
+    wDistance = glm::distance(self.position(), target->transform().position());
+    if (wDistance < kWaypointReachedDistance) {
+        if (increamental < n) {
+            wayPointTarget = waypoint(increamental);
+            if (reverse)
+                increamental = increamental == 0 ? n - 1 : increamental - 1;
+            else
+                increamental += 1;
+        } else {
+            // Only reached driving forwards: back to the start of the loop.
+            increamental = reverse ? n - 1 : 0;
+            wayPointTarget = waypoint(increamental);
+        }
+        target = wayPointTarget.get();
+        if (!target) return;
+    }
+    const glm::vec3 goal = target->transform().position();
+    if (agent) agent->SetDestination(goal);
+    self.setRotation(TurnTowardPoint(self.rotation(), self.position(), goal, Time::deltaTime()));
+}
+
+void TrafficVehicleAI::StopVehicle() {
+    if (agent) agent->speed = 0.0f;
+    if (SoundController::instance_ && !hornPlay) {
+        hornPlay = true;
+        SoundController::instance_->HornPlay();
+    }
+}
+
+void TrafficVehicleAI::StartVehicle() {
+    StartCoroutine(waitForStartVehicle());
+}
+
+Routine TrafficVehicleAI::waitForStartVehicle() {
+    co_await WaitForSeconds(kRestartDelay);
+    if (agent) agent->speed = kRestartSpeed;
+    hornPlay = true;
+}
+
+}  // namespace mb::game
