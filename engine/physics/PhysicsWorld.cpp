@@ -109,31 +109,39 @@ ShapeDesc ShapeDesc::mesh(std::vector<glm::vec3> vertices, std::vector<uint32_t>
 
 // ---------------------------------------------------------------------------------------------
 
-// Bullet shapes built from a ShapeDesc.
+// Bullet shapes built from a ShapeDesc, or from the parts of a compound body.
 struct Shape {
-    ShapeType type = ShapeType::Box;
-    glm::vec3 center{0.0f};
-    std::unique_ptr<btTriangleMesh> triangles;
-    std::unique_ptr<btCollisionShape> primitive;
-    std::unique_ptr<btCompoundShape> compound;  // only when the shape is off the body's origin
+    bool parts = false;  // a compound of parts
+    bool hasMesh = false;
+    std::vector<std::unique_ptr<btTriangleMesh>> triangles;
+    std::vector<std::unique_ptr<btCollisionShape>> primitives;
+    std::unique_ptr<btCompoundShape> compound;  // the parts, or one shape off the body's origin
 
-    btCollisionShape* get() const { return compound ? compound.get() : primitive.get(); }
+    btCollisionShape* get() const { return compound ? compound.get() : primitives.front().get(); }
+    // One shape: its own inertia, wherever it sits; parts: Bullet's estimate from their bounds.
+    btVector3 inertia(float mass) const {
+        btVector3 i(0, 0, 0);
+        if (parts)
+            compound->calculateLocalInertia(mass, i);
+        else
+            primitives.front()->calculateLocalInertia(mass, i);
+        return i;
+    }
 };
 
-static std::unique_ptr<Shape> buildShape(const ShapeDesc& d) {
-    auto s = std::make_unique<Shape>();
-    s->type = d.type;
+// Adds the Bullet shape for `d` to `s`; `local` receives where it sits in the body's frame.
+static bool addPrimitive(const ShapeDesc& d, Shape& s, btTransform& local) {
+    local.setIdentity();
     if (!finite(d.center)) {
         logger().warn("physics: shape refused, its center is not finite");
-        return nullptr;
+        return false;
     }
-    s->center = d.center;
     bool warned = false;
     switch (d.type) {
         case ShapeType::Box: {
             if (!finite(d.size)) {
                 logger().warn("physics: box refused, its size is not finite");
-                return nullptr;
+                return false;
             }
             glm::vec3 size{cleanSize(d.size.x, "box size", warned), cleanSize(d.size.y, "box size", warned),
                            cleanSize(d.size.z, "box size", warned)};
@@ -142,78 +150,113 @@ static std::unique_ptr<Shape> buildShape(const ShapeDesc& d) {
             // Bullet keeps the margin inside the box; a small box needs a small margin.
             float smallest = std::min({half.x, half.y, half.z});
             box->setMargin(std::min(0.04f, smallest * 0.5f));
-            s->primitive = std::move(box);
+            s.primitives.push_back(std::move(box));
             break;
         }
         case ShapeType::Sphere: {
             if (!finite(d.radius)) {
                 logger().warn("physics: sphere refused, its radius is not finite");
-                return nullptr;
+                return false;
             }
-            s->primitive = std::make_unique<btSphereShape>(cleanSize(d.radius, "sphere radius", warned));
+            s.primitives.push_back(
+                std::make_unique<btSphereShape>(cleanSize(d.radius, "sphere radius", warned)));
             break;
         }
         case ShapeType::Capsule: {
             if (!finite(d.radius) || !finite(d.height)) {
                 logger().warn("physics: capsule refused, its radius or height is not finite");
-                return nullptr;
+                return false;
             }
             if (d.axis < 0 || d.axis > 2) {
                 logger().warn("physics: capsule refused, axis {} is not 0, 1 or 2", d.axis);
-                return nullptr;
+                return false;
             }
             float radius = cleanSize(d.radius, "capsule radius", warned);
             float height = std::max(cleanSize(d.height, "capsule height", warned), 2.0f * radius);
             float segment = height - 2.0f * radius;  // Bullet's height is between the cap centers
             if (d.axis == 0)
-                s->primitive = std::make_unique<btCapsuleShapeX>(radius, segment);
+                s.primitives.push_back(std::make_unique<btCapsuleShapeX>(radius, segment));
             else if (d.axis == 1)
-                s->primitive = std::make_unique<btCapsuleShape>(radius, segment);
+                s.primitives.push_back(std::make_unique<btCapsuleShape>(radius, segment));
             else
-                s->primitive = std::make_unique<btCapsuleShapeZ>(radius, segment);
+                s.primitives.push_back(std::make_unique<btCapsuleShapeZ>(radius, segment));
             break;
         }
         case ShapeType::Mesh: {
             if (d.indices.empty() || d.indices.size() % 3 != 0) {
                 logger().warn("physics: mesh refused, {} indices is not a whole number of triangles",
                               d.indices.size());
-                return nullptr;
+                return false;
             }
             for (const auto& v : d.vertices)
                 if (!finite(v)) {
                     logger().warn("physics: mesh refused, a vertex is not finite");
-                    return nullptr;
+                    return false;
                 }
-            s->triangles = std::make_unique<btTriangleMesh>(true, false);
+            auto triangles = std::make_unique<btTriangleMesh>(true, false);
             int kept = 0;
             for (size_t i = 0; i < d.indices.size(); i += 3) {
                 uint32_t ia = d.indices[i], ib = d.indices[i + 1], ic = d.indices[i + 2];
                 if (ia >= d.vertices.size() || ib >= d.vertices.size() || ic >= d.vertices.size()) {
                     logger().warn("physics: mesh refused, index out of range ({} vertices)",
                                   d.vertices.size());
-                    return nullptr;
+                    return false;
                 }
                 glm::vec3 a = d.vertices[ia] + d.center, b = d.vertices[ib] + d.center,
                           c = d.vertices[ic] + d.center;
                 if (glm::length(glm::cross(b - a, c - a)) < 1e-10f) continue;  // no area, nothing to hit
-                s->triangles->addTriangle(bt(a), bt(b), bt(c), true);
+                triangles->addTriangle(bt(a), bt(b), bt(c), true);
                 ++kept;
             }
             if (kept == 0) {
                 logger().warn("physics: mesh refused, it has no triangle with an area");
-                return nullptr;
+                return false;
             }
-            s->center = glm::vec3(0.0f);  // baked into the vertices
-            s->primitive = std::make_unique<btBvhTriangleMeshShape>(s->triangles.get(), true);
-            return s;
+            // The center is baked into the vertices.
+            s.primitives.push_back(std::make_unique<btBvhTriangleMeshShape>(triangles.get(), true));
+            s.triangles.push_back(std::move(triangles));
+            s.hasMesh = true;
+            return true;
         }
     }
-    if (s->center != glm::vec3(0.0f)) {
+    local.setOrigin(bt(d.center));
+    return true;
+}
+
+static std::unique_ptr<Shape> buildShape(const ShapeDesc& d) {
+    auto s = std::make_unique<Shape>();
+    btTransform local;
+    if (!addPrimitive(d, *s, local)) return nullptr;
+    if (local.getOrigin() != btVector3(0, 0, 0)) {
         s->compound = std::make_unique<btCompoundShape>(false, 1);
+        s->compound->addChildShape(local, s->primitives.front().get());
+    }
+    return s;
+}
+
+static std::unique_ptr<Shape> buildParts(const std::vector<BodyPart>& parts) {
+    // One part at the body's origin is the common case (a collider on the rigid body's own
+    // object): no compound, which Bullet would make slower to test.
+    if (parts.size() == 1 && parts[0].position == glm::vec3(0.0f) && parts[0].shape.type != ShapeType::Mesh) {
+        auto q = cleanRotation(parts[0].rotation);
+        if (q && std::abs(q->w) > 1.0f - 1e-7f) return buildShape(parts[0].shape);
+    }
+    auto s = std::make_unique<Shape>();
+    s->parts = true;
+    s->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
+    for (const BodyPart& p : parts) {
+        if (p.shape.type == ShapeType::Mesh) {
+            logger().warn("physics: parts refused, a mesh cannot be a part of a moving body");
+            return nullptr;
+        }
+        auto q = cleanRotation(p.rotation);
+        if (!finite(p.position) || !q) {
+            logger().warn("physics: parts refused, a part's pose is not finite");
+            return nullptr;
+        }
         btTransform local;
-        local.setIdentity();
-        local.setOrigin(bt(s->center));
-        s->compound->addChildShape(local, s->primitive.get());
+        if (!addPrimitive(p.shape, *s, local)) return nullptr;
+        s->compound->addChildShape(btTransform(bt(*q), bt(p.position)) * local, s->primitives.back().get());
     }
     return s;
 }
@@ -230,13 +273,36 @@ struct Body {
     int layer = 0;
     uint64_t userId = 0;
     uint32_t group = 0;
+    bool collides = true;
     glm::bvec3 lockLinear{false}, lockAngular{false};
     std::unique_ptr<Shape> shape;
+    std::vector<uint64_t> partUsers;  // per part of a compound body
+    std::vector<int> partLayers;
+    uint32_t layerBits = 1;  // the layers of the body or of any of its parts
     std::unique_ptr<btRigidBody> rb;
     bool inWorld = false;
     int pairs = 0;  // contacts currently tracked
 
     bool dynamic() const { return type == BodyType::Dynamic; }
+    bool compound() const { return !partUsers.empty(); }
+    // A contact point's or ray hit's part: Bullet numbers compound children in the order added.
+    bool multiPart() const { return partUsers.size() > 1; }
+    int partOf(int index) const {
+        return multiPart() && index >= 0 && index < static_cast<int>(partUsers.size()) ? index : 0;
+    }
+    uint64_t userOf(int part) const { return compound() ? partUsers[static_cast<size_t>(part)] : userId; }
+    int layerOf(int part) const { return compound() ? partLayers[static_cast<size_t>(part)] : layer; }
+    void setParts(const std::vector<BodyPart>& parts) {
+        partUsers.clear();
+        partLayers.clear();
+        layerBits = parts.empty() ? 1u << layer : 0u;
+        for (const BodyPart& p : parts) {
+            int l = p.layer >= 0 && p.layer <= 31 ? p.layer : 0;
+            partUsers.push_back(p.userId);
+            partLayers.push_back(l);
+            layerBits |= 1u << l;
+        }
+    }
 };
 
 static Body* bodyOf(const btCollisionObject* o) {
@@ -247,6 +313,7 @@ static Body* bodyOf(const btCollisionObject* o) {
 // Which pairs Bullet should even look at: the rules of ContactEvent, decided before any narrow
 // phase work so that the thousands of static walls cost nothing against each other.
 static bool interacts(const Body& a, const Body& b) {
+    if (!a.collides || !b.collides) return false;
     if (a.type == BodyType::Static && b.type == BodyType::Static) return false;
     if (a.group != 0 && a.group == b.group) return false;
     if (a.trigger || b.trigger) return true;
@@ -286,17 +353,25 @@ struct RayCallback final : btCollisionWorld::RayResultCallback {
     uint32_t layerMask = 0;
     bool hitTriggers = false;
     const btCollisionObject* hitObject = nullptr;
+    int hitPart = 0;
     btVector3 hitNormal;
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const Body* body = bodyOf(object);
         if (!body) return false;
-        if ((layerMask & (1u << body->layer)) == 0) return false;
+        if (!body->collides || (layerMask & body->layerBits) == 0) return false;
         return hitTriggers || !body->trigger;
     }
 
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        const Body* body = bodyOf(r.m_collisionObject);
+        int part = 0;
+        if (body && body->multiPart() && r.m_localShapeInfo)
+            part = body->partOf(r.m_localShapeInfo->m_triangleIndex);
+        // A part on a masked layer lets the ray through to whatever lies behind it.
+        if (body && (layerMask & (1u << body->layerOf(part))) == 0) return m_closestHitFraction;
+        hitPart = part;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
         hitObject = r.m_collisionObject;
@@ -314,14 +389,31 @@ struct Joint {
 
 struct Pair {
     BodyId a, b;  // a has the lower slot
+    int partA = 0, partB = 0;
     uint64_t userA = 0, userB = 0;
     ContactEvent::Kind kind = ContactEvent::Kind::Collision;
     uint64_t stamp = 0;
 };
 
-uint64_t pairKey(BodyId a, BodyId b) {
-    uint64_t lo = std::min(a.index, b.index), hi = std::max(a.index, b.index);
-    return (lo << 32) | hi;
+// A contact is between two parts (a whole body is part 0) of two bodies.
+struct PairKey {
+    uint64_t lo = 0, hi = 0;
+    friend bool operator==(const PairKey&, const PairKey&) = default;
+    friend bool operator<(const PairKey& x, const PairKey& y) {
+        return x.lo != y.lo ? x.lo < y.lo : x.hi < y.hi;
+    }
+};
+
+struct PairKeyHash {
+    size_t operator()(const PairKey& k) const {
+        return std::hash<uint64_t>()(k.lo * 0x9E3779B97F4A7C15ull ^ k.hi);
+    }
+};
+
+PairKey pairKey(BodyId a, int partA, BodyId b, int partB) {
+    uint64_t x = (static_cast<uint64_t>(a.index) << 16) | static_cast<uint64_t>(partA);
+    uint64_t y = (static_cast<uint64_t>(b.index) << 16) | static_cast<uint64_t>(partB);
+    return x < y ? PairKey{x, y} : PairKey{y, x};
 }
 
 }  // namespace
@@ -342,7 +434,7 @@ struct PhysicsWorld::Impl {
     std::vector<Joint> joints;  // index = id.index - 1; desc.a empty when free
     std::vector<uint32_t> jointGenerations;
 
-    std::unordered_map<uint64_t, Pair> pairs;
+    std::unordered_map<PairKey, Pair, PairKeyHash> pairs;
     std::vector<ContactEvent> pendingEnds;
     std::vector<ContactEvent> events;
     uint64_t stepCount = 0;
@@ -421,7 +513,7 @@ struct PhysicsWorld::Impl {
         btRigidBody& rb = *b.rb;
         btVector3 inertia(0, 0, 0);
         if (b.dynamic()) {
-            b.shape->primitive->calculateLocalInertia(b.mass, inertia);
+            inertia = b.shape->inertia(b.mass);
             rb.setMassProps(b.mass, inertia);
         } else {
             rb.setMassProps(0, inertia);
@@ -453,10 +545,21 @@ struct PhysicsWorld::Impl {
         if (was) addToWorld(b);
     }
 
+    void replaceShape(Body& b, std::unique_ptr<Shape> shape, const std::vector<BodyPart>& parts) {
+        const bool was = b.inWorld;
+        removeFromWorld(b);  // frees the pairs that point at the old shape
+        b.shape = std::move(shape);
+        b.rb->setCollisionShape(b.shape->get());
+        b.setParts(parts);
+        applyFlags(b);
+        if (was) addToWorld(b);
+        remapParts(b);
+    }
+
     // Ends every tracked contact of `b` now; the events go out with the next step.
     void endContactsOf(Body& b) {
         if (b.pairs == 0) return;
-        std::vector<std::pair<uint64_t, ContactEvent>> ends;
+        std::vector<std::pair<PairKey, ContactEvent>> ends;
         for (auto it = pairs.begin(); it != pairs.end();) {
             const Pair& p = it->second;
             if (p.a == b.id || p.b == b.id) {
@@ -525,58 +628,118 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // After a body's parts changed: contacts of parts that remain (same user id) carry on under
+    // their new part numbers; the others end.
+    void remapParts(Body& b) {
+        if (b.pairs == 0) return;
+        std::vector<std::pair<PairKey, ContactEvent>> ends;
+        std::vector<Pair> kept;
+        for (auto it = pairs.begin(); it != pairs.end();) {
+            Pair p = it->second;
+            if (p.a != b.id && p.b != b.id) {
+                ++it;
+                continue;
+            }
+            const bool isA = p.a == b.id;
+            const uint64_t user = isA ? p.userA : p.userB;
+            int part = -1;
+            if (!b.compound()) {
+                if (user == b.userId) part = 0;
+            } else {
+                for (size_t i = 0; i < b.partUsers.size() && part < 0; ++i)
+                    if (b.partUsers[i] == user) part = static_cast<int>(i);
+            }
+            if (part < 0) {
+                ends.emplace_back(it->first, endEvent(p));
+                release(p);
+            } else {
+                (isA ? p.partA : p.partB) = part;
+                kept.push_back(p);
+            }
+            it = pairs.erase(it);
+        }
+        for (const Pair& p : kept) pairs.emplace(pairKey(p.a, p.partA, p.b, p.partB), p);
+        std::sort(ends.begin(), ends.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (auto& e : ends) pendingEnds.push_back(e.second);
+    }
+
+    void track(Body& b0, int p0, Body& b1, int p1, ContactEvent::Kind kind, const btManifoldPoint& cp,
+               std::vector<ContactEvent>& begins, std::vector<std::pair<PairKey, ContactEvent>>& ends) {
+        const PairKey key = pairKey(b0.id, p0, b1.id, p1);
+        auto it = pairs.find(key);
+        if (it != pairs.end()) {
+            if (it->second.kind == kind) {
+                it->second.stamp = stepCount;
+                return;
+            }
+            // A trigger switched on or off mid-contact: one kind of contact ends, the other may begin.
+            ends.emplace_back(key, endEvent(it->second));
+            release(it->second);
+            pairs.erase(it);
+        }
+        if (cp.getDistance() > kBeginSlop) return;
+        const bool swap = b1.id.index < b0.id.index;
+        Body& a = swap ? b1 : b0;
+        Body& b = swap ? b0 : b1;
+        const int pa = swap ? p1 : p0, pb = swap ? p0 : p1;
+        pairs.emplace(key, Pair{a.id, b.id, pa, pb, a.userOf(pa), b.userOf(pb), kind, stepCount});
+        ++a.pairs;
+        ++b.pairs;
+        ContactEvent e;
+        e.phase = ContactEvent::Phase::Begin;
+        e.kind = kind;
+        e.a = a.id;
+        e.b = b.id;
+        e.userA = a.userOf(pa);
+        e.userB = b.userOf(pb);
+        // Bullet's normal points from body1 to body0.
+        const glm::vec3 normal = toGlm(cp.m_normalWorldOnB);
+        e.normal = swap ? -normal : normal;
+        e.point = toGlm(cp.getPositionWorldOnB() + cp.m_normalWorldOnB * (cp.getDistance() * 0.5f));
+        begins.push_back(e);
+    }
+
     void collectContacts() {
         ++stepCount;
         std::vector<ContactEvent> begins;
-        std::vector<std::pair<uint64_t, ContactEvent>> ends;
-        int n = dispatcher.getNumManifolds();
+        std::vector<std::pair<PairKey, ContactEvent>> ends;
+        struct Group {
+            int partA, partB, deepest;
+        };
+        std::vector<Group> groups;
+        const int n = dispatcher.getNumManifolds();
         for (int i = 0; i < n; ++i) {
             const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
-            int points = m->getNumContacts();
+            const int points = m->getNumContacts();
             if (points == 0) continue;
             Body* b0 = bodyOf(m->getBody0());
             Body* b1 = bodyOf(m->getBody1());
             if (!b0 || !b1) continue;
-            auto kind =
+            const auto kind =
                 (b0->trigger || b1->trigger) ? ContactEvent::Kind::Trigger : ContactEvent::Kind::Collision;
             if (kind == ContactEvent::Kind::Collision && !b0->dynamic() && !b1->dynamic()) continue;
-            uint64_t key = pairKey(b0->id, b1->id);
-            auto it = pairs.find(key);
-            if (it != pairs.end()) {
-                if (it->second.kind == kind) {
-                    it->second.stamp = stepCount;
-                    continue;
-                }
-                // A trigger switched on or off mid-contact: one kind of contact ends, the other may begin.
-                ends.emplace_back(key, endEvent(it->second));
-                release(it->second);
-                pairs.erase(it);
+            if (!b0->multiPart() && !b1->multiPart()) {
+                int deepest = 0;
+                for (int k = 1; k < points; ++k)
+                    if (m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance())
+                        deepest = k;
+                track(*b0, 0, *b1, 0, kind, m->getContactPoint(deepest), begins, ends);
+                continue;
             }
-            int deepest = 0;
-            for (int k = 1; k < points; ++k)
-                if (m->getContactPoint(k).getDistance() < m->getContactPoint(deepest).getDistance())
-                    deepest = k;
-            const btManifoldPoint& cp = m->getContactPoint(deepest);
-            if (cp.getDistance() > kBeginSlop) continue;
-            bool swap = b1->id.index < b0->id.index;
-            Body* a = swap ? b1 : b0;
-            Body* b = swap ? b0 : b1;
-            Pair p{a->id, b->id, a->userId, b->userId, kind, stepCount};
-            pairs.emplace(key, p);
-            ++a->pairs;
-            ++b->pairs;
-            ContactEvent e;
-            e.phase = ContactEvent::Phase::Begin;
-            e.kind = kind;
-            e.a = a->id;
-            e.b = b->id;
-            e.userA = a->userId;
-            e.userB = b->userId;
-            // Bullet's normal points from body1 to body0.
-            glm::vec3 normal = toGlm(cp.m_normalWorldOnB);
-            e.normal = swap ? -normal : normal;
-            e.point = toGlm(cp.getPositionWorldOnB() + cp.m_normalWorldOnB * (cp.getDistance() * 0.5f));
-            begins.push_back(e);
+            // The points of one manifold may belong to several pairs of parts of compound bodies.
+            groups.clear();
+            for (int k = 0; k < points; ++k) {
+                const btManifoldPoint& cp = m->getContactPoint(k);
+                const int p0 = b0->partOf(cp.m_index0), p1 = b1->partOf(cp.m_index1);
+                auto g = std::find_if(groups.begin(), groups.end(),
+                                      [&](const Group& x) { return x.partA == p0 && x.partB == p1; });
+                if (g == groups.end())
+                    groups.push_back({p0, p1, k});
+                else if (cp.getDistance() < m->getContactPoint(g->deepest).getDistance())
+                    g->deepest = k;
+            }
+            for (const Group& g : groups)
+                track(*b0, g.partA, *b1, g.partB, kind, m->getContactPoint(g.deepest), begins, ends);
         }
         for (auto it = pairs.begin(); it != pairs.end();) {
             if (it->second.stamp != stepCount) {
@@ -609,12 +772,12 @@ BodyId PhysicsWorld::createBody(const BodyDesc& desc) {
         logger().warn("physics: body refused, its rotation is not a finite non-zero quaternion");
         return {};
     }
-    auto shape = buildShape(desc.shape);
+    auto shape = desc.parts.empty() ? buildShape(desc.shape) : buildParts(desc.parts);
     if (!shape) return {};
 
     auto body = std::make_unique<Body>();
     body->type = desc.type;
-    if (desc.shape.type == ShapeType::Mesh && desc.type == BodyType::Dynamic) {
+    if (shape->hasMesh && desc.type == BodyType::Dynamic) {
         logger().warn("physics: a mesh cannot be dynamic; the body is kinematic");
         body->type = BodyType::Kinematic;
     }
@@ -628,11 +791,17 @@ BodyId PhysicsWorld::createBody(const BodyDesc& desc) {
         logger().warn("physics: layer {} is outside 0..31; 0 is used", desc.layer);
         body->layer = 0;
     }
+    body->setParts(desc.parts);
     body->trigger = desc.trigger;
+    if (desc.trigger && !desc.parts.empty()) {
+        logger().warn("physics: a body made of parts cannot be a trigger; it is solid");
+        body->trigger = false;
+    }
     body->enabled = desc.enabled;
     body->useGravity = desc.useGravity;
     body->userId = desc.userId;
     body->group = desc.group;
+    body->collides = desc.collides;
     body->shape = std::move(shape);
 
     btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, body->shape->get());
@@ -706,6 +875,10 @@ bool PhysicsWorld::setTrigger(BodyId id, bool trigger) {
     Body* b = impl_->find(id, "setTrigger");
     if (!b) return false;
     if (b->trigger == trigger) return true;
+    if (trigger && b->compound()) {
+        logger().warn("physics: a body made of parts cannot be a trigger");
+        return false;
+    }
     b->trigger = trigger;
     impl_->applyFlags(*b);
     return true;
@@ -720,7 +893,7 @@ bool PhysicsWorld::setType(BodyId id, BodyType type) {
     Body* b = impl_->find(id, "setType");
     if (!b) return false;
     if (b->type == type) return true;
-    if (type == BodyType::Dynamic && b->shape->type == ShapeType::Mesh) {
+    if (type == BodyType::Dynamic && b->shape->hasMesh) {
         logger().warn("physics: a mesh cannot be dynamic; the body stays as it is");
         return false;
     }
@@ -744,9 +917,7 @@ bool PhysicsWorld::setMass(BodyId id, float mass) {
     }
     b->mass = mass;
     if (b->dynamic()) {
-        btVector3 inertia;
-        b->shape->primitive->calculateLocalInertia(mass, inertia);
-        b->rb->setMassProps(mass, inertia);
+        b->rb->setMassProps(mass, b->shape->inertia(mass));
         b->rb->updateInertiaTensor();
     }
     return true;
@@ -781,6 +952,7 @@ bool PhysicsWorld::setLayer(BodyId id, int layer) {
         return false;
     }
     b->layer = layer;
+    if (!b->compound()) b->layerBits = 1u << layer;
     return true;
 }
 
@@ -813,12 +985,22 @@ bool PhysicsWorld::setShape(BodyId id, const ShapeDesc& desc) {
     }
     auto shape = buildShape(desc);
     if (!shape) return false;
-    bool was = b->inWorld;
-    w.removeFromWorld(*b);  // frees the pairs that point at the old shape
-    b->shape = std::move(shape);
-    b->rb->setCollisionShape(b->shape->get());
-    w.applyFlags(*b);
-    if (was) w.addToWorld(*b);
+    w.replaceShape(*b, std::move(shape), {});
+    return true;
+}
+
+bool PhysicsWorld::setParts(BodyId id, const std::vector<BodyPart>& parts) {
+    Impl& w = *impl_;
+    Body* b = w.find(id, "setParts");
+    if (!b) return false;
+    if (parts.empty()) {
+        logger().warn("physics: setParts refused, a body needs at least one part");
+        return false;
+    }
+    auto shape = buildParts(parts);
+    if (!shape) return false;
+    b->trigger = false;
+    w.replaceShape(*b, std::move(shape), parts);
     return true;
 }
 
@@ -850,8 +1032,12 @@ bool PhysicsWorld::setLockedAxes(BodyId id, glm::bvec3 linear, glm::bvec3 angula
     if (!b) return false;
     b->lockLinear = linear;
     b->lockAngular = angular;
-    b->rb->setLinearFactor(btVector3(linear.x ? 0 : 1, linear.y ? 0 : 1, linear.z ? 0 : 1));
-    b->rb->setAngularFactor(btVector3(angular.x ? 0 : 1, angular.y ? 0 : 1, angular.z ? 0 : 1));
+    btRigidBody& rb = *b->rb;
+    rb.setLinearFactor(btVector3(linear.x ? 0 : 1, linear.y ? 0 : 1, linear.z ? 0 : 1));
+    rb.setAngularFactor(btVector3(angular.x ? 0 : 1, angular.y ? 0 : 1, angular.z ? 0 : 1));
+    // A locked axis stops at once; Bullet's factors alone would let it coast at its old speed.
+    rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
+    rb.setAngularVelocity(rb.getAngularVelocity() * rb.getAngularFactor());
     return true;
 }
 
@@ -1050,6 +1236,14 @@ bool PhysicsWorld::isSleeping(BodyId id) const {
     return b && b->dynamic() && !b->rb->isActive();
 }
 
+std::optional<PhysicsWorld::Motion> PhysicsWorld::motion(BodyId id) const {
+    Body* b = impl_->get(id);
+    if (!b || !b->dynamic() || !b->rb->isActive()) return std::nullopt;
+    const btTransform& t = b->rb->getWorldTransform();
+    return Motion{toGlm(t.getOrigin()), toGlm(t.getRotation()), toGlm(b->rb->getLinearVelocity()),
+                  toGlm(b->rb->getAngularVelocity())};
+}
+
 void PhysicsWorld::wakeUp(BodyId id) {
     if (Body* b = impl_->get(id); b && b->dynamic()) b->rb->activate(true);
 }
@@ -1162,6 +1356,12 @@ const std::vector<ContactEvent>& PhysicsWorld::events() const {
     return impl_->events;
 }
 
+std::vector<ContactEvent> PhysicsWorld::takeQueuedEnds() {
+    std::vector<ContactEvent> out;
+    out.swap(impl_->pendingEnds);
+    return out;
+}
+
 std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::vec3& direction,
                                             float maxDistance, uint32_t layerMask, bool hitTriggers) const {
     Impl& w = *impl_;
@@ -1195,7 +1395,7 @@ std::optional<RayHit> PhysicsWorld::raycast(const glm::vec3& origin, const glm::
     const Body* body = bodyOf(cb.hitObject);
     RayHit hit;
     hit.body = body->id;
-    hit.userId = body->userId;
+    hit.userId = body->userOf(cb.hitPart);
     hit.distance = cb.m_closestHitFraction * maxDistance;
     hit.point = origin + dir * hit.distance;
     btVector3 n = cb.hitNormal;
@@ -1211,7 +1411,7 @@ std::vector<DebugLine> PhysicsWorld::debugLines() const {
     drawer.out = &lines;
     w.world.setDebugDrawer(&drawer);
     for (const auto& b : w.slots) {
-        if (!b || !b->inWorld) continue;
+        if (!b || !b->inWorld || !b->collides) continue;
         // Triggers yellow, static grey, kinematic blue, dynamic green (dim when asleep).
         if (b->trigger)
             drawer.colour = {1.0f, 0.85f, 0.2f};

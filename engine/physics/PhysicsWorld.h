@@ -71,6 +71,17 @@ struct ShapeDesc {
     static constexpr float kMinSize = 1e-3f;
 };
 
+// One shape of a compound body, placed in the body's frame. Parts carry their own user id and
+// layer: contact events and ray hits name the part, and layer masks test the part's layer. Meshes
+// cannot be parts.
+struct BodyPart {
+    ShapeDesc shape;
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    uint64_t userId = 0;
+    int layer = 0;
+};
+
 // Static bodies never move by themselves (walls, ground, colliders without a rigid body; they may
 // still be placed with setPose). Kinematic bodies are moved only by setPose and push dynamic bodies
 // out of their way. Dynamic bodies are moved by gravity, forces and contacts.
@@ -81,11 +92,12 @@ enum class ForceMode : int { Force = 0, Impulse = 1, VelocityChange = 2, Acceler
 
 struct BodyDesc {
     ShapeDesc shape;
+    std::vector<BodyPart> parts;  // when not empty, the body is made of these and `shape` is unused
     BodyType type = BodyType::Static;
     glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
-    float mass = 1.0f;  // dynamic bodies; must be finite and > 0
-    bool trigger = false;
+    float mass = 1.0f;     // dynamic bodies; must be finite and > 0
+    bool trigger = false;  // not for compound bodies
     bool enabled = true;
     bool useGravity = true;
     int layer = 0;        // 0..31, tested by ray cast layer masks
@@ -93,6 +105,9 @@ struct BodyDesc {
     // Bodies with the same non-zero group never touch each other (a rigid body and the trigger
     // volumes that ride along with it).
     uint32_t group = 0;
+    // False: the body touches nothing and rays pass through it, but it still moves (a rigid body
+    // that has no collider of its own).
+    bool collides = true;
     float friction = 0.6f;
     float restitution = 0.0f;
     float linearDamping = 0.0f;
@@ -173,6 +188,9 @@ class PhysicsWorld {
     bool setGroup(BodyId id, uint32_t group);
     uint64_t userId(BodyId id) const;
     bool setShape(BodyId id, const ShapeDesc& shape);
+    // Makes the body a compound of `parts` (not empty). Tracked contacts of parts that remain (by
+    // user id) carry on; those of parts that went end, queued as by destroyBody.
+    bool setParts(BodyId id, const std::vector<BodyPart>& parts);
     bool setMaterial(BodyId id, float friction, float restitution);
     bool setDamping(BodyId id, float linear, float angular);
     // Per-axis locks in world axes (x, y, z): a locked axis takes no motion from forces or contacts.
@@ -198,6 +216,13 @@ class PhysicsWorld {
                             ForceMode mode = ForceMode::Force);
     bool addTorque(BodyId id, const glm::vec3& torque, ForceMode mode = ForceMode::Force);
     bool isSleeping(BodyId id) const;
+    // Pose and velocities of an awake dynamic body in one look-up; nothing for other bodies.
+    struct Motion {
+        glm::vec3 position;
+        glm::quat rotation;
+        glm::vec3 velocity, angularVelocity;
+    };
+    std::optional<Motion> motion(BodyId id) const;
     void wakeUp(BodyId id);
 
     // Joints.
@@ -214,6 +239,9 @@ class PhysicsWorld {
     // Events of the last step, in order: queued Ends of removed or disabled bodies first, then
     // Ends and Begins found by the step.
     const std::vector<ContactEvent>& events() const;
+    // Hands over the Ends queued by destroyBody / setEnabled since the last step, so that a caller
+    // can deliver them at once instead of with the next step; they are then not published again.
+    std::vector<ContactEvent> takeQueuedEnds();
 
     // Nearest hit of a ray from `origin` along `direction` (need not be unit) within `maxDistance`,
     // on bodies whose layer is in `layerMask`. Disabled bodies, and bodies whose shape contains the

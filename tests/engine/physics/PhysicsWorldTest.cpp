@@ -403,6 +403,52 @@ TEST_F(World, MeshIsHitFromEitherSideAndCarriesBodies) {
     EXPECT_NEAR(world.position(ball).y, 3.25f, 0.05f);
 }
 
+// A dumbbell: one dynamic body of two spheres (parts 80 and 81, the second on layer 3).
+TEST_F(World, PartsOfOneBodyReportTheirOwnContactsHitsAndLayers) {
+    BodyDesc d;
+    d.type = BodyType::Dynamic;
+    d.position = {0, 3, 0};
+    d.userId = 79;
+    BodyPart left, right;
+    left.shape = ShapeDesc::sphere(0.5f);
+    left.position = {-1, 0, 0};
+    left.userId = 80;
+    right.shape = ShapeDesc::sphere(0.5f);
+    right.position = {1, 0, 0};
+    right.userId = 81;
+    right.layer = 3;
+    d.parts = {left, right};
+    BodyId bell = world.createBody(d);
+    ASSERT_TRUE(bell.valid());
+    staticBox({1, 0.5f, 0}, {0.8f, 1, 0.8f}, 90, true);  // a trigger around where the right ball lands
+    run(2.0f);
+    EXPECT_NEAR(world.position(bell).y, 0.5f, 0.02f) << "both balls carry it";
+    EXPECT_EQ(count(Phase::Begin, Kind::Collision, 80, 1000), 1);
+    EXPECT_EQ(count(Phase::Begin, Kind::Collision, 81, 1000), 1);
+    EXPECT_EQ(count(Phase::Begin, Kind::Trigger, 81, 90), 1);
+    EXPECT_EQ(count(Phase::Begin, Kind::Trigger, 80, 90), 0);
+    EXPECT_EQ(count(Phase::Begin, Kind::Collision, 79, 1000), 0) << "parts, not the body, touch";
+
+    auto hit = world.raycast({1, 10, 0}, {0, -1, 0}, 20);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->userId, 81u);
+    hit = world.raycast({1, 10, 0}, {0, -1, 0}, 20, ~(1u << 3));
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->userId, 1000u) << "through the masked part to the ground";
+
+    // The right ball goes: its contacts end (queued), the left one's carry on without a new begin.
+    seen.clear();
+    ASSERT_TRUE(world.setParts(bell, {left}));
+    auto ends = world.takeQueuedEnds();
+    ASSERT_EQ(ends.size(), 2u);
+    for (const auto& e : ends) EXPECT_TRUE(e.userA == 81 || e.userB == 81);
+    run(0.5f);
+    EXPECT_EQ(count(Phase::Begin, Kind::Collision, 80, 1000), 0);
+    EXPECT_EQ(count(Phase::End, Kind::Collision, 80, 1000), 0);
+    EXPECT_TRUE(world.step(kStep));
+    EXPECT_TRUE(world.events().empty()) << "the taken ends are not published again";
+}
+
 // Spring joints: a 1 kg ball on a joint to a world point, between 2 and 4 m.
 class Spring : public World {
   protected:
