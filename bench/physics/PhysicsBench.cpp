@@ -1,9 +1,17 @@
 // The physics world against bare Bullet doing the same work in the same run:
 // - one 0.02 s step with 200 awake dynamic bodies among 2,000 static boxes (a city block grid);
 // - 1,000 ray casts of 75 m through that city, from shoulder height in all directions.
-// The engine's figure should stay within 1.2x of the bare one.
+// Each is measured three ways: bare Bullet, the engine's PhysicsWorld, and the whole component
+// path (BoxCollider / Rigidbody objects, PhysicsSystem's fixed step with its transform sync and
+// write-back, Physics::Raycast). The engine's figures should stay within 1.2x of the bare ones.
 
+#include "engine/Engine.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
@@ -113,6 +121,55 @@ void EngineRays(benchmark::State& state) {
     benchmark::DoNotOptimize(hits);
 }
 
+// --- the components --------------------------------------------------------------------------
+
+struct ComponentCity {
+    mb::Engine engine;
+    std::vector<mb::Rigidbody*> movers;
+
+    ComponentCity() {
+        auto* ground = mb::GameObject::Create("Ground");
+        ground->transform().setPosition({0, -0.5f, 0});
+        ground->AddComponent<mb::BoxCollider>([](mb::BoxCollider& c) { c.size = {400, 1, 400}; });
+        for (const Block& b : city().blocks) {
+            auto* o = mb::GameObject::Create("Block");
+            o->transform().setPosition(b.center);
+            o->layer = 8;
+            o->AddComponent<mb::BoxCollider>([&](mb::BoxCollider& c) { c.size = b.size; });
+        }
+        for (const Mover& m : city().movers) {
+            auto* o = mb::GameObject::Create("Mover");
+            o->transform().setPosition(m.position);
+            if (m.sphere)
+                o->AddComponent<mb::SphereCollider>();
+            else
+                o->AddComponent<mb::BoxCollider>();
+            movers.push_back(o->AddComponent<mb::Rigidbody>());
+        }
+        for (int i = 0; i < 150; ++i) mb::PhysicsSystem::get().fixedStep(kStep);
+    }
+};
+
+void ComponentStep(benchmark::State& state) {
+    ComponentCity c;
+    mb::PhysicsSystem& physics = mb::PhysicsSystem::get();
+    for (auto _ : state) {
+        for (mb::Rigidbody* r : c.movers) r->WakeUp();
+        physics.fixedStep(kStep);
+    }
+}
+
+void ComponentRays(benchmark::State& state) {
+    ComponentCity c;
+    int hits = 0;
+    mb::RaycastHit hit;
+    for (auto _ : state) {
+        for (const Ray& r : city().rays)
+            if (mb::Physics::Raycast(r.origin, r.direction, hit, kRayLength)) hits += hit.distance > 0;
+    }
+    benchmark::DoNotOptimize(hits);
+}
+
 // --- bare Bullet -----------------------------------------------------------------------------
 
 struct BareCity {
@@ -188,5 +245,7 @@ void BareRays(benchmark::State& state) {
 
 BENCHMARK(BareStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(ComponentStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineRays)->Unit(benchmark::kMillisecond);
+BENCHMARK(ComponentRays)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,612 @@
+#include "engine/physics/PhysicsSystem.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SpringJoint.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace mb {
+
+namespace {
+
+constexpr size_t kOut = SIZE_MAX;
+
+// Bodies carry the id of their collider, so an event or a hit finds its component through the
+// engine's weak handles: a collider that is gone reads as nullptr.
+uint64_t userOf(const Object& o) {
+    ObjectId id = o.id();
+    return (static_cast<uint64_t>(id.index) << 32) | id.generation;
+}
+
+Collider* colliderOf(uint64_t user) {
+    ObjectId id{static_cast<uint32_t>(user >> 32), static_cast<uint32_t>(user & 0xffffffffu)};
+    return dynamic_cast<Collider*>(detail::lookup(id));
+}
+
+// Field comparisons that treat a NaN as equal to itself, so a bad value is refused once, not at
+// every step.
+template <class T>
+bool same(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool sameJoint(const SpringJointDesc& x, const SpringJointDesc& y) {
+    return x.a == y.a && x.b == y.b && same(x.anchor, y.anchor) &&
+           same(x.connectedAnchor, y.connectedAnchor) && same(x.minDistance, y.minDistance) &&
+           same(x.maxDistance, y.maxDistance) && same(x.spring, y.spring) && same(x.damper, y.damper);
+}
+
+bool samePair(const ContactEvent& x, const ContactEvent& y) {
+    return x.kind == y.kind && ((x.a == y.a && x.b == y.b) || (x.a == y.b && x.b == y.a));
+}
+
+glm::bvec3 lockedPosition(RigidbodyConstraints c) {
+    return {has(c, RigidbodyConstraints::FreezePositionX), has(c, RigidbodyConstraints::FreezePositionY),
+            has(c, RigidbodyConstraints::FreezePositionZ)};
+}
+
+glm::bvec3 lockedRotation(RigidbodyConstraints c) {
+    return {has(c, RigidbodyConstraints::FreezeRotationX), has(c, RigidbodyConstraints::FreezeRotationY),
+            has(c, RigidbodyConstraints::FreezeRotationZ)};
+}
+
+}  // namespace
+
+template <class T>
+void PhysicsSystem::eraseSlot(std::vector<T*>& list, T& item) {
+    size_t i = item.slot_;
+    list[i] = list.back();
+    list[i]->slot_ = i;
+    list.pop_back();
+    item.slot_ = kOut;
+}
+
+PhysicsSystem& PhysicsSystem::get() {
+    return Engine::current().system<PhysicsSystem>();
+}
+
+PhysicsSystem* PhysicsSystem::find() {
+    return Engine::exists() ? Engine::current().findSystem<PhysicsSystem>() : nullptr;
+}
+
+Rigidbody* PhysicsSystem::attachmentOf(const Collider& c) {
+    for (const Transform* t = c.transform(); t; t = t->parent())
+        for (const auto& comp : t->gameObject()->components())
+            if (auto* r = dynamic_cast<Rigidbody*>(comp.get()); r && r->slot_ != kOut) return r;
+    return nullptr;
+}
+
+// ------------------------------------------------------------------------- coming and going
+
+void PhysicsSystem::add(Collider& c) {
+    if (c.slot_ != kOut) return;
+    c.slot_ = colliders_.size();
+    colliders_.push_back(&c);
+    ++epoch_;
+    c.synced_ = Collider::Synced{};
+    c.synced_.transform = c.transform();
+    c.synced_.mesh = c.shapeKey().type == ShapeType::Mesh;
+    c.synced_.rigidbody = attachmentOf(c);
+    // Into the world at once, so that a ray cast before the next step finds the new collider.
+    syncCollider(c);
+    if (Rigidbody* r = c.synced_.rigidbody.get(); r && c.synced_.role == Collider::Role::Part) {
+        gatherParts(*r);
+        syncRigidbody(*r, true);
+    }
+    deliverQueuedEnds();
+}
+
+void PhysicsSystem::remove(Collider& c) {
+    if (c.slot_ == kOut) return;
+    eraseSlot(colliders_, c);
+    ++epoch_;
+    const bool wasPart = c.synced_.role == Collider::Role::Part;
+    Rigidbody* r = c.synced_.rigidbody.get();
+    const BodyId own = c.synced_.body;
+    c.synced_ = Collider::Synced{};
+    if (own.valid()) world_.destroyBody(own);
+    // A part leaves its rigid body's shape now, so that its contacts end now.
+    if (wasPart && r && r->slot_ != kOut) {
+        gatherParts(*r);
+        syncRigidbody(*r, true);
+    }
+    deliverQueuedEnds();
+}
+
+void PhysicsSystem::add(Rigidbody& r) {
+    if (r.slot_ != kOut) return;
+    r.slot_ = bodies_.size();
+    bodies_.push_back(&r);
+    ++epoch_;  // its colliders become its parts at the next sync
+    r.synced_ = Rigidbody::Synced{};
+    r.synced_.group = nextGroup_++;
+}
+
+void PhysicsSystem::remove(Rigidbody& r) {
+    if (r.slot_ == kOut) return;
+    // Its contacts end while it is still the rigid body of its colliders, so that its own object
+    // hears the exits it heard the enters of.
+    if (r.synced_.body.valid()) {
+        world_.destroyBody(r.synced_.body);
+        r.synced_.body = {};
+        deliverQueuedEnds();
+    }
+    if (r.slot_ == kOut) return;  // a handler took it out meanwhile
+    eraseSlot(bodies_, r);
+    ++epoch_;
+    r.synced_ = Rigidbody::Synced{};
+    r.pending_.clear();
+    // Its colliders stand where they are, as static colliders (or parts of a rigid body above).
+    for (Collider* c : colliders_)
+        if (c->synced_.rigidbody.get() == &r) {
+            c->synced_.rigidbody = attachmentOf(*c);
+            syncCollider(*c);
+        }
+}
+
+void PhysicsSystem::add(SpringJoint& j) {
+    if (j.slot_ != kOut) return;
+    j.slot_ = joints_.size();
+    joints_.push_back(&j);
+    j.joint_ = {};
+    j.warned_ = false;
+}
+
+void PhysicsSystem::remove(SpringJoint& j) {
+    if (j.slot_ == kOut) return;
+    eraseSlot(joints_, j);
+    world_.removeJoint(j.joint_);
+    j.joint_ = {};
+}
+
+// ------------------------------------------------------------------------- sync
+
+// Solid boxes, spheres and capsules make up their rigid body's shape; triggers and meshes ride.
+Rigidbody* PhysicsSystem::rigidbodyOf(const Collider& c) {
+    Rigidbody* r = c.synced_.rigidbody.get();
+    return r && r->slot_ != kOut ? r : nullptr;
+}
+
+bool PhysicsSystem::isPart(const Collider& c, const Rigidbody* r) {
+    return r && !c.isTrigger && !c.synced_.mesh;
+}
+
+int PhysicsSystem::layerOf(Collider& c) {
+    const int layer = c.gameObject()->layer;
+    if (layer >= 0 && layer <= 31) return layer;
+    if (!c.synced_.warnedLayer)
+        log::get().warn("physics: '{}' is on layer {}, outside 0..31; 0 is used", c.name(), layer);
+    c.synced_.warnedLayer = true;
+    return 0;
+}
+
+void PhysicsSystem::gatherParts(Rigidbody& r) {
+    r.synced_.gathered.clear();
+    for (Collider* c : colliders_)
+        if (rigidbodyOf(*c) == &r && isPart(*c, &r)) r.synced_.gathered.push_back(c);
+}
+
+void PhysicsSystem::syncTransforms() {
+    // Who belongs to which rigid body: looked at again for colliders that moved (they may have a
+    // new parent) and for all of them when components came or went.
+    const bool all = epoch_ != settled_;
+    settled_ = epoch_;
+    for (Rigidbody* r : bodies_) r->synced_.gathered.clear();
+    for (Collider* c : colliders_) {
+        const uint64_t revision = c->synced_.transform->worldRevision();
+        Rigidbody* r = c->synced_.rigidbody.id().index != 0 ? rigidbodyOf(*c) : nullptr;
+        // A rigid body on the collider's own object is as near as one can be; no need to look.
+        if (all || (revision != c->synced_.revision && !(r && r->gameObject() == c->gameObject()))) {
+            c->synced_.rigidbody = attachmentOf(*c);
+            r = rigidbodyOf(*c);
+        }
+        if (isPart(*c, r)) r->synced_.gathered.push_back(c);
+        syncCollider(*c, r, revision);
+    }
+    for (Rigidbody* r : bodies_) syncRigidbody(*r, true);
+    for (SpringJoint* j : joints_) syncJoint(*j);
+    // Colliders that became parts left their own bodies; their contacts end here.
+    deliverQueuedEnds();
+}
+
+void PhysicsSystem::syncCollider(Collider& c) {
+    syncCollider(c, rigidbodyOf(c), c.synced_.transform->worldRevision());
+}
+
+void PhysicsSystem::syncCollider(Collider& c, Rigidbody* r, uint64_t revision) {
+    using Role = Collider::Role;
+    Collider::Synced& s = c.synced_;
+    if (isPart(c, r)) {
+        // Its rigid body's shape holds it; an own body it had (it was static) goes.
+        if (s.body.valid()) world_.destroyBody(s.body);
+        s.body = {};
+        s.role = Role::Part;
+        s.revision = revision;
+        return;
+    }
+    const bool moved = revision != s.revision;
+    // Unmoved and unchanged, as almost every wall is at almost every step.
+    if (!moved && c.isTrigger == s.trigger && (r ? Role::Rider : Role::Static) == s.role && s.body.valid() &&
+        c.gameObject()->layer == s.layer && same(c.friction, s.friction) &&
+        same(c.bounciness, s.bounciness) && c.shapeKey() == s.shape)
+        return;
+    const Collider::ShapeKey key = c.shapeKey();
+    Transform& t = *s.transform;
+    const Role role = r ? Role::Rider : Role::Static;
+    const BodyType type = r ? BodyType::Kinematic : BodyType::Static;
+    const uint32_t group = r ? r->synced_.group : 0;
+    const int layer = layerOf(c);
+    const glm::vec3 scale = moved ? t.lossyScale() : s.scale;
+
+    if (!s.body.valid()) {
+        // A shape the world refused stays refused until its values change (one warning, not one a step).
+        if (s.failed && key == s.shape && same(scale, s.scale)) return;
+        BodyDesc d;
+        d.shape = c.shapeDesc(scale);
+        d.type = type;
+        d.position = t.position();
+        d.rotation = t.rotation();
+        d.trigger = c.isTrigger;
+        d.layer = layer;
+        d.userId = userOf(c);
+        d.group = group;
+        d.friction = c.friction;
+        d.restitution = c.bounciness;
+        s.body = world_.createBody(d);
+        s.failed = !s.body.valid();
+        s.role = role;
+        s.shape = key;
+        s.scale = scale;
+        s.revision = revision;
+        s.trigger = c.isTrigger;
+        s.layer = layer;
+        s.friction = c.friction;
+        s.bounciness = c.bounciness;
+        s.type = type;
+        s.group = group;
+        return;
+    }
+    if (type != s.type) {
+        world_.setType(s.body, type);
+        s.type = type;
+    }
+    if (group != s.group) {
+        world_.setGroup(s.body, group);
+        s.group = group;
+    }
+    if (c.isTrigger != s.trigger) {
+        world_.setTrigger(s.body, c.isTrigger);
+        s.trigger = c.isTrigger;
+    }
+    if (layer != s.layer) {
+        world_.setLayer(s.body, layer);
+        s.layer = layer;
+    }
+    if (!(key == s.shape) || !same(scale, s.scale)) {
+        world_.setShape(s.body, c.shapeDesc(scale));
+        s.shape = key;
+        s.scale = scale;
+    }
+    if (!same(c.friction, s.friction) || !same(c.bounciness, s.bounciness)) {
+        world_.setMaterial(s.body, c.friction, c.bounciness);
+        s.friction = c.friction;
+        s.bounciness = c.bounciness;
+    }
+    if (moved) {
+        world_.setPose(s.body, t.position(), t.rotation());
+        s.revision = revision;
+    }
+    s.role = role;
+}
+
+void PhysicsSystem::syncRigidbody(Rigidbody& r, bool parts) {
+    Rigidbody::Synced& s = r.synced_;
+    Transform& t = *r.transform();
+
+    // The parts as they are now, in the body's frame.
+    std::vector<Rigidbody::Part>& now = scratchParts_;
+    now.clear();
+    bool partsChanged = false;
+    if (parts) {
+        const glm::vec3 origin = t.position();
+        const glm::quat toBody = glm::inverse(t.rotation());
+        for (Collider* c : s.gathered) {
+            Transform& ct = *c->transform();
+            Rigidbody::Part p;
+            p.collider = c;
+            p.key = c->shapeKey();
+            p.scale = ct.lossyScale();
+            if (&ct != &t) {
+                p.position = toBody * (ct.position() - origin);
+                p.rotation = toBody * ct.rotation();
+            }
+            p.layer = layerOf(*c);
+            now.push_back(p);
+        }
+        partsChanged = now.size() != s.parts.size();
+        for (size_t i = 0; i < now.size() && !partsChanged; ++i) {
+            const Rigidbody::Part &x = now[i], &y = s.parts[i];
+            partsChanged = x.collider.id() != y.collider.id() || !(x.key == y.key) ||
+                           !same(x.scale, y.scale) || x.layer != y.layer ||
+                           glm::length(x.position - y.position) > 1e-5f ||
+                           std::abs(glm::dot(x.rotation, y.rotation)) < 1.0f - 1e-6f;
+        }
+    }
+    auto describe = [&](const std::vector<Rigidbody::Part>& list) {
+        std::vector<BodyPart> out;
+        for (const Rigidbody::Part& p : list) {
+            BodyPart b;
+            b.shape = p.collider->shapeDesc(p.scale);
+            b.position = p.position;
+            b.rotation = p.rotation;
+            b.userId = userOf(*p.collider);
+            b.layer = p.layer;
+            out.push_back(std::move(b));
+        }
+        return out;
+    };
+    // Between touching nothing and having parts the body is made anew (it has no contacts to lose
+    // on the first side); otherwise its parts are replaced and contacts of parts that stay go on.
+    const bool remake =
+        !s.body.valid() || !world_.exists(s.body) || (partsChanged && (now.empty() || s.parts.empty()));
+    if (remake) {
+        if (s.body.valid()) world_.destroyBody(s.body);
+        BodyDesc d;
+        if (parts) d.parts = describe(now);
+        if (d.parts.empty()) {
+            d.shape = ShapeDesc::sphere(0.5f);  // for its inertia only
+            d.collides = false;
+        } else {
+            d.friction = now.front().collider->friction;
+            d.restitution = now.front().collider->bounciness;
+        }
+        d.type = r.isKinematic ? BodyType::Kinematic : BodyType::Dynamic;
+        d.position = t.position();
+        d.rotation = t.rotation();
+        d.group = s.group;
+        s.body = world_.createBody(d);
+        if (!s.body.valid() && !d.parts.empty()) {
+            // A part the world refused (its collider said why): carry on without parts.
+            d.parts.clear();
+            d.shape = ShapeDesc::sphere(0.5f);
+            d.collides = false;
+            s.body = world_.createBody(d);
+        }
+        s.parts = d.parts.empty() ? std::vector<Rigidbody::Part>{} : now;
+        s.fresh = true;
+    } else if (partsChanged) {
+        if (world_.setParts(s.body, describe(now))) {
+            world_.setMaterial(s.body, now.front().collider->friction, now.front().collider->bounciness);
+            s.fresh = true;  // new inertia: the props go in again
+        }
+        s.parts = now;
+    }
+    const BodyId b = s.body;
+    if (!b.valid()) return;
+    if (s.fresh || r.isKinematic != s.isKinematic)
+        world_.setType(b, r.isKinematic ? BodyType::Kinematic : BodyType::Dynamic);
+    if (s.fresh || !same(r.mass, s.mass)) world_.setMass(b, r.mass);
+    if (s.fresh || r.useGravity != s.useGravity) world_.setUseGravity(b, r.useGravity);
+    if (s.fresh || !same(r.drag, s.drag) || !same(r.angularDrag, s.angularDrag))
+        world_.setDamping(b, r.drag, r.angularDrag);
+    if (s.fresh || r.constraints != s.constraints)
+        world_.setLockedAxes(b, lockedPosition(r.constraints), lockedRotation(r.constraints));
+    const uint64_t revision = t.worldRevision();
+    if (s.fresh || revision != s.revision) {
+        world_.setPose(b, t.position(), t.rotation());
+        s.revision = revision;
+    }
+    if (s.fresh || !same(r.velocity, s.velocity)) world_.setVelocity(b, r.velocity);
+    if (s.fresh || !same(r.angularVelocity, s.angularVelocity))
+        world_.setAngularVelocity(b, r.angularVelocity);
+    s.mass = r.mass;
+    s.useGravity = r.useGravity;
+    s.isKinematic = r.isKinematic;
+    s.drag = r.drag;
+    s.angularDrag = r.angularDrag;
+    s.constraints = r.constraints;
+    s.velocity = r.velocity;
+    s.angularVelocity = r.angularVelocity;
+    s.fresh = false;
+    applyPending(r);
+}
+
+void PhysicsSystem::applyPending(Rigidbody& r) {
+    if (r.pending_.empty() || !r.synced_.body.valid()) return;
+    const BodyId b = r.synced_.body;
+    for (const auto& f : r.pending_) {
+        switch (f.kind) {
+            case Rigidbody::PendingForce::Kind::Force:
+                world_.addForce(b, f.value, f.mode);
+                break;
+            case Rigidbody::PendingForce::Kind::ForceAt:
+                world_.addForceAtPosition(b, f.value, f.point, f.mode);
+                break;
+            case Rigidbody::PendingForce::Kind::Torque:
+                world_.addTorque(b, f.value, f.mode);
+                break;
+        }
+    }
+    r.pending_.clear();
+    r.velocity = r.synced_.velocity = world_.velocity(b);
+    r.angularVelocity = r.synced_.angularVelocity = world_.angularVelocity(b);
+}
+
+BodyId PhysicsSystem::syncNow(Rigidbody& r) {
+    if (r.slot_ == kOut) return {};
+    if (epoch_ != settled_ || !r.synced_.body.valid())
+        syncTransforms();
+    else
+        syncRigidbody(r, false);
+    return r.synced_.body;
+}
+
+void PhysicsSystem::syncJoint(SpringJoint& j) {
+    Rigidbody* r = j.GetComponent<Rigidbody>();
+    if (!r || r->slot_ == kOut || !r->synced_.body.valid()) {
+        if (!j.warned_)
+            log::get().warn("physics: the spring joint on '{}' needs an enabled Rigidbody on its object",
+                            j.name());
+        j.warned_ = true;
+        world_.removeJoint(j.joint_);
+        j.joint_ = {};
+        return;
+    }
+    j.warned_ = false;
+    const BodyId a = r->synced_.body;
+    Rigidbody* other = j.connectedBody.get();
+    const BodyId b = other && other->slot_ != kOut ? other->synced_.body : BodyId{};
+    const bool fresh = !world_.exists(j.joint_);
+    if (fresh && j.autoConfigureConnectedAnchor) {
+        glm::vec3 worldAnchor =
+            world_.position(a) + world_.rotation(a) * (j.anchor * r->transform()->lossyScale());
+        if (b.valid())
+            j.connectedAnchor = (glm::inverse(world_.rotation(b)) * (worldAnchor - world_.position(b))) /
+                                other->transform()->lossyScale();
+        else
+            j.connectedAnchor = worldAnchor;
+    }
+    SpringJointDesc d;
+    d.a = a;
+    d.anchor = j.anchor * r->transform()->lossyScale();
+    d.b = b;
+    d.connectedAnchor = b.valid() ? j.connectedAnchor * other->transform()->lossyScale() : j.connectedAnchor;
+    d.minDistance = j.minDistance;
+    d.maxDistance = j.maxDistance;
+    d.spring = j.spring;
+    d.damper = j.damper;
+    if (fresh)
+        j.joint_ = world_.addSpringJoint(d);
+    else if (!sameJoint(d, j.synced_))
+        world_.setSpringJoint(j.joint_, d);
+    j.synced_ = d;
+}
+
+// ------------------------------------------------------------------------- the step
+
+void PhysicsSystem::fixedStep(float dt) {
+    syncTransforms();
+    if (!world_.step(dt)) return;
+    writeBack();
+    delivering_.clear();
+    for (const ContactEvent& e : world_.events()) delivering_.push_back({e, false});
+    for (next_ = 0; next_ < delivering_.size(); ++next_) {
+        if (delivering_[next_].cancelled) continue;
+        const ContactEvent e = delivering_[next_].event;
+        deliver(e);
+    }
+    delivering_.clear();
+    next_ = 0;
+}
+
+void PhysicsSystem::writeBack() {
+    for (Rigidbody* r : bodies_) {
+        const auto motion = world_.motion(r->synced_.body);
+        if (!motion) continue;  // asleep, kinematic or gone: its transform stays as it is
+        Transform& t = *r->transform();
+        t.setPosition(motion->position);
+        t.setRotation(motion->rotation);
+        r->synced_.revision = t.worldRevision();
+        r->velocity = r->synced_.velocity = motion->velocity;
+        r->angularVelocity = r->synced_.angularVelocity = motion->angularVelocity;
+    }
+}
+
+// ------------------------------------------------------------------------- events
+
+void PhysicsSystem::deliver(const ContactEvent& e) {
+    Collider* a = colliderOf(e.userA);
+    Collider* b = colliderOf(e.userB);
+    if (!a || !b) return;
+    if (e.phase == ContactEvent::Phase::End) {
+        send(*a, *b, e, true);
+        send(*b, *a, e, false);
+        return;
+    }
+    current_ = Current{true, e, false, false, false};
+    current_.sentA = true;
+    send(*a, *b, e, true);
+    if (!current_.broken) {
+        current_.sentB = true;
+        send(*b, *a, e, false);
+    }
+    const Current done = current_;
+    current_ = Current{};
+    if (!done.broken) return;
+    // A handler broke the contact while its enter went out: whoever heard the enter hears the exit.
+    ContactEvent end = e;
+    end.phase = ContactEvent::Phase::End;
+    a = colliderOf(e.userA);
+    b = colliderOf(e.userB);
+    if (!a || !b) return;
+    if (done.sentA) send(*a, *b, end, true);
+    if (done.sentB) send(*b, *a, end, false);
+}
+
+void PhysicsSystem::deliverQueuedEnds() {
+    for (const ContactEvent& e : world_.takeQueuedEnds()) {
+        if (current_.active && samePair(current_.event, e)) {
+            current_.broken = true;
+            continue;
+        }
+        // An enter of this contact still waiting in the step's list: neither goes out.
+        bool waiting = false;
+        for (size_t k = next_ + 1; k < delivering_.size(); ++k) {
+            Delivery& d = delivering_[k];
+            if (!d.cancelled && d.event.phase == ContactEvent::Phase::Begin && samePair(d.event, e)) {
+                d.cancelled = true;
+                waiting = true;
+                break;
+            }
+        }
+        if (!waiting) deliver(e);
+    }
+}
+
+void PhysicsSystem::send(Collider& self, Collider& other, const ContactEvent& e, bool selfIsA) {
+    std::vector<Ref<Component>> receivers;
+    for (const auto& comp : self.gameObject()->components()) receivers.emplace_back(comp.get());
+    if (Rigidbody* r = attachmentOf(self); r && r->gameObject() != self.gameObject())
+        for (const auto& comp : r->gameObject()->components()) receivers.emplace_back(comp.get());
+    const bool begin = e.phase == ContactEvent::Phase::Begin;
+    Collision collision;
+    if (e.kind == ContactEvent::Kind::Collision) {
+        collision.collider = other;
+        if (begin) {
+            collision.point = e.point;
+            collision.normal = selfIsA ? e.normal : -e.normal;
+        }
+    }
+    for (const Ref<Component>& ref : receivers) {
+        Component* comp = ref.get();
+        if (!comp || !comp->isActiveAndEnabled()) continue;
+        if (e.kind == ContactEvent::Kind::Trigger) {
+            if (begin)
+                comp->OnTriggerEnter(other);
+            else
+                comp->OnTriggerExit(other);
+        } else {
+            if (begin)
+                comp->OnCollisionEnter(collision);
+            else
+                comp->OnCollisionExit(collision);
+        }
+    }
+}
+
+// ------------------------------------------------------------------------- queries
+
+std::optional<PhysicsSystem::Hit> PhysicsSystem::raycast(const glm::vec3& origin, const glm::vec3& direction,
+                                                         float maxDistance, uint32_t layerMask) const {
+    auto hit = world_.raycast(origin, direction, maxDistance, layerMask, queriesHitTriggers);
+    if (!hit) return std::nullopt;
+    Collider* c = colliderOf(hit->userId);
+    if (!c) return std::nullopt;
+    return Hit{c, hit->point, hit->normal, hit->distance};
+}
+
+}  // namespace mb

@@ -1,0 +1,87 @@
+#include "engine/physics/Rigidbody.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsSystem.h"
+
+namespace mb {
+
+MB_METHODS(Rigidbody, Component) {}
+
+void Rigidbody::OnEnable() {
+    PhysicsSystem::get().add(*this);
+}
+
+void Rigidbody::OnDisable() {
+    if (PhysicsSystem* physics = PhysicsSystem::find()) physics->remove(*this);
+}
+
+namespace {
+// The body to push, with the rigid body's fields applied first; empty when it is not in the world.
+BodyId bodyFor(Rigidbody& r, PhysicsSystem*& physics) {
+    physics = PhysicsSystem::find();
+    return physics ? physics->syncNow(r) : BodyId{};
+}
+}  // namespace
+
+void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
+    PhysicsSystem* physics;
+    BodyId b = bodyFor(*this, physics);
+    if (!b.valid()) {
+        // In the world but between bodies (its collider just changed): the force waits for the next one.
+        if (slot_ != SIZE_MAX) pending_.push_back({PendingForce::Kind::Force, force, glm::vec3(0.0f), mode});
+        return;
+    }
+    if (physics->world().addForce(b, force, mode)) velocity = synced_.velocity = physics->world().velocity(b);
+}
+
+void Rigidbody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint, ForceMode mode) {
+    PhysicsSystem* physics;
+    BodyId b = bodyFor(*this, physics);
+    if (!b.valid()) {
+        if (slot_ != SIZE_MAX) pending_.push_back({PendingForce::Kind::ForceAt, force, worldPoint, mode});
+        return;
+    }
+    if (physics->world().addForceAtPosition(b, force, worldPoint, mode)) {
+        velocity = synced_.velocity = physics->world().velocity(b);
+        angularVelocity = synced_.angularVelocity = physics->world().angularVelocity(b);
+    }
+}
+
+void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
+    PhysicsSystem* physics;
+    BodyId b = bodyFor(*this, physics);
+    if (!b.valid()) {
+        if (slot_ != SIZE_MAX)
+            pending_.push_back({PendingForce::Kind::Torque, torque, glm::vec3(0.0f), mode});
+        return;
+    }
+    if (physics->world().addTorque(b, torque, mode))
+        angularVelocity = synced_.angularVelocity = physics->world().angularVelocity(b);
+}
+
+void Rigidbody::MovePosition(const glm::vec3& position) {
+    transform()->setPosition(position);
+}
+
+void Rigidbody::MoveRotation(const glm::quat& rotation) {
+    transform()->setRotation(rotation);
+}
+
+glm::vec3 Rigidbody::GetPointVelocity(const glm::vec3& worldPoint) const {
+    PhysicsSystem* physics = PhysicsSystem::find();
+    if (!physics || !synced_.body.valid()) return glm::vec3(0.0f);
+    return physics->world().pointVelocity(synced_.body, worldPoint);
+}
+
+bool Rigidbody::IsSleeping() const {
+    PhysicsSystem* physics = PhysicsSystem::find();
+    return physics && synced_.body.valid() && physics->world().isSleeping(synced_.body);
+}
+
+void Rigidbody::WakeUp() {
+    if (PhysicsSystem* physics = PhysicsSystem::find(); physics && synced_.body.valid())
+        physics->world().wakeUp(synced_.body);
+}
+
+}  // namespace mb

@@ -1,0 +1,612 @@
+// Physics through the object model: colliders, rigid bodies, ray casts, spring joints and contact
+// events as game components see them, on the engine's fixed step.
+
+#include "engine/Engine.h"
+#include "engine/core/Layers.h"
+#include "engine/core/Log.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/MeshCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/PhysicsSystem.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/physics/SpringJoint.h"
+
+#include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace mb {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+std::vector<std::string>& journal() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+int count(const std::string& line) {
+    return static_cast<int>(std::count(journal().begin(), journal().end(), line));
+}
+
+// Writes "<label> <hook> <other object>" for every contact hook; may react to an enter.
+class ContactLog : public Component {
+    MB_COMPONENT(ContactLog)
+
+  public:
+    std::string label;
+    std::function<void(Collider&)> onTriggerEnter;
+    glm::vec3 lastNormal{0.0f};
+
+    void FixedUpdate() override { journal().push_back(label + " FixedUpdate"); }
+    void Update() override { journal().push_back(label + " Update"); }
+    void OnTriggerEnter(Collider& other) override {
+        journal().push_back(label + " TriggerEnter " + other.name());
+        if (onTriggerEnter) onTriggerEnter(other);
+    }
+    void OnTriggerExit(Collider& other) override {
+        journal().push_back(label + " TriggerExit " + other.name());
+    }
+    void OnCollisionEnter(Collision& c) override {
+        lastNormal = c.normal;
+        journal().push_back(label + " CollisionEnter " + c.gameObject()->name);
+    }
+    void OnCollisionExit(Collision& c) override {
+        journal().push_back(label + " CollisionExit " + c.gameObject()->name);
+    }
+};
+
+MB_METHODS(ContactLog, Component) {}
+
+class Scene3D : public ::testing::Test {
+  protected:
+    Engine engine;
+    GameObject* ground = nullptr;
+
+    void SetUp() override {
+        journal().clear();
+        ground = box("Ground", {0, -0.5f, 0}, {100, 1, 100});
+    }
+
+    GameObject* object(const std::string& name, glm::vec3 at, Transform* parent = nullptr) {
+        GameObject* o = GameObject::Create(name, parent);
+        o->transform().setPosition(at);
+        return o;
+    }
+    GameObject* box(const std::string& name, glm::vec3 at, glm::vec3 size, bool trigger = false,
+                    Transform* parent = nullptr) {
+        GameObject* o = object(name, at, parent);
+        o->AddComponent<BoxCollider>([&](BoxCollider& c) {
+            c.size = size;
+            c.isTrigger = trigger;
+        });
+        return o;
+    }
+    static Rigidbody* body(GameObject* o, bool gravity = true) {
+        return o->AddComponent<Rigidbody>([&](Rigidbody& r) { r.useGravity = gravity; });
+    }
+    static ContactLog* log(GameObject* o, const std::string& label) {
+        return o->AddComponent<ContactLog>([&](ContactLog& c) { c.label = label; });
+    }
+    void run(float seconds) { engine.step(0.02, static_cast<int>(std::lround(seconds / 0.02f))); }
+};
+
+TEST_F(Scene3D, FallingBodyLandsOnTheGroundRestsAndBothSidesHearOneEnter) {
+    GameObject* crate = box("Crate", {0, 5, 0}, {1, 1, 1});
+    Rigidbody* rb = body(crate);
+    ContactLog* crateLog = log(crate, "crate");
+    log(ground, "ground");
+    run(3.0f);
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.02f) << "the transform follows the body";
+    EXPECT_LT(glm::length(rb->velocity), 0.05f);
+    EXPECT_EQ(count("crate CollisionEnter Ground"), 1);
+    EXPECT_EQ(count("ground CollisionEnter Crate"), 1);
+    EXPECT_EQ(count("crate CollisionExit Ground"), 0);
+    EXPECT_GT(crateLog->lastNormal.y, 0.9f) << "the normal points from the ground to the crate";
+}
+
+TEST_F(Scene3D, ContactEventsComeInTheFixedStepAfterFixedUpdateAndBeforeUpdate) {
+    GameObject* crate = box("Crate", {0, 0.52f, 0}, {1, 1, 1});
+    body(crate);
+    log(crate, "crate");
+    run(0.1f);
+    auto enter = std::find(journal().begin(), journal().end(), "crate CollisionEnter Ground");
+    ASSERT_NE(enter, journal().end());
+    ASSERT_NE(enter, journal().begin());
+    EXPECT_EQ(*(enter - 1), "crate FixedUpdate");
+    ASSERT_NE(enter + 1, journal().end());
+    EXPECT_EQ(*(enter + 1), "crate Update");
+}
+
+TEST_F(Scene3D, KinematicBodyFollowsOnlyItsTransformAndCarriesWhatLiesOnIt) {
+    GameObject* lift = box("Lift", {0, 2, 0}, {2, 0.5f, 2});
+    Rigidbody* liftBody = body(lift);
+    liftBody->isKinematic = true;
+    GameObject* crate = box("Crate", {0, 4, 0}, {1, 1, 1});
+    body(crate);
+    run(2.0f);
+    EXPECT_EQ(lift->transform().position(), glm::vec3(0, 2, 0));
+    EXPECT_NEAR(crate->transform().position().y, 2.75f, 0.03f);
+    liftBody->AddForce({0, 100, 0}, ForceMode::Impulse);
+    liftBody->velocity = {0, 3, 0};
+    run(0.5f);
+    EXPECT_EQ(lift->transform().position(), glm::vec3(0, 2, 0)) << "no force, velocity or contact moves it";
+    for (int i = 1; i <= 50; ++i) {
+        lift->transform().setPosition({0, 2 + 0.02f * i, 0});
+        engine.step(0.02);
+    }
+    EXPECT_NEAR(crate->transform().position().y, 3.75f, 0.05f) << "raised one metre with the lift";
+    liftBody->isKinematic = false;
+    run(1.5f);
+    EXPECT_NEAR(lift->transform().position().y, 0.25f, 0.03f) << "made dynamic, it falls";
+}
+
+// A mover crosses a trigger volume. The mover's collider sits on the rigid body's object or on a
+// child of it; both objects' components hear the contact.
+struct CrossCase {
+    const char* name;
+    bool colliderOnChild;
+};
+
+class TriggerCrossing : public Scene3D, public ::testing::WithParamInterface<CrossCase> {};
+
+TEST_P(TriggerCrossing, GivesOneEnterAndOneExitToBothSides) {
+    GameObject* gate = box("Gate", {0, 3, 0}, {2, 2, 2}, true);
+    log(gate, "gate");
+    GameObject* mover = object("Mover", {-6, 3, 0});
+    Rigidbody* rb = body(mover, false);
+    GameObject* shell = mover;
+    if (GetParam().colliderOnChild) shell = object("Shell", {-6, 3, 0}, &mover->transform());
+    shell->AddComponent<SphereCollider>();
+    log(mover, "mover");
+    if (shell != mover) log(shell, "shell");
+    rb->velocity = {5, 0, 0};
+    run(2.4f);
+    EXPECT_GT(mover->transform().position().x, 5.0f);
+    const std::string other = shell->name;
+    EXPECT_EQ(count("gate TriggerEnter " + other), 1);
+    EXPECT_EQ(count("gate TriggerExit " + other), 1);
+    EXPECT_EQ(count("mover TriggerEnter Gate"), 1);
+    EXPECT_EQ(count("mover TriggerExit Gate"), 1);
+    if (shell != mover) {
+        EXPECT_EQ(count("shell TriggerEnter Gate"), 1);
+        EXPECT_EQ(count("shell TriggerExit Gate"), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TriggerCrossing,
+                         ::testing::Values(CrossCase{"ColliderOnTheBody", false},
+                                           CrossCase{"ColliderOnAChild", true}),
+                         [](const ::testing::TestParamInfo<CrossCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+TEST_F(Scene3D, CollidersOnChildrenShapeTheirRigidBody) {
+    // A car: the rigid body on the root, a turned chassis box and a side entry trigger below it.
+    GameObject* car = object("Car", {0, 3, 0});
+    body(car);
+    log(car, "car");
+    GameObject* chassis = box("Chassis", {0, 3.5f, 0}, {2, 1, 4}, false, &car->transform());
+    chassis->transform().setLocalRotation(Euler(0, 90, 0));
+    box("Entry", {3, 3.5f, 0}, {1, 1, 1}, true, &car->transform());
+    box("Curb", {3, 0.25f, 0}, {1, 0.5f, 1});
+    run(3.0f);
+    EXPECT_NEAR(car->transform().position().y, 0.0f, 0.03f) << "it stands on its chassis";
+    EXPECT_NEAR(glm::angle(car->transform().rotation()), 0.0f, 0.02f);
+    EXPECT_EQ(count("car CollisionEnter Ground"), 1) << "the chassis' contact, heard on the body's object";
+    EXPECT_EQ(count("car TriggerEnter Curb"), 1) << "the entry trigger rides along";
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({1.5f, 5, 0}, {0, -1, 0}, hit)) << "the chassis is 4 long across x";
+    EXPECT_EQ(hit.collider->gameObject(), chassis);
+    EXPECT_EQ(hit.transform(), &car->transform());
+    EXPECT_NEAR(hit.distance, 4.0f, 0.05f);
+}
+
+TEST_F(Scene3D, MovingATransformMovesItsColliderAtTheNextStep) {
+    GameObject* crate = box("Crate", {3, 0.5f, 0}, {1, 1, 1});
+    body(crate);
+    log(crate, "crate");
+    GameObject* zone = box("Zone", {-20, 1, 0}, {2, 2, 2}, true);
+    run(2.5f);  // the crate sleeps
+    zone->transform().setPosition({3, 1, 0});
+    run(0.04f);
+    EXPECT_EQ(count("crate TriggerEnter Zone"), 1);
+
+    // A plain wall moved between steps is where the ray looks once synced.
+    GameObject* wall = box("Wall", {0, 1, 30}, {4, 2, 1});
+    wall->transform().setPosition({0, 1, 10});
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 29.5f, 1e-3f) << "the world still has it where it was made";
+    Physics::SyncTransforms();
+    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+}
+
+TEST_F(Scene3D, RaycastFindsTheNearestColliderAndReportsItsObject) {
+    const int wall = LayerMask::NameToLayer("Wall");
+    ASSERT_GE(wall, 0);
+    GameObject* near = box("Near", {0, 1, 5}, {2, 2, 1});
+    near->layer = wall;
+    GameObject* car = object("Car", {0, 1, 10});
+    body(car)->isKinematic = true;
+    box("CarBody", {0, 1, 10}, {2, 2, 1}, false, &car->transform());
+    box("Pickup", {0, 1, 2}, {1, 1, 1}, true);
+    run(0.02f);
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 75));
+    EXPECT_EQ(hit.collider->gameObject(), near) << "the nearest, and triggers are not hit";
+    EXPECT_EQ(hit.gameObject(), near);
+    EXPECT_EQ(hit.gameObject()->layer, wall);
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
+    EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
+
+    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 75, ~LayerMask::GetMask({"Wall"})));
+    EXPECT_EQ(hit.collider->gameObject()->name, "CarBody");
+    EXPECT_EQ(hit.transform(), &car->transform()) << "a hit reports the rigid body's transform";
+    EXPECT_EQ(hit.rigidbody(), car->GetComponent<Rigidbody>());
+
+    EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 4.0f)) << "too short";
+    ASSERT_TRUE(Physics::Raycast({0, 1, 5.2f}, {0, 0, 1}, hit)) << "starts inside Near";
+    EXPECT_EQ(hit.collider->gameObject()->name, "CarBody");
+
+    Physics::setQueriesHitTriggers(true);
+    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider->gameObject()->name, "Pickup");
+}
+
+TEST_F(Scene3D, ScaledObjectScalesItsColliders) {
+    GameObject* big = box("Big", {0, 5, 0}, {1, 1, 1});
+    big->transform().setLocalScale({2, 4, 2});
+    GameObject* ball = object("Ball", {10, 5, 0});
+    ball->AddComponent<SphereCollider>([](SphereCollider& s) { s.radius = 0.5f; });
+    ball->transform().setLocalScale({1, 3, 1});
+    run(0.02f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 20, 0}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.distance, 13.0f, 1e-3f);
+    ASSERT_TRUE(Physics::Raycast({10, 20, 0}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.distance, 13.5f, 1e-2f) << "a sphere takes the largest axis";
+    big->transform().setLocalScale({2, 2, 2});
+    run(0.02f);
+    ASSERT_TRUE(Physics::Raycast({0, 20, 0}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.distance, 14.0f, 1e-3f) << "a new scale reshapes the collider";
+}
+
+TEST_F(Scene3D, RopeOnASpringJointPullsTheBodyIntoItsBand) {
+    // As the rope does: gravity off, joint added, fields set right after.
+    GameObject* player = object("Player", {0, 2, 0});
+    player->AddComponent<CapsuleCollider>();
+    Rigidbody* rb = body(player);
+    run(0.5f);
+    const glm::vec3 grapple{0, 12, 10};
+    rb->useGravity = false;
+    auto* joint = player->AddComponent<SpringJoint>();
+    joint->autoConfigureConnectedAnchor = false;
+    joint->connectedAnchor = grapple;
+    const float d = glm::length(player->transform().position() - grapple);
+    joint->maxDistance = 0.8f * d;
+    joint->minDistance = 0.25f * d;
+    joint->spring = 4.5f;
+    joint->damper = 2.0f;
+    run(15.0f);
+    float lo = 1e9f, hi = 0.0f;
+    for (int i = 0; i < 100; ++i) {
+        engine.step(0.02);
+        float now = glm::length(player->transform().position() - grapple);
+        lo = std::min(lo, now);
+        hi = std::max(hi, now);
+    }
+    EXPECT_GE(lo, 0.25f * d - 0.1f);
+    EXPECT_LE(hi, 0.8f * d + 0.1f);
+}
+
+TEST_F(Scene3D, SpringJointConnectsTwoBodiesAndCanAnchorItselfAutomatically) {
+    GameObject* a = object("A", {-3, 10, 0});
+    a->AddComponent<SphereCollider>();
+    Rigidbody* ra = body(a, false);
+    GameObject* b = object("B", {3, 10, 0});
+    b->AddComponent<SphereCollider>();
+    Rigidbody* rbody = body(b, false);
+    auto* joint = a->AddComponent<SpringJoint>([&](SpringJoint& j) {
+        j.connectedBody = rbody;
+        j.autoConfigureConnectedAnchor = true;
+        j.maxDistance = 1.0f;
+        j.spring = 50.0f;
+        j.damper = 5.0f;
+    });
+    // Pull the bodies apart: the auto anchor sits where A's anchor was (6 m from B's center), so
+    // the rope holds them 6 +- 1 m apart.
+    ra->velocity = {-2, 0, 0};
+    rbody->velocity = {2, 0, 0};
+    run(6.0f);
+    EXPECT_NEAR(joint->connectedAnchor.x, -6.0f, 1e-3f);
+    float gap = glm::length(a->transform().position() - b->transform().position());
+    EXPECT_GT(gap, 4.8f);
+    EXPECT_LT(gap, 7.2f);
+}
+
+// Something takes a collider out of the world while it sits in a trigger. The visitor is a rigid
+// body whose collider, "Skin", is on a child; both the zone and the visitor log what they hear.
+struct LeaveCase {
+    const char* name;
+    std::function<void(GameObject* visitor, GameObject* zone)> leave;
+    int zoneExits, visitorExits;  // -1: that side is being destroyed, whatever it hears
+    bool atOnce;                  // the exits come during the call, not at the end of the frame
+    std::function<void(GameObject* visitor, GameObject* zone)> undo;  // null: gone for good
+};
+
+BoxCollider* skinOf(GameObject* visitor) {
+    return visitor->transform().GetChild(0)->gameObject()->GetComponent<BoxCollider>();
+}
+
+class LeavingMidContact : public Scene3D, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeavingMidContact, EndsTheContactOnceWhileTheLeaverStillExists) {
+    const LeaveCase& c = GetParam();
+    GameObject* zone = box("Zone", {0, 1, 0}, {4, 2, 4}, true);
+    log(zone, "zone");
+    GameObject* visitor = object("Visitor", {0, 0.5f, 0});
+    body(visitor, false);  // weightless, so that it stays put while its skin is off
+    box("Skin", {0, 0.5f, 0}, {1, 1, 1}, false, &visitor->transform());
+    log(visitor, "visitor");
+    run(0.1f);
+    ASSERT_EQ(count("zone TriggerEnter Skin"), 1);
+    ASSERT_EQ(count("visitor TriggerEnter Zone"), 1);
+
+    c.leave(visitor, zone);
+    if (c.atOnce) {
+        EXPECT_EQ(count("zone TriggerExit Skin"), c.zoneExits) << "during the call";
+        EXPECT_EQ(count("visitor TriggerExit Zone"), c.visitorExits) << "during the call";
+    }
+    run(0.5f);  // the end of the first frame destroys what was to be destroyed
+    if (c.zoneExits >= 0) {
+        EXPECT_EQ(count("zone TriggerExit Skin"), c.zoneExits);
+    }
+    if (c.visitorExits >= 0) {
+        EXPECT_EQ(count("visitor TriggerExit Zone"), c.visitorExits);
+    }
+    EXPECT_LE(count("zone TriggerExit Skin"), 1);
+    EXPECT_LE(count("visitor TriggerExit Zone"), 1);
+    if (c.undo) {
+        c.undo(visitor, zone);
+        run(0.1f);
+        EXPECT_EQ(count("zone TriggerEnter Skin"), 2) << "back in the world: a fresh enter";
+        EXPECT_EQ(count("visitor TriggerEnter Zone"), 2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LeavingMidContact,
+    ::testing::Values(
+        LeaveCase{"ColliderDisabled", [](GameObject* v, GameObject*) { skinOf(v)->setEnabled(false); }, 1, 1,
+                  true, [](GameObject* v, GameObject*) { skinOf(v)->setEnabled(true); }},
+        LeaveCase{"VisitorDeactivated", [](GameObject* v, GameObject*) { v->SetActive(false); }, 1, 0, true,
+                  [](GameObject* v, GameObject*) { v->SetActive(true); }},
+        LeaveCase{"ZoneDeactivated", [](GameObject*, GameObject* z) { z->SetActive(false); }, 0, 1, true,
+                  [](GameObject*, GameObject* z) { z->SetActive(true); }},
+        LeaveCase{"VisitorDestroyed", [](GameObject* v, GameObject*) { Object::Destroy(v); }, 1, -1, false,
+                  nullptr},
+        LeaveCase{"ZoneDestroyed", [](GameObject*, GameObject* z) { Object::Destroy(z); }, -1, 1, false,
+                  nullptr},
+        LeaveCase{"ColliderComponentDestroyed",
+                  [](GameObject* v, GameObject*) { Object::Destroy(skinOf(v)); }, 1, 1, false, nullptr},
+        // Without its rigid body the skin is a static collider, and two of those never meet.
+        LeaveCase{"RigidBodyRemoved",
+                  [](GameObject* v, GameObject*) { Object::Destroy(v->GetComponent<Rigidbody>()); }, 1, 1,
+                  false, nullptr}),
+    [](const ::testing::TestParamInfo<LeaveCase>& p) { return std::string(p.param.name); });
+
+// True when `label`'s record of `other` alternates enter, exit, enter, ... from an enter.
+bool alternates(const std::string& label, const std::string& other) {
+    bool inside = false;
+    for (const auto& line : journal()) {
+        if (line == label + " TriggerEnter " + other) {
+            if (inside) return false;
+            inside = true;
+        } else if (line == label + " TriggerExit " + other) {
+            if (!inside) return false;
+            inside = false;
+        }
+    }
+    return !inside;
+}
+
+// The visitor enters two zones in one step; the first zone's handler switches the visitor's
+// collider off at once (as a door that opens on contact might). Made in both orders, so that the
+// second zone's enter goes out before or after the first one's.
+class BrokenDuringEnter : public Scene3D, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BrokenDuringEnter, LeavesNoHalfContacts) {
+    GameObject* first = nullptr;
+    GameObject* second = nullptr;
+    auto makeFirst = [&] { first = box("First", {0, 1, 0}, {4, 2, 4}, true); };
+    auto makeSecond = [&] { second = box("Second", {0, 1, 0.5f}, {4, 2, 4}, true); };
+    if (GetParam()) {
+        makeSecond();
+        makeFirst();
+    } else {
+        makeFirst();
+        makeSecond();
+    }
+    log(second, "second");
+    log(first, "first")->onTriggerEnter = [](Collider& other) { other.setEnabled(false); };
+    GameObject* visitor = box("Visitor", {0, 0.5f, 0}, {1, 1, 1});
+    body(visitor);
+    log(visitor, "visitor");
+    run(0.3f);
+    EXPECT_EQ(count("first TriggerEnter Visitor"), 1);
+    EXPECT_EQ(count("first TriggerExit Visitor"), 1) << "whoever heard the enter hears the exit";
+    EXPECT_TRUE(alternates("first", "Visitor"));
+    EXPECT_TRUE(alternates("visitor", "First"));
+    EXPECT_TRUE(alternates("second", "Visitor"));
+    EXPECT_TRUE(alternates("visitor", "Second"));
+    EXPECT_LE(count("second TriggerEnter Visitor"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, BrokenDuringEnter, ::testing::Bool());
+
+TEST_F(Scene3D, RigidbodyFieldsAndForcesTakeEffect) {
+    GameObject* crate = box("Crate", {0, 10, 0}, {1, 1, 1});
+    Rigidbody* rb = body(crate, false);
+    rb->mass = 2.0f;
+    run(0.02f);
+    rb->AddForce({4, 0, 0}, ForceMode::Impulse);
+    EXPECT_NEAR(rb->velocity.x, 2.0f, 1e-4f) << "an impulse shows at once, divided by the mass";
+    rb->velocity = {0, 0, 0};
+    rb->AddForce({0, 0, 3}, ForceMode::VelocityChange);
+    EXPECT_NEAR(rb->velocity.x, 0.0f, 1e-5f) << "the written velocity went in before the force";
+    EXPECT_NEAR(rb->velocity.z, 3.0f, 1e-4f);
+    run(1.0f);
+    EXPECT_NEAR(crate->transform().position().z, 3.0f, 0.07f);
+    EXPECT_NEAR(crate->transform().position().y, 10.0f, 1e-3f) << "no gravity";
+    rb->useGravity = true;
+    rb->constraints = RigidbodyConstraints::FreezeRotation | RigidbodyConstraints::FreezePositionZ;
+    rb->AddTorque({0, 50, 0}, ForceMode::Impulse);
+    rb->AddForce({0, 0, 10}, ForceMode::VelocityChange);
+    run(2.0f);
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.03f) << "gravity back on";
+    EXPECT_NEAR(glm::angle(crate->transform().rotation()), 0.0f, 1e-3f) << "rotation frozen";
+    float z = crate->transform().position().z;
+    EXPECT_GT(z, 2.0f);
+    EXPECT_LT(z, 4.0f) << "z frozen";
+
+    // Placing a dynamic body by its transform moves it there.
+    crate->transform().setPosition({20, 5, 0});
+    run(0.02f);
+    EXPECT_NEAR(crate->transform().position().x, 20.0f, 1e-3f);
+}
+
+TEST_F(Scene3D, ColliderWithoutItsRigidBodyStaysWhereItIs) {
+    GameObject* crate = box("Crate", {0, 5, 0}, {1, 1, 1});
+    Rigidbody* rb = body(crate);
+    run(0.3f);
+    Object::Destroy(rb);
+    engine.step(0.02);  // gone at the end of this frame
+    float y = crate->transform().position().y;
+    ASSERT_LT(y, 5.0f);
+    run(1.0f);
+    EXPECT_NEAR(crate->transform().position().y, y, 0.02f);
+    // A rigid body with no collider still falls, through everything.
+    GameObject* ghost = object("Ghost", {5, 5, 0});
+    body(ghost);
+    run(1.0f);
+    EXPECT_LT(ghost->transform().position().y, 0.0f);
+}
+
+TEST_F(Scene3D, MeshColliderIsGroundThatBodiesLandOn) {
+    GameObject* ramp = object("Ramp", {0, 2, 0});
+    ramp->AddComponent<MeshCollider>()->SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}},
+                                                {0, 2, 1, 0, 3, 2});
+    GameObject* ball = object("Ball", {0, 6, 0});
+    ball->AddComponent<SphereCollider>();
+    body(ball);
+    log(ball, "ball");
+    run(2.0f);
+    EXPECT_NEAR(ball->transform().position().y, 2.5f, 0.03f);
+    EXPECT_EQ(count("ball CollisionEnter Ramp"), 1);
+}
+
+// Bad input through the components: refused or clamped with a warning, and the scene goes on.
+struct BadCase {
+    const char* name;
+    std::function<void(GameObject* crate)> make;
+};
+
+class BadComponentInput : public Scene3D, public ::testing::WithParamInterface<BadCase> {
+  protected:
+    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink =
+        std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
+    void SetUp() override {
+        Scene3D::SetUp();
+        sink->set_level(spdlog::level::warn);
+        log::get().sinks().push_back(sink);
+    }
+    void TearDown() override {
+        auto& sinks = log::get().sinks();
+        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
+    }
+};
+
+TEST_P(BadComponentInput, WarnsOnceAndTheSceneGoesOn) {
+    GameObject* crate = box("Crate", {0, 5, 0}, {1, 1, 1});
+    body(crate);
+    GetParam().make(crate);
+    run(3.0f);
+    auto warnings = sink->last_formatted();
+    EXPECT_GE(warnings.size(), 1u) << "a warning says what was wrong";
+    EXPECT_LE(warnings.size(), 2u) << "not one at every step";
+    EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f) << "the crate still lands";
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->gameObject(), crate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadComponentInput,
+    ::testing::Values(
+        BadCase{"NaNPosition",
+                [](GameObject*) {
+                    GameObject* o = GameObject::Create("Lost");
+                    o->transform().setPosition({kNaN, 0, 0});
+                    o->AddComponent<SphereCollider>();
+                }},
+        BadCase{"NaNPositionOfAMovingBody",
+                [](GameObject*) {
+                    GameObject* o = GameObject::Create("Lost");
+                    o->transform().setPosition({20, 3, 0});
+                    o->AddComponent<SphereCollider>();
+                    o->AddComponent<Rigidbody>();
+                    Engine::current().step(0.02);
+                    o->transform().setPosition({20, kNaN, 0});
+                }},
+        BadCase{"NegativeMass", [](GameObject* c) { c->GetComponent<Rigidbody>()->mass = -3.0f; }},
+        BadCase{"NaNVelocity",
+                [](GameObject* c) {
+                    c->GetComponent<Rigidbody>()->velocity = {0, kNaN, 0};
+                }},
+        BadCase{"NaNForce",
+                [](GameObject* c) {
+                    c->GetComponent<Rigidbody>()->AddForce({kNaN, 0, 0});
+                }},
+        BadCase{"UnknownForceMode",
+                [](GameObject* c) {
+                    for (int i = 0; i < 10; ++i)
+                        c->GetComponent<Rigidbody>()->AddForce({0, 50, 0}, static_cast<ForceMode>(10));
+                }},
+        BadCase{"CapsuleOnAnUnknownAxis",
+                [](GameObject*) {
+                    GameObject* o = GameObject::Create("Odd");
+                    o->transform().setPosition({20, 1, 0});
+                    o->AddComponent<CapsuleCollider>([](CapsuleCollider& c) { c.direction = 5; });
+                }},
+        BadCase{"NegativeBoxSize",
+                [](GameObject*) {
+                    GameObject* o = GameObject::Create("Inside out");
+                    o->transform().setPosition({20, 1, 0});
+                    o->AddComponent<BoxCollider>([](BoxCollider& c) { c.size = {-1, -1, -1}; });
+                }},
+        BadCase{"LayerOutOfRange", [](GameObject* c) { c->layer = 40; }},
+        BadCase{"ZeroLengthRay",
+                [](GameObject*) {
+                    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, 0, 0}));
+                }},
+        BadCase{"SpringJointWithoutRigidBody",
+                [](GameObject*) {
+                    GameObject* o = GameObject::Create("Loose end");
+                    o->AddComponent<SpringJoint>();
+                }}),
+    [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace mb
