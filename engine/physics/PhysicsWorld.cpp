@@ -899,6 +899,10 @@ bool PhysicsWorld::setType(BodyId id, BodyType type) {
     }
     b->type = type;
     impl_->applyFlags(*b);
+    // A kinematic body's velocity is only what Bullet read off its last move (a teleport reads as
+    // a huge one); made dynamic, it starts at rest.
+    b->rb->setLinearVelocity(btVector3(0, 0, 0));
+    b->rb->setAngularVelocity(btVector3(0, 0, 0));
     return true;
 }
 

@@ -178,7 +178,7 @@ class PhysicsWorld {
     bool isEnabled(BodyId id) const;
     bool setTrigger(BodyId id, bool trigger);
     bool isTrigger(BodyId id) const;
-    bool setType(BodyId id, BodyType type);  // a mesh cannot become dynamic
+    bool setType(BodyId id, BodyType type);  // a mesh cannot become dynamic; a new type starts at rest
     std::optional<BodyType> type(BodyId id) const;
     bool setMass(BodyId id, float mass);
     float mass(BodyId id) const;

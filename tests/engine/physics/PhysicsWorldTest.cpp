@@ -121,6 +121,14 @@ TEST_F(World, KinematicBodyIgnoresGravityAndContactsButPushesWhenMoved) {
     });
     EXPECT_NEAR(world.position(platform).y, 3.0f, 1e-4f);
     EXPECT_NEAR(world.position(box).y, 3.75f, 0.05f);
+
+    // Teleported (which Bullet reads as a huge speed) and then made dynamic, it starts at rest.
+    world.setPose(platform, {0, 3, 50}, glm::quat(1, 0, 0, 0));
+    world.step(kStep);
+    ASSERT_TRUE(world.setType(platform, BodyType::Dynamic));
+    world.step(kStep);
+    EXPECT_NEAR(world.position(platform).z, 50.0f, 1e-3f);
+    EXPECT_LT(glm::length(world.velocity(platform)), 0.5f);
 }
 
 // One body moves through a trigger volume; each case sets up who moves and what is the trigger.
