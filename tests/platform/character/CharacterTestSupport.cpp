@@ -1,0 +1,7 @@
+#include "CharacterTestSupport.h"
+
+namespace mb::chartest {
+
+MB_METHODS(FixedControls, Component) {}
+
+}  // namespace mb::chartest
