@@ -1,0 +1,62 @@
+#pragma once
+// The player character's own component, on PlayerModel. At scene start it shows the body chosen in
+// character selection, gives the shared animator that body's rig and takes over the body's limbs,
+// pistol, muzzle flash and laser. Then it reacts to what the character walks into (pickups, doors,
+// cars, enemy fists, traffic) and serves the small operations the character's clips call at set times.
+//
+// PlayerModel carries a solid capsule and a slightly larger trigger volume; both report to this
+// component. Something touching both is one contact here: it takes effect when the first of them
+// meets it and ends when the last lets go, so a coin is picked up once, not once per volume.
+
+#include "engine/core/Component.h"
+#include "engine/core/GameObject.h"
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace mb::game {
+
+class GamePlayController;
+
+class PlayerController : public Component {
+    MB_COMPONENT(PlayerController)
+  public:
+    std::vector<Ref<GameObject>> PlayersList;  // the four bodies, by character number; kept inactive
+    // Taken over from the chosen body's CurrentPlayer at scene start.
+    Ref<GameObject> LeftArmCollider, RightArmCollider, LegCollider, pistol, muzzleFlash, laserFire;
+    Ref<GameObject> SelectVehicle;  // the car whose entry trigger was touched last
+    Ref<GameObject> doorObj;        // the door trigger touched last
+    Ref<GamePlayController> gpc;
+    int playerNo = 0;
+
+    // Animation events (and the level controller's mode switches, for the pistol and the flash).
+    void RHC_On();
+    void RHC_Off();
+    void LHC_On();
+    void LHC_Off();
+    void LegColliderOn();
+    void LegColliderOff();
+    void PistolOn();
+    void PistolOff();
+    void Muzzle_On();
+    void Muzzle_Off();
+    void ReShoot();         // end of the shot clip: "Shoot" = false
+    void ReloadComplete();  // end of the reload clip: "Reload" = false
+    void ActiveCounter();   // the melee button takes the next press
+
+  protected:
+    void Start() override;
+    void OnDisable() override;
+    void OnTriggerEnter(Collider& other) override;
+    void OnTriggerExit(Collider& other) override;
+
+  private:
+    void entered(GameObject& other);
+    void left(GameObject& other);
+    void pickUp(GameObject& pickup);
+    // Contacts per other collider, across the character's own volumes.
+    std::map<uint64_t, int> touching_;
+};
+
+}  // namespace mb::game

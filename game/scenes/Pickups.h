@@ -1,0 +1,30 @@
+#pragma once
+// Coins, diamonds, health packs and "ManPlace" markers as the levels place them.
+//
+// A pickup is a visible parent (spinning, named after its kind) with a trigger child that carries the
+// tag the character tests ("Coin", "Diamond", "Health"); the character destroys the parent, which
+// takes the whole pickup. A marker is one trigger tagged "ManPlace" with its column and ring under it;
+// the character switches the whole marker off when it reaches it.
+
+#include "engine/core/GameObject.h"
+#include "game/scenes/LevelData.h"
+
+#include <glm/glm.hpp>
+
+#include <string>
+#include <vector>
+
+namespace mb::game {
+
+// `position` is on the ground; the pickup floats above it. Each returns the visible parent.
+GameObject* buildCoin(Transform* parent, glm::vec3 position);
+GameObject* buildDiamond(Transform* parent, glm::vec3 position);
+GameObject* buildHealthPack(Transform* parent, glm::vec3 position);
+// Returns the marker (the tagged trigger itself).
+GameObject* buildManPlace(Transform* parent, glm::vec3 position, const std::string& name = "ManPlace");
+
+// A level's items under its group: pickups by kind, markers as "ManPlace" markers named after the
+// place.
+void placePickups(Transform& group, const std::vector<LevelItem>& items);
+
+}  // namespace mb::game

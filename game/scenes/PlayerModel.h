@@ -1,0 +1,44 @@
+#pragma once
+// The player character as the gameplay scene brings it: PlayerModel (tagged "Player", on the layer
+// "Player") with a capsule rigid body, a larger trigger volume, the character controller, the input
+// component, the player controller, the shared animator and the limb poser, and under it the four
+// character bodies; plus the free-look camera rig that follows it and carries the main camera.
+//
+// Every body is built of primitives in its own proportions and colours, holds its CurrentPlayer
+// values (pistol with muzzle flash and laser in the right hand, hand and leg volumes tagged
+// "PlayerPunch" and "PlayerLeg") and an Animator whose avatar names it. All four start inactive;
+// PlayerController shows the chosen one when the scene starts.
+
+#include "engine/anim/Animator.h"
+#include "engine/core/GameObject.h"
+#include "game/play/CharacterInputControl.h"
+#include "game/play/PlayerController.h"
+#include "platform/character/FreeLookCam.h"
+#include "platform/character/ThirdPersonCharacter.h"
+
+#include <glm/glm.hpp>
+
+#include <array>
+
+namespace mb::game {
+
+inline constexpr int kPlayerBodies = 4;
+// Each body's name, by character number (the selection screen's order).
+inline constexpr std::array<const char*, kPlayerBodies> kPlayerBodyNames{"Brawler", "Runner", "Agent",
+                                                                         "Punk"};
+
+struct PlayerBuild {
+    GameObject* model = nullptr;  // "PlayerModel"
+    PlayerController* controller = nullptr;
+    ThirdPersonCharacter* character = nullptr;
+    CharacterInputControl* input = nullptr;
+    Animator* animator = nullptr;
+    std::array<GameObject*, kPlayerBodies> bodies{};
+    GameObject* camera = nullptr;  // "PlayerCam", the rig's root
+    FreeLookCam* rig = nullptr;
+};
+
+// Builds the character at `position`, facing +z, and its camera rig, in the scene being built.
+PlayerBuild buildPlayerModel(glm::vec3 position = glm::vec3(0.0f));
+
+}  // namespace mb::game

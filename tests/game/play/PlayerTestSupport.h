@@ -1,0 +1,91 @@
+#pragma once
+// A small gameplay world for the player character's suites: ground with a collider, a level
+// controller holding the health bar and the coin label, and the real player character with its
+// camera rig, built as the gameplay scene builds them.
+
+#include "engine/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/UI.h"
+#include "game/play/GamePlayController.h"
+#include "game/play/GameTestSupport.h"
+#include "game/play/SoundController.h"
+#include "game/scenes/GameScenes.h"
+#include "game/scenes/PlayerModel.h"
+
+#include <functional>
+#include <string>
+
+namespace mbtest {
+
+class PlayerWorld : public GameFixture {
+  protected:
+    // Builds the world, runs `extra` inside the scene build (for the test's own objects) and runs the
+    // first frame (every Start).
+    void build(const std::function<void()>& extra = {}, bool withCamera = true) {
+        engine.addScene("PlayerWorld", [this, extra, withCamera](mb::Scene&) {
+            mb::game::buildSoundController();
+            box("Ground", {0.0f, -0.5f, 0.0f}, {400.0f, 1.0f, 400.0f});
+            mb::GameObject* level = mb::GameObject::Create("GamePlayController");
+            gpc = level->AddComponent<mb::game::GamePlayController>();
+            mb::GameObject* canvas = mb::GameObject::Create("Canvas");
+            canvas->AddComponent<mb::Canvas>();
+            mb::GameObject* bar = mb::GameObject::Create("healthImg", &canvas->transform());
+            bar->AddComponent<mb::RectTransform>();
+            gpc->healthImg = bar->AddComponent<mb::Image>();
+            gpc->healthImg->type = mb::Image::Type::Filled;
+            mb::GameObject* coins = mb::GameObject::Create("collectCoinsTxt", &canvas->transform());
+            coins->AddComponent<mb::RectTransform>();
+            gpc->collectCoinsTxt = coins->AddComponent<mb::Text>();
+            gpc->collectCoinsTxt->text = "-";
+            player = mb::game::buildPlayerModel({0.0f, 0.0f, 0.0f});
+            gpc->PlayerModel = player.model;
+            if (!withCamera) mb::Object::Destroy(player.camera);
+            if (extra) extra();
+        });
+        ASSERT_TRUE(engine.loadSceneNow("PlayerWorld"));
+        engine.step(kFrame);
+        audio().clearEvents();
+    }
+
+    static mb::GameObject* box(const std::string& name, glm::vec3 centre, glm::vec3 size,
+                               bool trigger = false, const std::string& tag = "Untagged") {
+        mb::GameObject* o = mb::GameObject::Create(name);
+        o->tag = tag;
+        o->transform().setPosition(centre);
+        o->AddComponent<mb::BoxCollider>([&](mb::BoxCollider& c) {
+            c.size = size;
+            c.isTrigger = trigger;
+        });
+        return o;
+    }
+    // A trigger tagged `tag`, parked far away until moved onto the character.
+    static mb::GameObject* volume(const std::string& name, const std::string& tag) {
+        return box(name, kFarAway, {1.0f, 1.0f, 1.0f}, true, tag);
+    }
+    void moveTo(mb::GameObject* o, glm::vec3 p) {
+        o->transform().setPosition(p);
+        mb::Physics::SyncTransforms();
+    }
+    void touch(mb::GameObject* o) {
+        moveTo(o, player.model->transform().position() + glm::vec3(0.0f, 1.0f, 0.0f));
+        steps(2);
+    }
+    void leave(mb::GameObject* o) {
+        moveTo(o, kFarAway);
+        steps(2);
+    }
+    // Frames of exactly one physics step each.
+    void steps(int n) { engine.step(kFrame, n); }
+    void seconds(double s) { steps(static_cast<int>(s / kFrame + 0.5)); }
+
+    static constexpr double kFrame = 0.02;
+    static constexpr glm::vec3 kFarAway{200.0f, 0.5f, 200.0f};
+
+    mb::game::GamePlayController* gpc = nullptr;
+    mb::game::PlayerBuild player;
+};
+
+}  // namespace mbtest
