@@ -59,7 +59,8 @@ void main() {
 
 // A screen-covering grid at the far plane; with depth test LEQUAL it touches only the pixels that
 // geometry left empty. The gradient is worked out per grid vertex, so each sky pixel costs no more
-// than a cleared one would: llvmpipe pays per fragment, and the sky is often half the screen.
+// than a cleared one would: llvmpipe pays per fragment, and the sky is often half the screen. Cells
+// wholly below the horizon are the horizon colour, which the clear already wrote, so they collapse.
 constexpr int kSkyCells = 16;  // per side; fine enough that the curve of the gradient stays smooth
 constexpr const char* kSkyVertex = R"(#version 330 core
 const ivec2 kCorners[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(1, 1), ivec2(0, 0), ivec2(1, 1), ivec2(0, 1));
@@ -68,17 +69,22 @@ uniform mat4 uInvViewProj;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
 out vec3 vColour;
-void main() {
-    int cell = gl_VertexID / 6;
-    ivec2 g = ivec2(cell % uCells, cell / uCells) + kCorners[gl_VertexID % 6];
-    vec2 p = vec2(g) / float(uCells) * 2.0 - 1.0;
+vec2 gridPoint(ivec2 g) { return vec2(g) / float(uCells) * 2.0 - 1.0; }
+float upAt(vec2 p) {
     vec4 nearPoint = uInvViewProj * vec4(p, -1.0, 1.0);
     vec4 farPoint = uInvViewProj * vec4(p, 1.0, 1.0);
-    vec3 ray = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
-    float up = clamp(normalize(ray).y, 0.0, 1.0);
+    return clamp(normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w).y, 0.0, 1.0);
+}
+void main() {
+    int cell = gl_VertexID / 6;
+    ivec2 base = ivec2(cell % uCells, cell / uCells);
+    vec2 p = gridPoint(base + kCorners[gl_VertexID % 6]);
+    float up = upAt(p);
+    float cellUp = max(max(upAt(gridPoint(base)), upAt(gridPoint(base + ivec2(1, 0)))),
+                       max(upAt(gridPoint(base + ivec2(0, 1))), upAt(gridPoint(base + ivec2(1, 1)))));
     // Eases out of the horizon: a square root would draw a visible line just above it.
     vColour = mix(uHorizon, uTop, 1.0 - (1.0 - up) * (1.0 - up));
-    gl_Position = vec4(p, 1.0, 1.0);
+    gl_Position = cellUp > 0.0 ? vec4(p, 1.0, 1.0) : vec4(0.0);  // vec4(0) makes a zero-area triangle
 }
 )";
 
@@ -205,7 +211,8 @@ void GlRenderer::draw(const RenderFrame& frame, int fbWidth, int fbHeight) {
     glFrontFace(GL_CW);  // see CameraMath.h: the view flips Z
     glDisable(GL_BLEND);
 
-    drawView(frame, frame.main, fbWidth, fbHeight, /*clearDepth*/ false);  // cleared with the colour above
+    drawView(frame, frame.main, fbWidth, fbHeight,
+             /*clear*/ false);  // the whole framebuffer was cleared above
     for (const RenderView& overlay : frame.overlays) drawView(frame, overlay, fbWidth, fbHeight, true);
 
     glDisable(GL_SCISSOR_TEST);
@@ -219,7 +226,7 @@ void GlRenderer::draw(const RenderFrame& frame, int fbWidth, int fbHeight) {
 }
 
 void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int fbWidth, int fbHeight,
-                          bool clearDepth) {
+                          bool clear) {
     PixelRect r = pixelRect(view.rect, fbWidth, fbHeight);
     if (r.width <= 0 || r.height <= 0) return;
     ++stats_.views;
@@ -227,7 +234,9 @@ void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int 
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.x, r.y, r.width, r.height);
     glDepthMask(GL_TRUE);
-    if (clearDepth) glClear(GL_DEPTH_BUFFER_BIT);
+    // The sky leaves below-horizon pixels to the clear, so an overlay clears its colour too: the main
+    // view must not show through an empty corner of the map.
+    if (clear) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const glm::mat4 vp = viewProjection(view, static_cast<float>(r.width) / static_cast<float>(r.height));
 

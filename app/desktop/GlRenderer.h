@@ -42,8 +42,7 @@ class GlRenderer {
 
     void gather(const RenderFrame& frame);
     void upload();
-    void drawView(const RenderFrame& frame, const RenderView& view, int fbWidth, int fbHeight,
-                  bool clearDepth);
+    void drawView(const RenderFrame& frame, const RenderView& view, int fbWidth, int fbHeight, bool clear);
     void drawBatches(bool translucent);
 
     GlProgram meshProgram_, skyProgram_;

@@ -4,7 +4,8 @@
 //
 //   xvfb-run -a -s '-screen 0 1280x720x24' ./bench_render
 //
-// Frames include the buffer swap, with vsync off; the ratio of the two frame rates is printed last.
+// Frames include the buffer swap, with vsync off; the ratio of the two frame rates, measured in
+// alternating bursts, is printed last.
 
 #include "app/desktop/CameraMath.h"
 #include "app/desktop/DesktopWindow.h"
@@ -24,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -35,18 +35,17 @@ constexpr int kCubes = 2000;
 constexpr int kUiElements = 30;
 
 DesktopWindow* g_window = nullptr;
-std::map<std::string, std::vector<double>> g_fps;  // one figure per repetition
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// 50 x 40 cubes on a slope in front of the camera, filling most of the view, as a street would.
+// 50 x 40 cubes on the ground in front of a third-person camera: the cubes fill the middle of the
+// view, the sky gradient the top third, as a street would.
 RenderFrame cubeFrame() {
     RenderFrame f;
-    f.main.camera.position = {0, 14, -16};
-    f.main.camera.rotation = glm::angleAxis(glm::radians(30.0f), glm::vec3(1, 0, 0));
+    f.main.camera.position = {0, 7, -10};
+    f.main.camera.rotation = glm::angleAxis(glm::radians(15.0f), glm::vec3(1, 0, 0));
     for (int i = 0; i < kCubes; ++i) {
         const int col = i % 50, row = i / 50;
         DrawItem d;
@@ -197,7 +196,6 @@ void runFrames(benchmark::State& state, const char* name, F&& drawOne) {
     }
     glFinish();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    g_fps[name].push_back(static_cast<double>(frames) / seconds);
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
@@ -208,23 +206,75 @@ void BM_BareInstancedCubes(benchmark::State& state) {
 }
 
 // The desktop program's whole frame: gather the UI from the engine, draw 3D with sky and fog, draw the UI.
-void BM_RendererWithUi(benchmark::State& state) {
+struct FullFrame {
     Engine engine;
-    engine.addScene("ui", buildUiScene);
-    engine.loadSceneNow("ui");
     GlRenderer renderer;
-    UiPainter painter(g_window->sdl(), g_window->glContext());
+    UiPainter painter{g_window->sdl(), g_window->glContext()};
     const RenderFrame frame = cubeFrame();
     const glm::ivec2 px = g_window->drawableSize();
-    const glm::vec2 win(g_window->windowSize());
-    const size_t elements = engine.system<UISystem>().gather().size();
-    runFrames(state, "full", [&] {
+    const glm::vec2 win{g_window->windowSize()};
+
+    FullFrame() {
+        engine.addScene("ui", buildUiScene);
+        engine.loadSceneNow("ui");
+    }
+    void draw() {
         renderer.draw(frame, px.x, px.y);
         painter.beginFrame(win);
         painter.draw(engine.system<UISystem>().gather());
         painter.endFrame();
-    });
+    }
+};
+
+void BM_RendererWithUi(benchmark::State& state) {
+    FullFrame full;
+    const size_t elements = full.engine.system<UISystem>().gather().size();
+    runFrames(state, "full", [&] { full.draw(); });
     state.counters["ui_elements"] = static_cast<double>(elements);
+}
+
+// The ratio the goal is about, measured in pairs: a short burst of bare frames, then the same number
+// of full frames, many times over. Load from other programs drifts slowly, so each pair sees about
+// the same machine, and the median of the pairs' ratios is steadier than a ratio of two long runs.
+struct PairedResult {
+    double bareFps = 0, fullFps = 0, ratio = 0;
+};
+
+PairedResult pairedRatio(int pairs, int framesPerBurst) {
+    using Clock = std::chrono::steady_clock;
+    BareCubes bare(cubeFrame());
+    FullFrame full;
+    const glm::ivec2 px = g_window->drawableSize();
+    auto burst = [&](auto&& drawOne) {
+        glFinish();
+        const auto start = Clock::now();
+        for (int i = 0; i < framesPerBurst; ++i) {
+            drawOne();
+            g_window->swap();
+        }
+        glFinish();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    burst([&] { full.draw(); });  // warm both paths once
+    burst([&] { bare.draw(px.x, px.y); });
+    std::vector<double> ratios, bareFps, fullFps;
+    for (int p = 0; p < pairs; ++p) {
+        const double bareSeconds = burst([&] { bare.draw(px.x, px.y); });
+        const double fullSeconds = burst([&] { full.draw(); });
+        ratios.push_back(bareSeconds / fullSeconds);  // full fps over bare fps
+        bareFps.push_back(framesPerBurst / bareSeconds);
+        fullFps.push_back(framesPerBurst / fullSeconds);
+    }
+    return {median(bareFps), median(fullFps), median(ratios)};
+}
+
+// The paired run follows the table unless a filter picked other cases or only a listing was asked for.
+bool wantsPairedRun(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("--benchmark_filter", 0) == 0 || a.rfind("--benchmark_list_tests", 0) == 0) return false;
+    }
+    return true;
 }
 
 // The 3D part of the frame alone, for the breakdown: the same cubes with sky, fog and the instance upload.
@@ -261,8 +311,8 @@ BENCHMARK(BM_UiPassAlone)->UseRealTime()->Unit(benchmark::kMicrosecond)->MinTime
 
 int main(int argc, char** argv) {
     // Other work on the machine shifts llvmpipe's frame rate from second to second, so by default the
-    // cases take turns in random order, five times each, and the ratio is of the medians. Flags given
-    // on the command line come later and win.
+    // cases take turns in random order, five times each (flags given on the command line come later
+    // and win); the headline ratio comes from the paired run after the table.
     std::vector<char*> args{argv[0], const_cast<char*>("--benchmark_repetitions=5"),
                             const_cast<char*>("--benchmark_enable_random_interleaving=true"),
                             const_cast<char*>("--benchmark_report_aggregates_only=true")};
@@ -283,13 +333,13 @@ int main(int argc, char** argv) {
     mb::g_window = window.get();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (mb::g_fps.count("bare") && mb::g_fps.count("full")) {
-        const double bare = mb::median(mb::g_fps["bare"]), full = mb::median(mb::g_fps["full"]);
+    if (mb::wantsPairedRun(argc, argv)) {
+        const mb::PairedResult r = mb::pairedRatio(40, 20);
         std::printf(
-            "\n%d cubes at %dx%d (medians): bare instanced %.1f fps, renderer + %d UI elements %.1f fps, "
-            "ratio %.2f\n",
-            mb::kCubes, window->drawableSize().x, window->drawableSize().y, bare, mb::kUiElements, full,
-            full / bare);
+            "\n%d cubes at %dx%d, 40 pairs of 20-frame bursts taking turns: bare instanced %.1f fps, "
+            "renderer + %d UI elements %.1f fps; ratio (median of the pairs) %.2f\n",
+            mb::kCubes, window->drawableSize().x, window->drawableSize().y, r.bareFps, mb::kUiElements,
+            r.fullFps, r.ratio);
     }
     mb::g_window = nullptr;
     return 0;

@@ -134,7 +134,9 @@ TEST_F(GlRendererTest, TranslucentItemsBlendOverWhatIsBehind) {
 TEST_F(GlRendererTest, OverlayViewDrawsItsOwnCameraInItsCorner) {
     RenderFrame f = plainFrame();
     f.items.push_back(
-        item(PrimitiveShape::Box, {0, -50, 0}, {1, 1, 0, 1}, {4, 1, 4}));  // under the map camera
+        item(PrimitiveShape::Box, {0, 0, 20}, {1, 0, 0, 1}, {200, 200, 1}));  // a red wall ahead
+    f.items.push_back(
+        item(PrimitiveShape::Box, {0, -50, 0}, {1, 1, 0, 1}, {0.5f, 1, 0.5f}));  // under the map
     RenderView map;
     map.rect = {0.75f, 0.0f, 0.25f, 0.25f};  // bottom-right corner
     map.orthographic = true;
@@ -144,10 +146,24 @@ TEST_F(GlRendererTest, OverlayViewDrawsItsOwnCameraInItsCorner) {
     f.overlays.push_back(map);
     RgbImage img = render(f);
     const int w = img.width, h = img.height;
-    glm::ivec3 yellow(255, 255, 0);
-    EXPECT_THAT(pixelAt(img, w * 7 / 8, h * 7 / 8), NearColour(yellow, 2));  // centre of the corner view
-    EXPECT_THAT(pixelAt(img, w / 2, h / 2), NearColour(glm::ivec3(0, 0, 255), 2));  // main view: only sky
-    EXPECT_THAT(pixelAt(img, w * 5 / 8, h * 7 / 8), NearColour(glm::ivec3(0, 0, 255), 2));  // beside it
+    EXPECT_THAT(pixelAt(img, w * 7 / 8, h * 7 / 8), NearColour(glm::ivec3(255, 255, 0), 2));  // the map's box
+    // The map's empty ground is its own sky colour: the main view's wall must not show through it.
+    EXPECT_THAT(pixelAt(img, w * 3 / 4 + 4, h - 4), NearColour(glm::ivec3(0, 0, 255), 2));
+    EXPECT_THAT(pixelAt(img, w / 2, h / 2), NearColour(glm::ivec3(255, 0, 0), 2));  // main view
+    EXPECT_THAT(pixelAt(img, w * 3 / 4 - 4, h * 7 / 8),
+                NearColour(glm::ivec3(255, 0, 0), 2));  // beside the map
+}
+
+TEST_F(GlRendererTest, SkyBelowTheHorizonIsTheHorizonColour) {
+    // Looking down: rows under the horizon are the horizon colour; above it the gradient starts.
+    RenderFrame f = plainFrame();
+    f.sky.top = {0, 0, 1};
+    f.sky.horizon = {1, 1, 1};
+    f.main.camera.rotation = glm::angleAxis(glm::radians(20.0f), glm::vec3(1, 0, 0));  // pitched down
+    RgbImage img = render(f);
+    EXPECT_THAT(pixelAt(img, img.width / 2, img.height - 2), NearColour(glm::ivec3(255, 255, 255), 1));
+    EXPECT_THAT(pixelAt(img, img.width / 2, img.height / 2), NearColour(glm::ivec3(255, 255, 255), 1));
+    EXPECT_LT(pixelAt(img, img.width / 2, 1).x, 250) << "10 degrees above the horizon is already bluer";
 }
 
 TEST_F(GlRendererTest, OneInstancedDrawPerShapeWhateverTheCount) {
