@@ -29,6 +29,10 @@ void FreeLookCam::Awake() {
     }
 }
 
+void FreeLookCam::OnEnable() {
+    snap_ = true;
+}
+
 void FreeLookCam::SetLookAngle(float degrees) {
     lookAngle_ = std::isfinite(degrees) ? degrees : 0.0f;
     transform()->setRotation(Euler(0.0f, lookAngle_, 0.0f));
@@ -47,7 +51,9 @@ void FreeLookCam::follow(float dt) {
     if (!target) return;
     const glm::vec3 from = transform()->position();
     const glm::vec3 to = target->transform().position();
-    transform()->setPosition(from + (to - from) * std::clamp(moveSpeed * dt, 0.0f, 1.0f));
+    const bool jump = snap_ || glm::distance(from, to) > snapDistance;
+    snap_ = false;
+    transform()->setPosition(jump ? to : from + (to - from) * std::clamp(moveSpeed * dt, 0.0f, 1.0f));
 }
 
 void FreeLookCam::look() {

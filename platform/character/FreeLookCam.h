@@ -4,7 +4,9 @@
 //
 // Every frame, after everything else moved (LateUpdate):
 // - the root eases toward the target's position (`moveSpeed`: the fraction of the gap closed per
-//   second, capped at all of it);
+//   second, capped at all of it); on its first frame after being switched on, and whenever the
+//   target is more than `snapDistance` away (a level start, a respawn beside a car), it is there at
+//   once instead of sweeping across the city;
 // - "Mouse X" turns the look angle and "Mouse Y" tilts, `turnSpeed` degrees per unit (the desktop
 //   program feeds both from a mouse drag off the buttons, a finger drag and the right stick); the
 //   tilt stays between `tiltMin` degrees up and `tiltMax` degrees down; nothing turns while the
@@ -31,6 +33,7 @@ class FreeLookCam : public Component {
     Ref<GameObject> target;
     bool autoTargetPlayer = true;
     float moveSpeed = 10.0f;
+    float snapDistance = 15.0f;
     float turnSpeed = 1.5f;
     float tiltMax = 75.0f;
     float tiltMin = 45.0f;
@@ -50,6 +53,7 @@ class FreeLookCam : public Component {
 
   protected:
     void Awake() override;
+    void OnEnable() override;
     void LateUpdate() override;
 
   private:
@@ -61,6 +65,7 @@ class FreeLookCam : public Component {
     float tilt_ = 0.0f;
     glm::vec3 camOffset_{0.0f, 0.0f, -4.0f};  // the camera's resting place in the pivot's frame
     float camDistance_ = 4.0f;                // where it is now along that line
+    bool snap_ = true;                        // the next follow goes straight to the target
 };
 
 }  // namespace mb

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace mb {
@@ -104,7 +105,7 @@ TouchButton* holdButton(const std::string& name, Transform& parent, const std::s
     label->AddComponent<RectTransform>()->stretch();
     auto* text = label->AddComponent<Text>();
     text->text = caption;
-    text->fontSize = 26.0f;
+    text->fontSize = std::min(26.0f, size * 0.2f);  // the caption fits its button
     text->bold = true;
     return hold;
 }

@@ -30,6 +30,13 @@ class PlayerWorld : public GameFixture {
             box("Ground", {0.0f, -0.5f, 0.0f}, {400.0f, 1.0f, 400.0f});
             mb::GameObject* level = mb::GameObject::Create("GamePlayController");
             gpc = level->AddComponent<mb::game::GamePlayController>();
+            // One level's tables, so the controller's scene start finds its entries.
+            gpc->LevelsList = {mb::GameObject::Create("Level_0")};
+            gpc->PlayersPosition = {mb::GameObject::Create("PlayerStart_0")};
+            gpc->easyModeTask = {mb::GameObject::Create("EasyTask_0")};
+            gpc->timerList = {180.0f};
+            gpc->NoOfEnemies = {5};
+            gpc->objectivesLIst = gpc->easyModeObj = {"Walk the streets."};
             mb::GameObject* canvas = mb::GameObject::Create("Canvas");
             canvas->AddComponent<mb::Canvas>();
             mb::GameObject* bar = mb::GameObject::Create("healthImg", &canvas->transform());

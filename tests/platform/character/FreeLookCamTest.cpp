@@ -45,15 +45,23 @@ class FreeLookCamTest : public ::testing::Test {
     FreeLookCam* rig = nullptr;
 };
 
-TEST_F(FreeLookCamTest, FindsThePlayerAndEasesAfterIt) {
-    target->transform().setPosition({10.0f, 0.0f, 0.0f});
+TEST_F(FreeLookCamTest, FindsThePlayerJumpsToItAndThenEasesAfterIt) {
+    target->transform().setPosition({40.0f, 0.0f, 0.0f});  // a level's start, far from the origin
     engine.step(kFrame);
     EXPECT_EQ(rig->target.get(), target);
-    const float firstGap = glm::length(rig->transform()->position() - target->transform().position());
-    EXPECT_GT(firstGap, 1.0f) << "it eases, it does not jump";
-    EXPECT_LT(firstGap, 10.0f);
+    EXPECT_EQ(rig->transform()->position(), target->transform().position()) << "no sweep across the city";
+
+    target->transform().setPosition({50.0f, 0.0f, 0.0f});  // running
+    engine.step(kFrame);
+    const float gap = glm::length(rig->transform()->position() - target->transform().position());
+    EXPECT_GT(gap, 1.0f) << "it eases, it does not jump";
+    EXPECT_LT(gap, 10.0f);
     engine.step(kFrame, 100);
     EXPECT_NEAR(glm::length(rig->transform()->position() - target->transform().position()), 0.0f, 0.01f);
+
+    target->transform().setPosition({50.0f, 0.0f, 80.0f});  // a respawn beside a car
+    engine.step(kFrame);
+    EXPECT_EQ(rig->transform()->position(), target->transform().position());
 }
 
 TEST_F(FreeLookCamTest, MouseTurnsAndTiltsWithinItsLimits) {
