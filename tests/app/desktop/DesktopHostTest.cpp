@@ -38,7 +38,11 @@ class DesktopHostTest : public ::testing::Test {
         std::filesystem::remove_all(dir_);
         Application::clearQuitRequest();
     }
-    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) / "mb_desktop_host_test";
+    // One folder per test: CTest runs the tests of this fixture side by side, and one's TearDown
+    // must not remove the folder another is writing its screenshot into.
+    std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) /
+                                 (std::string("mb_desktop_host_test_") +
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 // The program's demo scene through the whole windowed path: engine frames, 3D, UI text, PNG.
