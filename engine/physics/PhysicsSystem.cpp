@@ -123,6 +123,7 @@ void PhysicsSystem::add(Rigidbody& r) {
     bodies_.push_back(&r);
     ++epoch_;  // its colliders become its parts at the next sync
     r.synced_ = Rigidbody::Synced{};
+    r.synced_.system = this;
     r.synced_.group = nextGroup_++;
 }
 

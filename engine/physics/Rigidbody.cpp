@@ -16,17 +16,15 @@ void Rigidbody::OnDisable() {
     if (PhysicsSystem* physics = PhysicsSystem::find()) physics->remove(*this);
 }
 
-namespace {
 // The body to push, with the rigid body's fields applied first; empty when it is not in the world.
-BodyId bodyFor(Rigidbody& r, PhysicsSystem*& physics) {
-    physics = PhysicsSystem::find();
-    return physics ? physics->syncNow(r) : BodyId{};
+BodyId Rigidbody::bodyFor(PhysicsSystem*& physics) {
+    physics = synced_.system;
+    return physics ? physics->syncNow(*this) : BodyId{};
 }
-}  // namespace
 
 void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
     PhysicsSystem* physics;
-    BodyId b = bodyFor(*this, physics);
+    BodyId b = bodyFor(physics);
     if (!b.valid()) {
         // In the world but between bodies (its collider just changed): the force waits for the next one.
         if (slot_ != SIZE_MAX) pending_.push_back({PendingForce::Kind::Force, force, glm::vec3(0.0f), mode});
@@ -37,7 +35,7 @@ void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
 
 void Rigidbody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint, ForceMode mode) {
     PhysicsSystem* physics;
-    BodyId b = bodyFor(*this, physics);
+    BodyId b = bodyFor(physics);
     if (!b.valid()) {
         if (slot_ != SIZE_MAX) pending_.push_back({PendingForce::Kind::ForceAt, force, worldPoint, mode});
         return;
@@ -50,7 +48,7 @@ void Rigidbody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worl
 
 void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
     PhysicsSystem* physics;
-    BodyId b = bodyFor(*this, physics);
+    BodyId b = bodyFor(physics);
     if (!b.valid()) {
         if (slot_ != SIZE_MAX)
             pending_.push_back({PendingForce::Kind::Torque, torque, glm::vec3(0.0f), mode});
@@ -69,18 +67,18 @@ void Rigidbody::MoveRotation(const glm::quat& rotation) {
 }
 
 glm::vec3 Rigidbody::GetPointVelocity(const glm::vec3& worldPoint) const {
-    PhysicsSystem* physics = PhysicsSystem::find();
+    PhysicsSystem* physics = synced_.system;
     if (!physics || !synced_.body.valid()) return glm::vec3(0.0f);
     return physics->world().pointVelocity(synced_.body, worldPoint);
 }
 
 bool Rigidbody::IsSleeping() const {
-    PhysicsSystem* physics = PhysicsSystem::find();
+    PhysicsSystem* physics = synced_.system;
     return physics && synced_.body.valid() && physics->world().isSleeping(synced_.body);
 }
 
 void Rigidbody::WakeUp() {
-    if (PhysicsSystem* physics = PhysicsSystem::find(); physics && synced_.body.valid())
+    if (PhysicsSystem* physics = synced_.system; physics && synced_.body.valid())
         physics->world().wakeUp(synced_.body);
 }
 

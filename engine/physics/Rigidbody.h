@@ -21,6 +21,8 @@
 
 namespace mb {
 
+class PhysicsSystem;
+
 // Axes that take no motion, in world axes.
 enum class RigidbodyConstraints : uint32_t {
     None = 0,
@@ -88,6 +90,7 @@ class Rigidbody final : public Component {
         int layer = 0;
     };
     struct Synced {
+        PhysicsSystem* system = nullptr;  // while in the world (the system outlives it there)
         BodyId body;
         std::vector<Part> parts;          // empty: the body touches nothing
         std::vector<Collider*> gathered;  // this step's parts, while syncing
@@ -99,6 +102,7 @@ class Rigidbody final : public Component {
         glm::vec3 velocity{0.0f}, angularVelocity{0.0f};
         bool fresh = true;  // props not yet given to `body`
     } synced_;
+    BodyId bodyFor(PhysicsSystem*& physics);
     std::vector<PendingForce> pending_;  // forces added before the body was made
     size_t slot_ = SIZE_MAX;
 };
