@@ -85,10 +85,7 @@ int runProgram(const AppOptions& o) {
             PlayerPrefs::setBackend(nullptr);
             return 0;
         }
-        int rc = runDesktop(o, [&engine](double) {
-            engine.tick();
-            return engine.system<RenderSystem>().gather();
-        });
+        int rc = runDesktop(o, engine);
         engine.system<AudioSystem>().setBackend(std::make_shared<RecordingAudioBackend>());  // close the device
         PlayerPrefs::Save();
         PlayerPrefs::setBackend(nullptr);  // close the store while logging still works
