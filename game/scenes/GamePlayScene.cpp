@@ -3,6 +3,7 @@
 // inspector value set.
 #include "engine/render/Render.h"
 #include "game/play/GamePlayController.h"
+#include "game/scenes/City.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/SceneHelpers.h"
 #include "game/scenes/UiKit.h"
@@ -68,7 +69,6 @@ void buildWorld(Scene& scene) {
     GameObject* sun = GameObject::Create("Sun");
     sun->transform().setRotation(LookRotation({-0.4f, -1.0f, 0.3f}));
     sun->AddComponent<Light>();
-    prop("Ground", nullptr, {0, 0, 0}, PrimitiveShape::Plane, {600, 1, 600}, {0.32f, 0.34f, 0.36f, 1});
 }
 
 // A capsule in the player's place until the character arrives; the camera rides behind it.
@@ -258,7 +258,7 @@ void buildPanels(GamePlayController& c, Transform& canvas) {
 
 }  // namespace
 
-void buildGamePlayScene(Scene& scene, const LevelSet& levels) {
+void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& city) {
     buildWorld(scene);
     buildSoundController();
 
@@ -267,6 +267,9 @@ void buildGamePlayScene(Scene& scene, const LevelSet& levels) {
     c->skymaterial = skyMaterial("NightSky", {0.02f, 0.03f, 0.08f}, {0.08f, 0.10f, 0.18f}, 160.0f);
     c->PlayerModel = buildPlayerStandIn();
     buildLevels(*c, levels);
+    // Last of the world: the city collects the navigation sources placed so far when it is built.
+    CityInfo cityInfo = buildCity(scene, city);
+    buildMinimap(scene, *c->PlayerModel, cityInfo);
 
     Transform& canvas = ui::canvas("Canvas")->transform();
     buildHud(*c, canvas);

@@ -61,6 +61,7 @@ SceneBuilder frontEndStandIn(std::string title) {
 void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir) {
     auto levels = std::make_shared<const LevelSet>(loadLevels(assetDir / kLevelsFileName));
     Debug::Log("{} levels read from {}", levels->levels.size(), (assetDir / kLevelsFileName).string());
+    auto city = std::make_shared<const CityLayout>(loadCityLayout(assetDir / kCityFileName));
 
     engine.addScene(kConsentScene, buildConsentStandIn);
     engine.addScene(kSplashScene, frontEndStandIn("METRO BRAWL"));
@@ -69,7 +70,7 @@ void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir) {
     engine.addScene(kMidLoadingScene, frontEndStandIn("LOADING"));
     engine.addScene(kLevelSelectionScene, frontEndStandIn("NEXT LEVEL"));
     engine.addScene(kLastLoadingScene, frontEndStandIn("LOADING"));
-    engine.addScene(kGamePlayScene, [levels](Scene& scene) { buildGamePlayScene(scene, *levels); });
+    engine.addScene(kGamePlayScene, [levels, city](Scene& scene) { buildGamePlayScene(scene, *levels, *city); });
 }
 
 }  // namespace mb::game

@@ -3,6 +3,7 @@
 // tests use.
 
 #include "engine/core/Engine.h"
+#include "game/scenes/CityLayout.h"
 #include "game/scenes/LevelData.h"
 
 #include <filesystem>
@@ -20,14 +21,14 @@ inline constexpr const char* kLevelSelectionScene = "levelselection";  // 5
 inline constexpr const char* kLastLoadingScene = "lastloading";        // 6
 inline constexpr const char* kGamePlayScene = "GamePlay";              // 7
 
-// Reads `assetDir`/levels.json and adds the eight scenes to the engine's build list. Throws
-// LevelDataError, with a message naming the file and the problem, when the levels file is bad.
+// Reads `assetDir`/levels.json and city.json and adds the eight scenes to the engine's build list. Throws
+// LevelDataError or CityLayoutError, with a message naming the file and the problem, when a file is bad.
 // Until the front end exists, position 0 goes straight to "GamePlay" and the other front-end scenes
 // are placeholders with a button back into play.
 void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir);
 
-// The "GamePlay" scene for a set of levels.
-void buildGamePlayScene(Scene& scene, const LevelSet& levels);
+// The "GamePlay" scene for a set of levels in a city.
+void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& city);
 
 // The surviving audio controller with its two sources and the game's clips, as a scene brings it.
 GameObject* buildSoundController();
