@@ -5,8 +5,11 @@
 #include "game/play/GamePlayController.h"
 #include "game/scenes/City.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/Pickups.h"
+#include "game/scenes/PlayerModel.h"
 #include "game/scenes/SceneHelpers.h"
 #include "game/scenes/UiKit.h"
+#include "platform/touch/TouchControls.h"
 
 #include <fmt/format.h>
 
@@ -26,63 +29,11 @@ std::shared_ptr<Material> skyMaterial(const char* name, glm::vec3 top, glm::vec3
     return m;
 }
 
-GameObject* prop(const std::string& name, Transform* parent, glm::vec3 position, PrimitiveShape shape,
-                 glm::vec3 size, glm::vec4 colour) {
-    GameObject* o = GameObject::Create(name, parent);
-    o->transform().setPosition(position);
-    auto* r = o->AddComponent<MeshRenderer>();
-    r->shape = shape;
-    r->localSize = size;
-    r->colour = colour;
-    return o;
-}
-
-// Pickups and markers until the character's pickup volumes arrive: visible, tagged, where the file says.
-void placeItems(Transform& group, const std::vector<LevelItem>& items) {
-    for (const LevelItem& item : items) {
-        const glm::vec3 p = item.position;
-        GameObject* o = nullptr;
-        switch (item.kind) {
-            case LevelItem::Kind::Coin:
-                o = prop("Coin", &group, p + glm::vec3(0, 1, 0), PrimitiveShape::Cylinder,
-                         {0.8f, 0.12f, 0.8f}, {1.0f, 0.80f, 0.15f, 1});
-                break;
-            case LevelItem::Kind::Diamond:
-                o = prop("Diamond", &group, p + glm::vec3(0, 1, 0), PrimitiveShape::Sphere,
-                         {0.7f, 0.7f, 0.7f}, {0.35f, 0.85f, 1.0f, 1});
-                break;
-            case LevelItem::Kind::Health:
-                o = prop("HealthPack", &group, p + glm::vec3(0, 0.5f, 0), PrimitiveShape::Box,
-                         {0.8f, 0.8f, 0.8f}, {0.9f, 0.15f, 0.15f, 1});
-                break;
-            case LevelItem::Kind::Marker:
-                o = prop(item.name, &group, p + glm::vec3(0, 2, 0), PrimitiveShape::Cylinder,
-                         {0.4f, 4.0f, 0.4f}, {0.4f, 0.6f, 1.0f, 1});
-                break;
-        }
-        o->tag = tagOf(item.kind);
-    }
-}
-
 void buildWorld(Scene& scene) {
     scene.skybox = skyMaterial("DaySky", {0.35f, 0.55f, 0.85f}, {0.75f, 0.85f, 0.95f}, 300.0f);
     GameObject* sun = GameObject::Create("Sun");
     sun->transform().setRotation(LookRotation({-0.4f, -1.0f, 0.3f}));
     sun->AddComponent<Light>();
-}
-
-// A capsule in the player's place until the character arrives; the camera rides behind it.
-GameObject* buildPlayerStandIn() {
-    GameObject* player = prop("PlayerModel", nullptr, {0, 0, 0}, PrimitiveShape::Capsule, {0.8f, 1.8f, 0.8f},
-                              {0.2f, 0.45f, 0.9f, 1});
-    player->tag = "Player";
-    player->GetComponent<MeshRenderer>()->localOffset = {0, 0.9f, 0};
-    GameObject* cam = GameObject::Create("Main Camera", &player->transform());
-    cam->tag = "MainCamera";
-    cam->transform().setLocalPosition({0, 3.2f, -7.0f});
-    cam->transform().setLocalRotation(Euler(15.0f, 0.0f, 0.0f));
-    cam->AddComponent<Camera>();
-    return player;
 }
 
 void buildLevels(GamePlayController& c, const LevelSet& levels) {
@@ -93,12 +44,12 @@ void buildLevels(GamePlayController& c, const LevelSet& levels) {
         const LevelDef& d = levels.levels[i];
         GameObject* group = GameObject::Create(fmt::format("Level_{}", i), &groups);
         group->SetActive(false);
-        placeItems(group->transform(), d.content);
+        placePickups(group->transform(), d.content);
         GameObject* start = GameObject::Create(fmt::format("PlayerStart_{}", i), &starts);
         start->transform().setPosition(d.playerStart);
         GameObject* task = GameObject::Create(fmt::format("EasyTask_{}", i), &tasks);
         task->SetActive(false);
-        placeItems(task->transform(), d.easyTask);
+        placePickups(task->transform(), d.easyTask);
 
         c.LevelsList.push_back(group);
         c.PlayersPosition.push_back(start);
@@ -265,7 +216,8 @@ void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& 
     GameObject* controllerObject = GameObject::Create("GamePlayController");
     auto* c = controllerObject->AddComponent<GamePlayController>();
     c->skymaterial = skyMaterial("NightSky", {0.02f, 0.03f, 0.08f}, {0.08f, 0.10f, 0.18f}, 160.0f);
-    c->PlayerModel = buildPlayerStandIn();
+    const PlayerBuild player = buildPlayerModel();
+    c->PlayerModel = player.model;
     buildLevels(*c, levels);
     // Last of the world: the city collects the navigation sources placed so far when it is built.
     CityInfo cityInfo = buildCity(scene, city);
@@ -273,6 +225,7 @@ void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& 
 
     Transform& canvas = ui::canvas("Canvas")->transform();
     buildHud(*c, canvas);
+    buildTouchControls(canvas);  // before the panels, which draw over the controls and block them
     buildPanels(*c, canvas);
 }
 
