@@ -181,28 +181,25 @@ class BareCubes {
 };
 
 template <class F>
-void runFrames(benchmark::State& state, const char* name, F&& drawOne) {
-    using Clock = std::chrono::steady_clock;
+void runFrames(benchmark::State& state, F&& drawOne) {
     for (int i = 0; i < 3; ++i) {  // warm the driver's shader and buffer caches
         drawOne();
         g_window->swap();
     }
     long frames = 0;
-    const auto start = Clock::now();
     for (auto _ : state) {
         drawOne();
         g_window->swap();
         ++frames;
     }
     glFinish();
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
 void BM_BareInstancedCubes(benchmark::State& state) {
     BareCubes bare(cubeFrame());
     glm::ivec2 px = g_window->drawableSize();
-    runFrames(state, "bare", [&] { bare.draw(px.x, px.y); });
+    runFrames(state, [&] { bare.draw(px.x, px.y); });
 }
 
 // The desktop program's whole frame: gather the UI from the engine, draw 3D with sky and fog, draw the UI.
@@ -229,7 +226,7 @@ struct FullFrame {
 void BM_RendererWithUi(benchmark::State& state) {
     FullFrame full;
     const size_t elements = full.engine.system<UISystem>().gather().size();
-    runFrames(state, "full", [&] { full.draw(); });
+    runFrames(state, [&] { full.draw(); });
     state.counters["ui_elements"] = static_cast<double>(elements);
 }
 
@@ -282,7 +279,7 @@ void BM_RendererAlone(benchmark::State& state) {
     GlRenderer renderer;
     const RenderFrame frame = cubeFrame();
     const glm::ivec2 px = g_window->drawableSize();
-    runFrames(state, "renderer", [&] { renderer.draw(frame, px.x, px.y); });
+    runFrames(state, [&] { renderer.draw(frame, px.x, px.y); });
 }
 
 // The UI pass on its own: gathering the model, building ImGui's draw lists and drawing them,
