@@ -36,6 +36,9 @@ class GamePlayController : public Component {
     Ref<GameObject> allEnemies;             // the normal-mode enemy set
     Ref<GameObject> PlayerModel;            // the player character's root
     Ref<GameObject> ObjectivePanel, PausePanel, WinPanel, FailedPanel, TaskPanel, TaskBtn, bloodImg;
+    // Action buttons the character shows while it touches a car or a door; what they do belongs to
+    // the player's action set.
+    Ref<GameObject> GetinBtn, GetOutBtn, doorOpenButton;
 
     // ---- HUD.
     Ref<Text> ObjectiveTxt;

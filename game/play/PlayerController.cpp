@@ -42,22 +42,6 @@ SoundController* sound() {
     return SoundController::instance_.get();
 }
 
-// The get-in and door buttons belong to the level controller's action set, which arrives with the
-// player's modes; until the controller has them, touching a car or a door shows no button.
-template <class C>
-GameObject* getInButton(C& c) {
-    if constexpr (requires { c.GetinBtn; })
-        return c.GetinBtn.get();
-    else
-        return nullptr;
-}
-template <class C>
-GameObject* doorButton(C& c) {
-    if constexpr (requires { c.doorOpenButton; })
-        return c.doorOpenButton.get();
-    else
-        return nullptr;
-}
 void show(GameObject* button, bool on) {
     if (button) button->SetActive(on);
 }
@@ -124,11 +108,11 @@ void PlayerController::entered(GameObject& other) {
     }
     if (other.CompareTag("DoorInside")) {
         doorObj = self;
-        if (gpc) show(doorButton(*gpc), true);
+        if (gpc) show(gpc->doorOpenButton.get(), true);
     }
     if (other.CompareTag("Drive")) {
         SelectVehicle = self;
-        if (gpc) show(getInButton(*gpc), true);
+        if (gpc) show(gpc->GetinBtn.get(), true);
         if (SoundController* s = sound()) s->CheckPointSound();
     }
     if (other.CompareTag("EnimyPunch")) {
@@ -156,8 +140,8 @@ void PlayerController::entered(GameObject& other) {
 }
 
 void PlayerController::left(GameObject& other) {
-    if (other.CompareTag("DoorInside") && gpc) show(doorButton(*gpc), false);
-    if (other.CompareTag("Drive") && gpc) show(getInButton(*gpc), false);
+    if (other.CompareTag("DoorInside") && gpc) show(gpc->doorOpenButton.get(), false);
+    if (other.CompareTag("Drive") && gpc) show(gpc->GetinBtn.get(), false);
     if (other.CompareTag("AI"))
         if (auto* car = other.GetComponentInParent<TrafficVehicleAI>()) car->StartVehicle();
 }

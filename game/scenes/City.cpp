@@ -482,9 +482,10 @@ GameObject* buildMinimap(Scene& scene, GameObject& follow, const CityInfo& city)
     cam->transform().setRotation(Euler(90, 0, 0));
     cam->AddComponent<Camera>();
     cam->AddComponent<minimap::MinimapView>([](minimap::MinimapView& v) {
-        // The HUD's top right, under the pause button and the ammunition strip: 240 x 240 of the
-        // 1280 x 720 layout, 24 from the right edge and 160 from the top.
-        v.rect = {1016.0f / 1280.0f, 320.0f / 720.0f, 240.0f / 1280.0f, 240.0f / 720.0f};
+        // The HUD's top right, under the pause button and the ammunition strip and clear of the
+        // jump and crouch buttons: 200 x 200 of the 1280 x 720 layout, 24 from the right edge and
+        // 156 from the top.
+        v.rect = {1056.0f / 1280.0f, 364.0f / 720.0f, 200.0f / 1280.0f, 200.0f / 720.0f};
     });
     cam->AddComponent<MyMinimap>([&](MyMinimap& m) { m.Player = &follow; });
     minimap::addIcon(follow, {3.0f, 3.0f}, {1.0f, 0.85f, 0.1f, 1});

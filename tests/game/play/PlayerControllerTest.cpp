@@ -177,23 +177,27 @@ TEST_F(PlayerControllerTest, TheLastCarTouchedIsTheOneSelectedEvenAfterLeavingIt
     EXPECT_EQ(pc().SelectVehicle.get(), second);
 }
 
-TEST_F(PlayerControllerTest, TheGetInButtonFollowsTheDriveTrigger) {
+TEST_F(PlayerControllerTest, TheGetInAndDoorButtonsFollowTheirTriggers) {
     build();
-    // The button belongs to the level controller's action set, which comes with the player's modes.
-    [&](auto& level) {
-        if constexpr (requires { level.GetinBtn; }) {
-            GameObject* button = GameObject::Create("GetinBtn");
-            button->SetActive(false);
-            level.GetinBtn = button;
-            GameObject* car = volume("Car", "Drive");
-            touch(car);
-            EXPECT_TRUE(button->activeSelf());
-            leave(car);
-            EXPECT_FALSE(button->activeSelf());
-        } else {
-            GTEST_SKIP() << "the level controller has no GetinBtn yet";
-        }
-    }(*gpc);
+    GameObject* getIn = GameObject::Create("GetinBtn");
+    GameObject* doorButton = GameObject::Create("doorOpenButton");
+    getIn->SetActive(false);
+    doorButton->SetActive(false);
+    gpc->GetinBtn = getIn;
+    gpc->doorOpenButton = doorButton;
+
+    GameObject* car = volume("Car", "Drive");
+    touch(car);
+    EXPECT_TRUE(getIn->activeSelf());
+    leave(car);
+    EXPECT_FALSE(getIn->activeSelf());
+
+    GameObject* door = volume("Door", "DoorInside");
+    touch(door);
+    EXPECT_TRUE(doorButton->activeSelf());
+    leave(door);
+    EXPECT_FALSE(doorButton->activeSelf());
+    EXPECT_FALSE(getIn->activeSelf());
 }
 
 TEST_F(PlayerControllerTest, ADoorTriggerIsRemembered) {
