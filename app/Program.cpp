@@ -62,6 +62,11 @@ int runProgram(const AppOptions& o) {
         clock = std::make_unique<VirtualClock>();
     else
         clock = std::make_unique<WallClock>();
+    // Without a display say so before anything else opens a device (the sound library complains).
+    if (!o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        Debug::LogError("no display: set DISPLAY or run with --headless");
+        return 1;
+    }
     Engine engine(std::move(clock));
     // Headless runs keep the engine's silent recording backend; a window gets the sound device.
     if (!o.headless) engine.system<AudioSystem>().setBackend(std::make_shared<SdlMixerAudioBackend>(soundDirectory()));
