@@ -4,9 +4,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <spdlog/sinks/base_sink.h>
 
-#include "engine/core/Log.h"
+#include "support/LogCapture.h"
+#include "support/TempDir.h"
 
 #include <algorithm>
 #include <chrono>
@@ -31,46 +31,8 @@ inline std::filesystem::path generatedSoundDir() {
     return std::filesystem::path(MB_GENERATED_DIR) / "sounds";
 }
 
-// Listens to the program's logger while alive.
-class LogCapture {
-  public:
-    LogCapture() : sink_(std::make_shared<Sink>()) { log::get().sinks().push_back(sink_); }
-    ~LogCapture() {
-        auto& sinks = log::get().sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    // Warnings whose text contains `part`.
-    int warningsWith(std::string_view part) const {
-        int count = 0;
-        for (const auto& [level, text] : sink_->lines())
-            if (level == spdlog::level::warn && text.find(part) != std::string::npos) ++count;
-        return count;
-    }
-    int warnings() const { return warningsWith(""); }
-
-  private:
-    class Sink final : public spdlog::sinks::base_sink<std::mutex> {
-      public:
-        std::vector<std::pair<spdlog::level::level_enum, std::string>> lines() {
-            std::lock_guard lock(mutex_);
-            return lines_;
-        }
-
-      protected:
-        void sink_it_(const spdlog::details::log_msg& msg) override {
-            lines_.emplace_back(msg.level, std::string(msg.payload.data(), msg.payload.size()));
-        }
-        void flush_() override {}
-
-      private:
-        std::vector<std::pair<spdlog::level::level_enum, std::string>> lines_;
-    };
-
-    std::shared_ptr<Sink> sink_;
-};
+using mbtest::LogCapture;
+using mbtest::TempDir;
 
 // A WAV file decoded by SDL itself, not by our generator's writer.
 struct WavFile {
@@ -120,26 +82,6 @@ inline std::vector<std::int16_t> sineCycles(int samplesPerCycle, int cycles, dou
                         std::sin(2.0 * std::numbers::pi * static_cast<double>(i) / samplesPerCycle)));
     return s;
 }
-
-// A folder of its own for a test's clips, removed afterwards.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mb_audio_XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv {

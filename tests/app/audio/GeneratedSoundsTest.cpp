@@ -87,7 +87,7 @@ TEST_P(GeneratedClip, LoadsThroughTheMixerWithItsLength) {
     ASSERT_NE(clip.id, 0);
     EXPECT_EQ(clip.name, GetParam());
     EXPECT_NEAR(clip.length, expected_.seconds, 0.003);
-    EXPECT_EQ(logs.warningsWith(GetParam()), 0);
+    EXPECT_EQ(logs.count(spdlog::level::warn, GetParam()), 0);
 }
 
 TEST_P(GeneratedClip, WaveformIsInRangeWithoutClippingOrOffset) {

@@ -38,25 +38,25 @@ class MixerBackendTest : public ::testing::Test {
 TEST_F(MixerBackendTest, MissingOrBadClipIsIdZeroWithAWarningAndPlaysAsNothing) {
     for (const char* name : {"no_such_clip", "../sounds/menu_music", "sub/menu_music", "no_such_clip.ogg"}) {
         SCOPED_TRACE(name);
-        const int before = logs_.warningsWith(name);
+        const int before = logs_.count(spdlog::level::warn, name);
         const AudioClipData clip = backend_->load(name);
         EXPECT_EQ(clip.id, 0);
         EXPECT_EQ(clip.length, 0.0f);
-        EXPECT_EQ(logs_.warningsWith(name), before + 1);
+        EXPECT_EQ(logs_.count(spdlog::level::warn, name), before + 1);
     }
-    const int beforeEmpty = logs_.warnings();
+    const int beforeEmpty = logs_.count(spdlog::level::warn);
     EXPECT_EQ(backend_->load("").id, 0);
-    EXPECT_EQ(logs_.warnings(), beforeEmpty + 1);
+    EXPECT_EQ(logs_.count(spdlog::level::warn), beforeEmpty + 1);
 
     // Playing what failed to load says so, once per clip rather than once per shot.
     const AudioClipData missing = backend_->load("no_such_clip");
-    const int beforePlays = logs_.warningsWith("not loaded");
+    const int beforePlays = logs_.count(spdlog::level::warn, "not loaded");
     backend_->play(1, missing, 1.0f, true, false);
     backend_->playOneShot(missing, 1.0f);
     backend_->playOneShot(missing, 1.0f);
     EXPECT_FALSE(backend_->isPlaying(1));
     EXPECT_EQ(Mix_Playing(-1), 0);
-    EXPECT_EQ(logs_.warningsWith("not loaded"), beforePlays + 1);
+    EXPECT_EQ(logs_.count(spdlog::level::warn, "not loaded"), beforePlays + 1);
 }
 
 TEST_F(MixerBackendTest, LoadingAgainGivesTheSameClip) {
@@ -131,7 +131,7 @@ TEST_F(MixerBackendTest, OneShotsOverlapAndNeverCutTheMusicOrAVoice) {
     EXPECT_EQ(Mix_Playing(-1), SdlMixerAudioBackend::kChannels);
     EXPECT_TRUE(backend_->isPlaying(1));
     EXPECT_TRUE(backend_->isPlaying(2));
-    EXPECT_EQ(logs_.warningsWith("dropped"), 0);
+    EXPECT_EQ(logs_.count(spdlog::level::warn, "dropped"), 0);
 }
 
 // Clips written by the test, read back from the mixer's final output.
@@ -211,8 +211,8 @@ TEST(MixerBackendFallback, NoDeviceMeansSilentDriverAndOneWarning) {
     test::ScopedEnv driver("SDL_AUDIODRIVER", "no_such_driver");
     test::LogCapture logs;
     SdlMixerAudioBackend backend(test::generatedSoundDir());
-    EXPECT_EQ(logs.warnings(), 1);
-    EXPECT_EQ(logs.warningsWith("no sound device"), 1);
+    EXPECT_EQ(logs.count(spdlog::level::warn), 1);
+    EXPECT_EQ(logs.count(spdlog::level::warn, "no sound device"), 1);
     ASSERT_TRUE(backend.mixing());
     EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
 
@@ -225,7 +225,7 @@ TEST(MixerBackendFallback, NoDeviceMeansSilentDriverAndOneWarning) {
     EXPECT_TRUE(backend.isPlaying(1));
     backend.stop(1);
     EXPECT_FALSE(backend.isPlaying(1));
-    EXPECT_EQ(logs.warnings(), 1);
+    EXPECT_EQ(logs.count(spdlog::level::warn), 1);
 }
 
 TEST(MixerBackendLifetime, OnlyOneBackendAtATime) {
@@ -241,7 +241,7 @@ TEST(MixerBackendLifetime, OnlyOneBackendAtATime) {
 TEST(MixerBackendFolder, MissingSoundFolderIsReportedAtOnce) {
     test::LogCapture logs;
     SdlMixerAudioBackend backend("/nonexistent/metro-brawl-sounds");
-    EXPECT_EQ(logs.warningsWith("/nonexistent/metro-brawl-sounds"), 1);
+    EXPECT_EQ(logs.count(spdlog::level::warn, "/nonexistent/metro-brawl-sounds"), 1);
     EXPECT_EQ(backend.load("menu_music").id, 0);
 }
 

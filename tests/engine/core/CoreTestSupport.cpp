@@ -50,47 +50,6 @@ mb::GameObject* recorded(const std::string& label, RecordedSpec spec) {
     return o;
 }
 
-class LogCapture::Sink final : public spdlog::sinks::base_sink<std::mutex> {
-  public:
-    std::vector<Line> lines() {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-  protected:
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-        lines_.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size())});
-    }
-    void flush_() override {}
-
-  private:
-    std::vector<Line> lines_;
-};
-
-LogCapture::LogCapture() : sink_(std::make_shared<Sink>()) {
-    mb::log::get().sinks().push_back(sink_);
-}
-
-LogCapture::~LogCapture() {
-    auto& sinks = mb::log::get().sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-}
-
-std::vector<LogCapture::Line> LogCapture::lines() const {
-    return sink_->lines();
-}
-
-int LogCapture::count(spdlog::level::level_enum level, std::initializer_list<std::string_view> parts) const {
-    int n = 0;
-    for (const Line& l : lines()) {
-        if (l.level != level) continue;
-        if (std::all_of(parts.begin(), parts.end(),
-                        [&](std::string_view p) { return l.text.find(p) != std::string::npos; }))
-            ++n;
-    }
-    return n;
-}
-
 bool stepUntil(mb::Engine& engine, const std::function<bool()>& done, int maxFrames, double dt) {
     for (int i = 0; i < maxFrames; ++i) {
         if (done()) return true;

@@ -1,14 +1,11 @@
 #pragma once
 // Shared pieces of the engine-core suites: a journal that components write their hooks into, a
-// recording component, a log capture on the "metrobrawl" logger, and frame helpers.
+// recording component, the shared log capture, and frame helpers.
 
 #include "engine/Engine.h"
-
-#include <spdlog/sinks/base_sink.h>
+#include "support/LogCapture.h"
 
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,27 +48,6 @@ struct RecordedSpec {
     mb::Transform* parent = nullptr;
 };
 mb::GameObject* recorded(const std::string& label, RecordedSpec spec = {});
-
-// Log lines written to the "metrobrawl" logger while it lives.
-class LogCapture {
-  public:
-    LogCapture();
-    ~LogCapture();
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    struct Line {
-        spdlog::level::level_enum level;
-        std::string text;
-    };
-    std::vector<Line> lines() const;
-    // Lines at `level` whose text contains every one of `parts`.
-    int count(spdlog::level::level_enum level, std::initializer_list<std::string_view> parts) const;
-
-  private:
-    class Sink;
-    std::shared_ptr<Sink> sink_;
-};
 
 // Names parameterised cases after their `name` field.
 struct ParamName {

@@ -3,7 +3,6 @@
 
 #include "engine/Engine.h"
 #include "engine/core/Layers.h"
-#include "engine/core/Log.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/MeshCollider.h"
@@ -12,14 +11,15 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/physics/SpringJoint.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -525,17 +525,12 @@ struct BadCase {
 
 class BadComponentInput : public Scene3D, public ::testing::WithParamInterface<BadCase> {
   protected:
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink =
-        std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256);
+    std::optional<mbtest::LogCapture> logs;  // from SetUp to TearDown, as the case runs
     void SetUp() override {
         Scene3D::SetUp();
-        sink->set_level(spdlog::level::warn);
-        log::get().sinks().push_back(sink);
+        logs.emplace();
     }
-    void TearDown() override {
-        auto& sinks = log::get().sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink), sinks.end());
-    }
+    void TearDown() override { logs.reset(); }
 };
 
 TEST_P(BadComponentInput, WarnsOnceAndTheSceneGoesOn) {
@@ -543,9 +538,9 @@ TEST_P(BadComponentInput, WarnsOnceAndTheSceneGoesOn) {
     body(crate);
     GetParam().make(crate);
     run(3.0f);
-    auto warnings = sink->last_formatted();
-    EXPECT_GE(warnings.size(), 1u) << "a warning says what was wrong";
-    EXPECT_LE(warnings.size(), 2u) << "not one at every step";
+    const int warnings = logs->atLeast(spdlog::level::warn);
+    EXPECT_GE(warnings, 1) << "a warning says what was wrong";
+    EXPECT_LE(warnings, 2) << "not one at every step";
     EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f) << "the crate still lands";
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));

@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the game suites: the source tree's assets, a fresh engine with an in-memory store
-// and the silent audio recorder, a log capture, and the interstitial requests the level asked for.
+// and the silent audio recorder, the shared log capture, and the interstitial requests the level asked for.
 
 #include "engine/Engine.h"
 #include "engine/audio/Audio.h"
@@ -9,9 +9,9 @@
 #include "engine/ui/UI.h"
 #include "game/ads/AdsHandler.h"
 #include "game/play/GamePlayController.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -37,32 +37,6 @@ inline std::filesystem::path assetDir() {
     ADD_FAILURE() << "no assets/levels.json above " << fs::current_path(ec) << "; set MB_ASSET_DIR";
     return {};
 }
-
-// What the "metrobrawl" logger writes while it lives.
-class LogCapture {
-  public:
-    LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(512)) {
-        mb::log::get().sinks().push_back(sink_);
-    }
-    ~LogCapture() {
-        auto& sinks = mb::log::get().sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    int count(spdlog::level::level_enum level, std::string_view text) const {
-        int n = 0;
-        for (const auto& msg : sink_->last_raw())
-            if (msg.level == level &&
-                std::string_view(msg.payload.data(), msg.payload.size()).find(text) != std::string_view::npos)
-                ++n;
-        return n;
-    }
-
-  private:
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-};
 
 // A fresh engine on a virtual clock, an empty in-memory store, the recording audio backend, the
 // level controller's static fields as at program start, and a record of interstitial requests.

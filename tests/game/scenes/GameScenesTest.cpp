@@ -6,8 +6,7 @@
 #include "engine/prefs/SqlitePrefs.h"
 #include "game/play/GameTestSupport.h"
 #include "game/scenes/GameScenes.h"
-
-#include <stdlib.h>
+#include "support/TempDir.h"
 
 using mb::PlayerPrefs;
 using mb::Rect;
@@ -115,24 +114,10 @@ TEST_F(Scenes, EveryPanelKeepsItsButtonsOnItsCardAndAPanelBlocksTheHud) {
 
 // ---------------------------------------------------------------- a whole run
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "mb-run-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-    std::filesystem::path path;
-};
-
 TEST(WholeRun, WinALevelLoseTheNextAndKeepTheProgressOnDisk) {
-    TempDir dir;
+    mbtest::TempDir dir;
     {
-        mb::PrefsOpenResult opened = mb::openPrefsStore(dir.path);
+        mb::PrefsOpenResult opened = mb::openPrefsStore(dir.path());
         ASSERT_TRUE(opened.store) << opened.error;
         PlayerPrefs::setBackend(std::shared_ptr<mb::PrefsBackend>(std::move(opened.store)));
         GamePlayController::KillCounter = GamePlayController::collectCoins = 0;
@@ -186,7 +171,7 @@ TEST(WholeRun, WinALevelLoseTheNextAndKeepTheProgressOnDisk) {
         PlayerPrefs::setBackend(nullptr);  // closes the store
     }
 
-    auto reopened = mb::SqlitePrefs::open(dir.path / mb::kPrefsFileName);
+    auto reopened = mb::SqlitePrefs::open(dir.path() / mb::kPrefsFileName);
     ASSERT_TRUE(reopened.store) << reopened.error;
     auto key = [&](const char* k) { return reopened.store->get(k).value_or(-1); };
     EXPECT_EQ(key("Level"), 1);

@@ -9,12 +9,9 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "platform/character/ThirdPersonCharacter.h"
+#include "support/LogCapture.h"
 
-#include <spdlog/sinks/ringbuffer_sink.h>
-
-#include <algorithm>
 #include <memory>
-#include <string_view>
 
 namespace mb::chartest {
 
@@ -78,30 +75,6 @@ inline GameObject* ground() {
     return box("Ground", {0.0f, -0.5f, 0.0f}, {200.0f, 1.0f, 200.0f});
 }
 
-// Records what the engine's logger says while it is alive.
-class LogCapture {
-  public:
-    LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
-        log::get().sinks().push_back(sink_);
-    }
-    ~LogCapture() {
-        auto& sinks = log::get().sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    int count(spdlog::level::level_enum level, std::string_view text = {}) const {
-        int n = 0;
-        for (const auto& msg : sink_->last_raw()) {
-            const std::string_view payload(msg.payload.data(), msg.payload.size());
-            if (msg.level == level && payload.find(text) != std::string_view::npos) ++n;
-        }
-        return n;
-    }
-
-  private:
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-};
+using mbtest::LogCapture;
 
 }  // namespace mb::chartest

@@ -5,11 +5,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Log.h"
+#include "support/LogCapture.h"
 
-#include <spdlog/sinks/ringbuffer_sink.h>
-
-#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,31 +49,7 @@ class EventRecorder : public Component {
     void note(std::string what) { (calls ? *calls : own).push_back(name() + ":" + what); }
 };
 
-// Records what the engine's logger says while it is alive.
-class LogCapture {
-  public:
-    LogCapture() : sink_(std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(256)) {
-        log::get().sinks().push_back(sink_);
-    }
-    ~LogCapture() {
-        auto& sinks = log::get().sinks();
-        sinks.erase(std::remove(sinks.begin(), sinks.end(), sink_), sinks.end());
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    int count(spdlog::level::level_enum level, std::string_view text = {}) const {
-        int n = 0;
-        for (const auto& msg : sink_->last_raw()) {
-            const std::string_view payload(msg.payload.data(), msg.payload.size());
-            if (msg.level == level && payload.find(text) != std::string_view::npos) ++n;
-        }
-        return n;
-    }
-
-  private:
-    std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_;
-};
+using mbtest::LogCapture;
 
 inline std::shared_ptr<AnimationClip> clip(std::string name, float length, bool loop) {
     return std::make_shared<AnimationClip>(std::move(name), length, loop);
