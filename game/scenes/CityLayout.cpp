@@ -1,13 +1,13 @@
 #include "game/scenes/CityLayout.h"
 
+#include "game/scenes/JsonRead.h"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 
 namespace mb::game {
 
@@ -247,13 +247,8 @@ bool CityLayout::isPark(int column, int row) const {
 
 CityLayout parseCityLayout(std::string_view text, const std::string& source) {
     json root;
-    try {
-        root = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        std::string what = e.what();
-        if (auto at = what.find("parse error"); at != std::string::npos) what = what.substr(at);
-        throw CityLayoutError(fmt::format("{}: not valid JSON ({})", source, what));
-    }
+    if (std::string problem = parseJson(text, root); !problem.empty())
+        throw CityLayoutError(fmt::format("{}: {}", source, problem));
     const Node top{source, root, ""};
     top.expectObject(
         {"seed", "grid", "sidewalk", "buildings", "furniture", "parks", "levels", "traffic", "parkedCars"});
@@ -274,16 +269,10 @@ CityLayout parseCityLayout(std::string_view text, const std::string& source) {
 }
 
 CityLayout loadCityLayout(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        throw CityLayoutError(fmt::format("{}: does not exist", file.string()));
-    if (!std::filesystem::is_regular_file(file, ec))
-        throw CityLayoutError(fmt::format("{}: is not a file", file.string()));
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw CityLayoutError(fmt::format("{}: cannot be opened for reading", file.string()));
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return parseCityLayout(buffer.str(), file.string());
+    std::string text;
+    if (std::string problem = readTextFile(file, text); !problem.empty())
+        throw CityLayoutError(fmt::format("{}: {}", file.string(), problem));
+    return parseCityLayout(text, file.string());
 }
 
 }  // namespace mb::game

@@ -2,13 +2,12 @@
 
 #include "engine/core/Log.h"
 #include "game/play/SavedKeys.h"
+#include "game/scenes/JsonRead.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace mb::game {
 
@@ -110,14 +109,7 @@ LevelDef levelFrom(const Reader& r, const json& o) {
 
 LevelSet parseLevels(std::string_view text, const std::string& source) {
     json root;
-    try {
-        root = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        // nlohmann's text starts with its own tag; keep the part that says where and why.
-        std::string what = e.what();
-        if (auto at = what.find("parse error"); at != std::string::npos) what = what.substr(at);
-        fail(source, fmt::format("not valid JSON ({})", what));
-    }
+    if (std::string problem = parseJson(text, root); !problem.empty()) fail(source, problem);
     if (!root.is_object() || !root.contains("levels") || !root["levels"].is_array())
         fail(source, "expected an object with a \"levels\" list");
     const json& list = root["levels"];
@@ -134,14 +126,9 @@ LevelSet parseLevels(std::string_view text, const std::string& source) {
 }
 
 LevelSet loadLevels(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) fail(file.string(), "does not exist");
-    if (!std::filesystem::is_regular_file(file, ec)) fail(file.string(), "is not a file");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) fail(file.string(), "cannot be opened for reading");
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return parseLevels(buffer.str(), file.string());
+    std::string text;
+    if (std::string problem = readTextFile(file, text); !problem.empty()) fail(file.string(), problem);
+    return parseLevels(text, file.string());
 }
 
 const char* tagOf(LevelItem::Kind kind) {
