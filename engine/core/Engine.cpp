@@ -342,6 +342,23 @@ void Engine::step(double dt, int frames) {
     }
 }
 
+// One phase's hook on every started, enabled component of its list. The length is read first, so a
+// component added during the phase waits for the next frame; one that no longer wants the phase
+// leaves a hole that the end of the frame sweeps out.
+template <bool Component::*Wants, void (Component::*Hook)()>
+void Engine::runPhase(std::vector<Component*>& list) {
+    for (size_t i = 0, n = list.size(); i < n; ++i) {
+        Component* c = list[i];
+        if (!c) continue;
+        if (!(c->*Wants)) {
+            list[i] = nullptr;
+            listsDirty_ = true;
+            continue;
+        }
+        if (c->started_ && c->enabledCalled_) (c->*Hook)();
+    }
+}
+
 void Engine::tick() {
     const double now = clock_->now();
     const double raw = std::max(0.0, now - lastClock_);
@@ -359,31 +376,13 @@ void Engine::tick() {
     fixedSteps();
     runPendingStarts();
 
-    for (size_t i = 0, n = updateList_.size(); i < n; ++i) {
-        Component* c = updateList_[i];
-        if (!c) continue;
-        if (!c->wantsUpdate_) {
-            updateList_[i] = nullptr;
-            listsDirty_ = true;
-            continue;
-        }
-        if (c->started_ && c->enabledCalled_) c->Update();
-    }
+    runPhase<&Component::wantsUpdate_, &Component::Update>(updateList_);
 
     resumeRoutines(WaitCondition::Kind::NextFrame);
     runInvokes();
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterRoutines(time_.deltaTime);
 
-    for (size_t i = 0, n = lateList_.size(); i < n; ++i) {
-        Component* c = lateList_[i];
-        if (!c) continue;
-        if (!c->wantsLateUpdate_) {
-            lateList_[i] = nullptr;
-            listsDirty_ = true;
-            continue;
-        }
-        if (c->started_ && c->enabledCalled_) c->LateUpdate();
-    }
+    runPhase<&Component::wantsLateUpdate_, &Component::LateUpdate>(lateList_);
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterLateUpdate(time_.deltaTime);
 
     endOfFrame();
@@ -398,16 +397,7 @@ void Engine::fixedSteps() {
         ++steps;
         time_.fixedTime += dt;
         time_.inFixedStep = true;
-        for (size_t i = 0, n = fixedList_.size(); i < n; ++i) {
-            Component* c = fixedList_[i];
-            if (!c) continue;
-            if (!c->wantsFixedUpdate_) {
-                fixedList_[i] = nullptr;
-                listsDirty_ = true;
-                continue;
-            }
-            if (c->started_ && c->enabledCalled_) c->FixedUpdate();
-        }
+        runPhase<&Component::wantsFixedUpdate_, &Component::FixedUpdate>(fixedList_);
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(dt);
         resumeRoutines(WaitCondition::Kind::FixedStep);
         time_.inFixedStep = false;

@@ -171,6 +171,8 @@ private:
     void callEnable(Component& c);
     void callDisable(Component& c);
     void runPendingStarts();
+    template <bool Component::*Wants, void (Component::*Hook)()>
+    void runPhase(std::vector<Component*>& list);
     void fixedSteps();
     void resumeRoutines(WaitCondition::Kind phase);
     bool due(const WaitCondition& w, WaitCondition::Kind phase) const;
