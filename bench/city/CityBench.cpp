@@ -4,6 +4,7 @@
 //   - one frame with 50 traffic cars driving their routes on the navmesh, each frame exactly one
 //     physics step (goal: under 1 ms); beside it the same city standing still (no traffic).
 
+#include "bench/support/BenchAssets.h"
 #include "engine/Engine.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/prefs/MemoryPrefs.h"
@@ -13,18 +14,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-
 namespace {
 
-std::filesystem::path assets() {
-    if (const char* env = std::getenv("MB_ASSET_DIR"); env && *env) return env;
-    return MB_SOURCE_ASSETS;
-}
-
-struct Quiet {
-    Quiet() { mb::log::setLevel("warn"); }
-} quiet;
+using mbbench::assets;
 
 const mb::game::CityLayout& layout() {
     static const mb::game::CityLayout l = mb::game::loadCityLayout(assets() / mb::game::kCityFileName);

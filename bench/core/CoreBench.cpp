@@ -156,15 +156,21 @@ class RoutineOwner : public mb::Component {
 
 constexpr int kOwners = 100;
 
-void BM_Frame_Resume10kRoutines(benchmark::State& state) {
-    mb::Engine engine;
+// kCount routines made by `routine`, spread over kOwners objects of the running engine.
+std::vector<RoutineOwner*> startRoutines(mb::Routine (RoutineOwner::*routine)()) {
     std::vector<RoutineOwner*> owners;
     for (int i = 0; i < kOwners; ++i)
         owners.push_back(mb::GameObject::Create("R")->AddComponent<RoutineOwner>());
     for (int i = 0; i < kCount; ++i) {
         RoutineOwner* o = owners[static_cast<size_t>(i % kOwners)];
-        o->StartCoroutine(o->everyFrame());
+        o->StartCoroutine((o->*routine)());
     }
+    return owners;
+}
+
+void BM_Frame_Resume10kRoutines(benchmark::State& state) {
+    mb::Engine engine;
+    const std::vector<RoutineOwner*> owners = startRoutines(&RoutineOwner::everyFrame);
     engine.step();
     for (auto _ : state) engine.step();
     long total = 0;
@@ -177,13 +183,7 @@ BENCHMARK(BM_Frame_Resume10kRoutines)->Unit(benchmark::kMicrosecond);
 // 10,000 routines waiting, none of them due: what the scheduler pays just to look.
 void BM_Frame_10kRoutinesNotDue(benchmark::State& state) {
     mb::Engine engine;
-    std::vector<RoutineOwner*> owners;
-    for (int i = 0; i < kOwners; ++i)
-        owners.push_back(mb::GameObject::Create("R")->AddComponent<RoutineOwner>());
-    for (int i = 0; i < kCount; ++i) {
-        RoutineOwner* o = owners[static_cast<size_t>(i % kOwners)];
-        o->StartCoroutine(o->longWait());
-    }
+    startRoutines(&RoutineOwner::longWait);
     engine.step();
     for (auto _ : state) engine.step();
 }

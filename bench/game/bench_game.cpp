@@ -1,6 +1,7 @@
 // The "GamePlay" scene: from a load request to its first frame run (goal: under 50 ms without
 // navigation baking), and one frame of the scene standing idle with the HUD up (goal: under 0.1 ms).
 
+#include "bench/support/BenchAssets.h"
 #include "engine/Engine.h"
 #include "engine/prefs/MemoryPrefs.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -10,18 +11,9 @@
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
 
-#include <cstdlib>
-
 namespace {
 
-std::filesystem::path assets() {
-    if (const char* env = std::getenv("MB_ASSET_DIR"); env && *env) return env;
-    return MB_SOURCE_ASSETS;
-}
-
-struct Quiet {
-    Quiet() { mb::log::setLevel("warn"); }
-} quiet;
+using mbbench::assets;
 
 void BM_GamePlayBuildToFirstFrame(benchmark::State& state) {
     mb::PlayerPrefs::setBackend(std::make_shared<mb::MemoryPrefs>());

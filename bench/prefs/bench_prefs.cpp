@@ -42,14 +42,21 @@ class ScratchDir {
     fs::path path_;
 };
 
-void PlayerPrefsSetInt_Sqlite(benchmark::State& state) {
-    ScratchDir dir;
+// Puts PlayerPrefs on the game's SQLite store in `dir`; false, with the benchmark skipped, if it
+// cannot be opened.
+bool useStoreIn(const ScratchDir& dir, benchmark::State& state) {
     auto opened = mb::openPrefsStore(dir.path());
     if (!opened.store) {
         state.SkipWithError(opened.error.c_str());
-        return;
+        return false;
     }
     mb::PlayerPrefs::setBackend(std::move(opened.store));
+    return true;
+}
+
+void PlayerPrefsSetInt_Sqlite(benchmark::State& state) {
+    ScratchDir dir;
+    if (!useStoreIn(dir, state)) return;
     int i = 0;
     for (auto _ : state) {
         mb::PlayerPrefs::SetInt(kKeys[i & 7], i);
@@ -110,12 +117,7 @@ BENCHMARK(RawSqliteUpsert);
 
 void PlayerPrefsGetInt_Sqlite(benchmark::State& state) {
     ScratchDir dir;
-    auto opened = mb::openPrefsStore(dir.path());
-    if (!opened.store) {
-        state.SkipWithError(opened.error.c_str());
-        return;
-    }
-    mb::PlayerPrefs::setBackend(std::move(opened.store));
+    if (!useStoreIn(dir, state)) return;
     for (const char* key : kKeys) mb::PlayerPrefs::SetInt(key, 1);
     int i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(mb::PlayerPrefs::GetInt(kKeys[i++ & 7]));
