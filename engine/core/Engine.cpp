@@ -125,6 +125,11 @@ bool Engine::loadSceneNow(int buildIndex) {
         Debug::LogError("no scene at build position {} (the build list has {})", buildIndex, sceneCount());
         return false;
     }
+    buildNow(buildIndex);
+    return true;
+}
+
+void Engine::buildNow(int buildIndex) {
     auto scene = build(buildIndex);
     for (LoadStep& step : scene->loadSteps_) {
         std::atomic<float> progress{0.0f};
@@ -132,7 +137,6 @@ bool Engine::loadSceneNow(int buildIndex) {
         if (step.finish) step.finish();
     }
     activate(std::move(scene));
-    return true;
 }
 
 bool Engine::requestLoad(int buildIndex) {
@@ -410,13 +414,7 @@ void Engine::endOfFrame() {
     if (pendingLoad_) {
         int index = *pendingLoad_;
         pendingLoad_.reset();
-        auto scene = build(index);
-        for (LoadStep& step : scene->loadSteps_) {
-            std::atomic<float> progress{0.0f};
-            if (step.work) step.work(progress);
-            if (step.finish) step.finish();
-        }
-        activate(std::move(scene));
+        buildNow(index);
     }
     advanceAsync();
     if (listsDirty_) compactLists();

@@ -164,6 +164,8 @@ private:
     };
 
     std::unique_ptr<Scene> build(int buildIndex);
+    // Builds the scene, runs its load steps here and now, and makes it the active one.
+    void buildNow(int buildIndex);
     void activate(std::unique_ptr<Scene> scene);
     void unloadActive();
     void awakenScene(Scene& scene);
