@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 preset=${MB_PRESET:-release}
-cmake --preset "$preset" >/dev/null
+# Benchmarks are not tests: scripts/bench.sh builds and runs them.
+cmake --preset "$preset" -DMB_BUILD_BENCH=OFF >/dev/null
 cmake --build --preset "$preset"
 if [ -n "${DISPLAY:-}" ]; then
   ctest --preset "$preset" -j "$(nproc)"
