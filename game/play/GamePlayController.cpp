@@ -3,7 +3,10 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/prefs/PlayerPrefs.h"
+#include "platform/character/FreeLookCam.h"
+#include "platform/character/ThirdPersonCharacter.h"
 #include "game/ads/AdsHandler.h"
+#include "game/play/PlayerController.h"
 #include "game/play/SavedKeys.h"
 #include "game/play/SoundController.h"
 
@@ -54,6 +57,10 @@ const T* GamePlayController::entry(const std::vector<T>& table, const char* tabl
 
 void GamePlayController::Start() {
     if (PlayerPrefs::GetInt(keys::Night, 0) == 1) RenderSettings::setSkybox(skymaterial);
+
+    pc = Engine::current().FindObjectOfType<PlayerController>();
+    tpc = Engine::current().FindObjectOfType<ThirdPersonCharacter>();
+    flc = Engine::current().FindObjectOfType<FreeLookCam>();
 
     level = keys::ReadLevel();
     if (auto* group = entry(LevelsList, "LevelsList")) setActive(*group, true);

@@ -17,7 +17,14 @@
 #include <string>
 #include <vector>
 
+namespace mb {
+class ThirdPersonCharacter;
+class FreeLookCam;
+}  // namespace mb
+
 namespace mb::game {
+
+class PlayerController;
 
 class GamePlayController : public Component {
     MB_COMPONENT(GamePlayController)
@@ -99,6 +106,10 @@ class GamePlayController : public Component {
     int totalBullets = 36;
     int remainingBullets = 0;
     SceneInfo scene;
+    // The companions found at scene start; the player's modes and actions drive them.
+    Ref<PlayerController> pc;
+    Ref<ThirdPersonCharacter> tpc;
+    Ref<FreeLookCam> flc;
 
     // Once won or failed a level stays so: a win pays once, a failure runs once, and neither
     // follows the other.
