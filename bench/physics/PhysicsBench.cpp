@@ -1,6 +1,7 @@
 // The physics world against bare Bullet doing the same work in the same run:
 // - one 0.02 s step with 200 awake dynamic bodies among 2,000 static boxes (a city block grid);
-// - 1,000 ray casts of 75 m through that city, from shoulder height in all directions.
+// - 1,000 ray casts of 75 m through that city, from shoulder height in all directions (beside
+//   bare Bullet's exact GJK ray test and its default one).
 // Each is measured three ways: bare Bullet, the engine's PhysicsWorld, and the whole component
 // path (BoxCollider / Rigidbody objects, PhysicsSystem's fixed step with its transform sync and
 // write-back, Physics::Raycast). The engine's figures should stay within 1.2x of the bare ones.
@@ -13,6 +14,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -73,6 +75,11 @@ const City& city() {
     return c;
 }
 
+// Hits per pass of 1,000 rays: the same on every side, or they are not doing the same work.
+void reportHits(benchmark::State& state, int hits) {
+    state.counters["hits"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
+}
+
 // --- the engine ------------------------------------------------------------------------------
 
 struct EngineCity {
@@ -118,7 +125,7 @@ void EngineRays(benchmark::State& state) {
         for (const Ray& r : city().rays)
             if (auto h = c.world.raycast(r.origin, r.direction, kRayLength)) hits += h->distance > 0;
     }
-    benchmark::DoNotOptimize(hits);
+    reportHits(state, hits);
 }
 
 // --- the components --------------------------------------------------------------------------
@@ -167,7 +174,7 @@ void ComponentRays(benchmark::State& state) {
         for (const Ray& r : city().rays)
             if (mb::Physics::Raycast(r.origin, r.direction, hit, kRayLength)) hits += hit.distance > 0;
     }
-    benchmark::DoNotOptimize(hits);
+    reportHits(state, hits);
 }
 
 // --- bare Bullet -----------------------------------------------------------------------------
@@ -225,7 +232,10 @@ void BareStep(benchmark::State& state) {
     }
 }
 
-void BareRays(benchmark::State& state) {
+// Bullet's default ray test against convex shapes is its sub-simplex cast, off by centimetres on
+// large boxes; its GJK cast is exact on them, as the engine's closed-form tests are. BareRaysExact
+// is the same work as EngineRays, BareRays the library's default beside it.
+void bareRays(benchmark::State& state, unsigned flags) {
     BareCity c;
     int hits = 0;
     for (auto _ : state) {
@@ -234,11 +244,20 @@ void BareRays(benchmark::State& state) {
             glm::vec3 end = r.origin + glm::normalize(r.direction) * kRayLength;
             btVector3 to(end.x, end.y, end.z);
             btCollisionWorld::ClosestRayResultCallback cb(from, to);
+            cb.m_flags |= flags;
             c.world.rayTest(from, to, cb);
             hits += cb.hasHit();
         }
     }
-    benchmark::DoNotOptimize(hits);
+    reportHits(state, hits);
+}
+
+void BareRays(benchmark::State& state) {
+    bareRays(state, 0);
+}
+
+void BareRaysExact(benchmark::State& state) {
+    bareRays(state, btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest);
 }
 
 }  // namespace
@@ -247,5 +266,6 @@ BENCHMARK(BareStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(ComponentStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareRays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareRaysExact)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(ComponentRays)->Unit(benchmark::kMillisecond);

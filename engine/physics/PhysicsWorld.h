@@ -244,10 +244,13 @@ class PhysicsWorld {
     std::vector<ContactEvent> takeQueuedEnds();
 
     // Nearest hit of a ray from `origin` along `direction` (need not be unit) within `maxDistance`,
-    // on bodies whose layer is in `layerMask`. Disabled bodies, and bodies whose shape contains the
-    // origin, are skipped; so are triggers unless `hitTriggers`. Meshes are surfaces: they are hit
-    // from either side. A zero or non-finite direction, a non-finite origin or a negative or NaN
-    // distance gives no hit and a warning; an infinite distance is clamped to kMaxRayDistance.
+    // on bodies whose layer is in `layerMask`. Disabled bodies, and shapes that have the origin
+    // strictly inside them (of a compound body, just the part that has it), are skipped; so are
+    // triggers unless `hitTriggers`. A ray that starts on a surface hits it at distance 0 going in
+    // and passes it going out. Meshes are surfaces: they are hit from either side. Hits are exact
+    // (to float rounding), however large the shape. A zero or non-finite direction, a non-finite
+    // origin or a negative or NaN distance gives no hit and a warning; an infinite distance is
+    // clamped to kMaxRayDistance.
     std::optional<RayHit> raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                                   uint32_t layerMask = 0xffffffffu, bool hitTriggers = false) const;
     static constexpr float kMaxRayDistance = 100000.0f;

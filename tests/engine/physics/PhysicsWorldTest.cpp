@@ -352,6 +352,8 @@ TEST_P(Ray, HitsTheNearestAllowedCollider) {
     EXPECT_NEAR(hit->normal.z, -1.0f, 1e-3f);
 }
 
+// "...AtItsFront" starts just inside the face it would enter by, so that the face nearest to the
+// origin lies behind the ray.
 INSTANTIATE_TEST_SUITE_P(
     Cases, Ray,
     ::testing::Values(RayCase{"NearestOfTwo", {0, 1, 0}, 75, ~0u, false, 50, 4.5f},
@@ -359,12 +361,138 @@ INSTANTIATE_TEST_SUITE_P(
                       RayCase{"MissesBeyondItsLength", {0, 1, 0}, 4.4f, ~0u, false, 0, 0},
                       RayCase{"ReachesExactlyEnough", {0, 1, 0}, 4.6f, ~0u, false, 50, 4.5f},
                       RayCase{"IgnoresTheColliderItStartsIn", {0, 1, 5.2f}, 75, ~0u, false, 51, 4.3f},
+                      RayCase{"IgnoresTheBoxItStartsInAtItsFront", {0, 1, 4.6f}, 75, ~0u, false, 51, 4.9f},
+                      RayCase{"HitsTheFaceItStartsOnGoingIn", {0, 1, 4.5f}, 75, ~0u, false, 50, 0},
+                      RayCase{"LeavesTheFaceItStartsOnGoingOut", {0, 1, 5.5f}, 75, ~0u, false, 51, 4.0f},
                       RayCase{"IgnoresTheSphereItStartsIn", {0, 1, -10.2f}, 75, ~0u, false, 50, 14.7f},
                       RayCase{"IgnoresTheCapsuleItStartsIn", {0, 1, -20.2f}, 75, ~0u, false, 53, 4.7f},
                       RayCase{"HitsTriggersOnlyWhenAsked", {0, 1, 0}, 75, ~0u, true, 52, 1.5f},
                       RayCase{"NoLayerNoHit", {0, 1, 0}, 75, 0u, false, 0, 0},
                       RayCase{"InfiniteLengthIsClamped", {0, 1, 0}, kInf, ~0u, false, 50, 4.5f}),
     CaseName());
+
+// Large flat boxes (a 500 m road on a 500 m ground slab) are read exactly: a ground probe that is a
+// few centimetres out stands a character in the road or lets the ray slip past the road's edge.
+struct FlatCase {
+    const char* name;
+    glm::vec3 origin, direction;
+    uint64_t expected;
+    float surfaceY;
+};
+
+class ExactRay : public ::testing::TestWithParam<FlatCase> {
+  protected:
+    PhysicsWorld world;
+
+    void SetUp() override {
+        BodyDesc ground;
+        ground.shape = ShapeDesc::box({500, 1, 500});
+        ground.position = {0, -0.5f, 0};  // top at y = 0
+        ground.userId = 1;
+        ASSERT_TRUE(world.createBody(ground).valid());
+        BodyDesc road;
+        road.shape = ShapeDesc::box({500, 0.2f, 8});
+        road.position = {0, 0.1f, 0};  // top at y = 0.2, z from -4 to 4
+        road.userId = 2;
+        ASSERT_TRUE(world.createBody(road).valid());
+    }
+};
+
+TEST_P(ExactRay, ReadsTheTopFaceOfALargeBox) {
+    const FlatCase& c = GetParam();
+    auto hit = world.raycast(c.origin, c.direction, 20);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->userId, c.expected);
+    EXPECT_NEAR(hit->point.y, c.surfaceY, 1e-4f);
+    glm::vec3 dir = glm::normalize(c.direction);
+    EXPECT_NEAR(hit->distance, (c.origin.y - c.surfaceY) / -dir.y, 1e-4f);
+    EXPECT_NEAR(hit->normal.y, 1.0f, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Offsets, ExactRay,
+    ::testing::Values(FlatCase{"RoadAtItsMiddle", {0, 1, 0}, {0, -1, 0}, 2, 0.2f},
+                      FlatCase{"RoadOffCentre", {0.3f, 1, 0}, {0, -1, 0}, 2, 0.2f},
+                      FlatCase{"RoadFarAlong", {123.4f, 1, 1.7f}, {0, -1, 0}, 2, 0.2f},
+                      FlatCase{"RoadNearItsEnd", {-249.5f, 1, -3.9f}, {0, -1, 0}, 2, 0.2f},
+                      FlatCase{"RoadAtASlant", {10.3f, 1, 0}, {0.6f, -1, 0.2f}, 2, 0.2f},
+                      FlatCase{"GroundBesideTheRoad", {0.3f, 1, 4.1f}, {0, -1, 0}, 1, 0.0f},
+                      FlatCase{"GroundFarOut", {-201.7f, 0.5f, 180.2f}, {0, -1, 0}, 1, 0.0f}),
+    CaseName());
+
+// Curved and turned shapes are read exactly too, normals included.
+struct ShapeRayCase {
+    const char* name;
+    ShapeDesc shape;
+    glm::quat rotation;
+    glm::vec3 origin, direction, point, normal;
+};
+
+class ShapeRay : public World, public ::testing::WithParamInterface<ShapeRayCase> {};
+
+TEST_P(ShapeRay, HitsTheSurfaceWhereItIs) {
+    const ShapeRayCase& c = GetParam();
+    BodyDesc d;
+    d.shape = c.shape;
+    d.position = {0, 5, 0};
+    d.rotation = c.rotation;
+    d.userId = 40;
+    world.createBody(d);
+    auto hit = world.raycast(c.origin, c.direction, 20);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->userId, 40u);
+    EXPECT_NEAR(glm::length(hit->point - c.point), 0.0f, 1e-4f) << hit->point.x << " " << hit->point.y;
+    EXPECT_NEAR(glm::length(hit->normal - glm::normalize(c.normal)), 0.0f, 1e-4f);
+}
+
+const glm::quat kUpright{1, 0, 0, 0};
+const glm::quat kTurned45 = glm::angleAxis(0.78539816f, glm::vec3(0, 0, 1));
+const float kRoot91 = std::sqrt(0.91f), kRoot21 = std::sqrt(0.21f), kRoot2 = std::sqrt(2.0f);
+
+INSTANTIATE_TEST_SUITE_P(Shapes, ShapeRay,
+                         ::testing::Values(ShapeRayCase{"SphereOffCentre",
+                                                        ShapeDesc::sphere(1),
+                                                        kUpright,
+                                                        {0.3f, 10, 0},
+                                                        {0, -1, 0},
+                                                        {0.3f, 5 + kRoot91, 0},
+                                                        {0.3f, kRoot91, 0}},
+                                           ShapeRayCase{"CapsuleSide",
+                                                        ShapeDesc::capsule(0.5f, 3),
+                                                        kUpright,
+                                                        {-5, 5.2f, 0.2f},
+                                                        {1, 0, 0},
+                                                        {-kRoot21, 5.2f, 0.2f},
+                                                        {-kRoot21, 0, 0.2f}},
+                                           ShapeRayCase{"CapsuleCap",
+                                                        ShapeDesc::capsule(0.5f, 3),
+                                                        kUpright,
+                                                        {0.3f, 10, 0},
+                                                        {0, -1, 0},
+                                                        {0.3f, 6.4f, 0},
+                                                        {0.6f, 0.8f, 0}},
+                                           ShapeRayCase{"CapsuleLyingAlongZ",
+                                                        ShapeDesc::capsule(0.5f, 3, 2),
+                                                        kUpright,
+                                                        {0, 10, 0.7f},
+                                                        {0, -1, 0},
+                                                        {0, 5.5f, 0.7f},
+                                                        {0, 1, 0}},
+                                           ShapeRayCase{"BoxTurnedOnItsEdge",
+                                                        ShapeDesc::box({2, 2, 2}),
+                                                        kTurned45,
+                                                        {0.5f, 10, 0},
+                                                        {0, -1, 0},
+                                                        {0.5f, 5 + kRoot2 - 0.5f, 0},
+                                                        {1, 1, 0}},
+                                           ShapeRayCase{"BoxOffItsOriginAtASlant",
+                                                        ShapeDesc::box({1, 1, 1}, {3, 0, 0}),
+                                                        kUpright,
+                                                        {0, 5.2f, 0.1f},
+                                                        {1, 0, 0.1f},
+                                                        {2.5f, 5.2f, 0.35f},
+                                                        {-1, 0, 0}}),
+                         CaseName());
 
 TEST_F(World, RayFindsABodyWhereItIsNowNotWhereTheStepExpectedIt) {
     // A ball bouncing off a wall moves against the motion the step predicted for its bounds.
@@ -443,6 +571,12 @@ TEST_F(World, PartsOfOneBodyReportTheirOwnContactsHitsAndLayers) {
     hit = world.raycast({1, 10, 0}, {0, -1, 0}, 20, ~(1u << 3));
     ASSERT_TRUE(hit.has_value());
     EXPECT_EQ(hit->userId, 1000u) << "through the masked part to the ground";
+    // From inside the left ball, only that ball is passed over: the right one is hit.
+    glm::vec3 at = world.position(bell);
+    hit = world.raycast(at + glm::vec3(-1.1f, 0, 0), {1, 0, 0}, 5);
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->userId, 81u);
+    EXPECT_NEAR(hit->distance, 1.6f, 1e-2f);
 
     // The right ball goes: its contacts end (queued), the left one's carry on without a new begin.
     seen.clear();
