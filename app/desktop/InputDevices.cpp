@@ -37,6 +37,8 @@ KeyCode keyFor(SDL_Scancode code) {
             return KeyCode::Alpha2;
         case SDL_SCANCODE_3:
             return KeyCode::Alpha3;
+        case SDL_SCANCODE_F3:
+            return KeyCode::F3;
         default:
             return KeyCode::None;
     }

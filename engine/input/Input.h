@@ -16,7 +16,7 @@
 
 namespace mb {
 
-enum class KeyCode { None, Space, C, E, F, R, Q, Escape, Return, LeftShift, Tab, Alpha1, Alpha2, Alpha3, Mouse0, Mouse1 };
+enum class KeyCode { None, Space, C, E, F, R, Q, Escape, Return, LeftShift, Tab, Alpha1, Alpha2, Alpha3, Mouse0, Mouse1, F3 };
 
 class InputState final : public EngineSystem {
 public:
