@@ -10,6 +10,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/render/Render.h"
+#include "game/scenes/Autoplay.h"
 #include "game/scenes/GameScenes.h"
 
 #include <cstdio>
@@ -70,6 +71,11 @@ int runProgram(const AppOptions& o) {
     Engine engine(std::move(clock));
     // Headless runs keep the engine's silent recording backend; a window gets the sound device.
     if (!o.headless) engine.system<AudioSystem>().setBackend(std::make_shared<SdlMixerAudioBackend>(soundDirectory()));
+    if (o.autoplay) {
+        GameObject* player = GameObject::Create("Autoplay");
+        player->AddComponent<game::Autoplay>();
+        GameObject::DontDestroyOnLoad(player);
+    }
 
     try {
         registerScenes(engine, assetDirectory());

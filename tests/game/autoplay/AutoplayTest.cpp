@@ -1,0 +1,364 @@
+// The scripted player on the real gameplay scene (headless, in-memory store, recording audio), the
+// level state hash it is checked with, and the program's own --autoplay run.
+
+#include "engine/core/Layers.h"
+#include "engine/input/Input.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/render/Render.h"
+#include "game/play/GameTestSupport.h"
+#include "game/scenes/Autoplay.h"
+#include "game/scenes/GameScenes.h"
+#include "game/scenes/StateHash.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+using mb::GameObject;
+using mb::PlayerPrefs;
+using mb::game::Autoplay;
+using mb::game::GamePlayController;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+GameObject* addAutoplay() {
+    GameObject* o = GameObject::Create("Autoplay");
+    o->AddComponent<Autoplay>();
+    GameObject::DontDestroyOnLoad(o);
+    return o;
+}
+
+// ---------------------------------------------------------------- the stick
+
+// Whatever way the camera looks, the character's own rule (v * flat forward + h * right) turns the
+// stick back into the direction asked for.
+TEST(AutoplayStick, TheCharactersCameraRuleTurnsItBackIntoTheWantedDirection) {
+    mb::Engine engine;
+    GameObject* cam = GameObject::Create("Cam");
+    const glm::vec3 wanted[] = {{1, 0, 0}, {0, 0, -1}, {0.6f, 0.3f, 0.8f}, {-0.3f, 0, 0.2f}};
+    for (float yaw : {0.0f, 90.0f, 135.0f, 270.0f})
+        for (float tilt : {0.0f, 40.0f, -20.0f}) {
+            cam->transform().setRotation(mb::Euler(tilt, yaw, 0.0f));
+            const glm::vec3 f = cam->transform().forward(), r = cam->transform().right();
+            const glm::vec3 flatForward = glm::normalize(glm::vec3(f.x, 0, f.z));
+            for (glm::vec3 w : wanted) {
+                const glm::vec2 stick = Autoplay::stickToward(w, &cam->transform());
+                const glm::vec3 move = stick.y * flatForward + stick.x * r;
+                const glm::vec3 flatWanted(w.x, 0, w.z);
+                const float push = std::min(glm::length(flatWanted), 1.0f);
+                EXPECT_NEAR(glm::length(stick), push, 1e-4f) << yaw << " " << tilt;
+                EXPECT_NEAR(
+                    glm::dot(glm::normalize(glm::vec3(move.x, 0, move.z)), glm::normalize(flatWanted)), 1.0f,
+                    1e-4f)
+                    << "yaw " << yaw << " tilt " << tilt << " wanted " << w.x << "," << w.z;
+            }
+        }
+    // No camera: the world's axes, as the character uses them then.
+    EXPECT_NEAR(Autoplay::stickToward({0, 0, 1}, nullptr).y, 1.0f, 1e-5f);
+    EXPECT_NEAR(Autoplay::stickToward({-1, 0, 0}, nullptr).x, -1.0f, 1e-5f);
+    // Straight down, the camera has no forward: only its right moves the character.
+    cam->transform().setRotation(mb::Euler(90.0f, 0.0f, 0.0f));
+    const glm::vec2 down = Autoplay::stickToward({1, 0, 1}, &cam->transform());
+    EXPECT_NEAR(down.y, 0.0f, 1e-5f);
+    EXPECT_GT(down.x, 0.5f);
+    EXPECT_EQ(Autoplay::stickToward({0, 3, 0}, &cam->transform()), glm::vec2(0.0f));
+}
+
+// ---------------------------------------------------------------- on the real level
+
+class AutoplayLevel : public mbtest::GameFixture {
+  protected:
+    void SetUp() override { mb::game::registerGameScenes(engine, mbtest::assetDir()); }
+
+    Autoplay* start(int level) {
+        PlayerPrefs::SetInt("Level", level);
+        Autoplay* a = addAutoplay()->GetComponent<Autoplay>();
+        EXPECT_TRUE(engine.loadSceneNow(0));
+        engine.step(kFrame, 3);  // the consent stand-in hands over to "GamePlay"
+        EXPECT_EQ(mb::SceneManager::GetActiveScene().name, "GamePlay");
+        return a;
+    }
+    GamePlayController* level() { return engine.FindObjectOfType<GamePlayController>(); }
+    glm::vec3 playerAt() { return GameObject::FindWithTag("Player")->transform().position(); }
+    // Steps until `done` or `seconds` of game time have passed; false if it never came.
+    template <class F>
+    bool runUntil(double seconds, F done) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            if (done()) return true;
+            engine.step(kFrame);
+        }
+        return done();
+    }
+
+    mbtest::LogCapture log;
+};
+
+// The camera's look angle at the start: the scripted player steers by it, so a turned camera must
+// make no difference to where the character walks.
+class AutoplayLevelCamera : public AutoplayLevel, public ::testing::WithParamInterface<float> {};
+
+TEST_P(AutoplayLevelCamera, ClosesTheBriefingAndWalksToThePickupsThenStandsStill) {
+    Autoplay* a = start(0);
+    if (GetParam() != 0.0f) {  // as a mouse drag would turn the rig: one frame of "Mouse X"
+        mb::Input::state().setAxis("Mouse X", GetParam() / 1.5f, "test");
+        engine.step(kFrame);
+        mb::Input::state().setAxis("Mouse X", 0.0f, "test");
+    }
+    ASSERT_TRUE(active("ObjectivePanel"));
+    ASSERT_FALSE(level()->countdownRunning());
+
+    // The briefing goes by its button, and the countdown starts with it.
+    run(1.5);
+    EXPECT_FALSE(active("ObjectivePanel"));
+    EXPECT_TRUE(level()->countdownRunning());
+    EXPECT_EQ(a->pickupCount(), 10) << "level 0 and its easy task place ten pickups";
+
+    // The first coins are a few metres off: a character that walks true has them in seconds.
+    run(6.0);
+    EXPECT_GE(GamePlayController::collectCoins, 3);
+    EXPECT_EQ(text("collectCoinsTxt"), std::to_string(GamePlayController::collectCoins))
+        << "the HUD counts them";
+    EXPECT_EQ(log.count(spdlog::level::info, "autoplay: picked up coin 1 of 10"), 1);
+
+    ASSERT_TRUE(runUntil(40.0, [&] { return a->pickedUp() == a->pickupCount(); }))
+        << a->pickedUp() << " of " << a->pickupCount() << " reached";
+    EXPECT_EQ(GameObject::FindGameObjectsWithTag("Coin").size(), 0u);
+    EXPECT_EQ(log.count(spdlog::level::info, "autoplay: giving up"), 0);
+
+    // Nothing left: it lets go of the stick and the character stays where it is.
+    run(1.0);
+    const glm::vec3 rest = playerAt();
+    run(3.0);
+    EXPECT_LT(glm::length(playerAt() - rest), 0.02f);
+    EXPECT_EQ(mb::Input::GetAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(mb::Input::GetAxis("Vertical"), 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(LookAngles, AutoplayLevelCamera, ::testing::Values(0.0f, 135.0f));
+
+// It survives the reload of a restart, takes the new scene's briefing and pickups from the start,
+// and keeps still while the pause panel is up.
+TEST_F(AutoplayLevel, TakesUpEachNewGamePlaySceneAfterALoad) {
+    Autoplay* a = start(0);
+    ASSERT_TRUE(runUntil(10.0, [&] { return a->pickedUp() >= 2; }));
+    const int coins = GamePlayController::collectCoins;
+
+    ASSERT_TRUE(click("PauseBtn"));
+    engine.step(kFrame, 2);
+    const glm::vec3 paused = playerAt();
+    EXPECT_EQ(mb::Input::GetAxis("Vertical"), 0.0f) << "a paused level gets no stick";
+    ASSERT_TRUE(click("PauseRestartBtn"));
+    engine.step(kFrame, 3);
+    ASSERT_NE(level(), nullptr);
+    EXPECT_NE(playerAt(), paused) << "the restart put the character back at its start";
+    EXPECT_TRUE(active("ObjectivePanel"));
+
+    run(1.5);
+    EXPECT_FALSE(active("ObjectivePanel"));
+    EXPECT_EQ(log.count(spdlog::level::info, "autoplay: level 0 with 10 pickups"), 2);
+    ASSERT_TRUE(runUntil(10.0, [&] { return a->pickedUp() >= 1; }));
+    EXPECT_GT(GamePlayController::collectCoins, coins);
+    EXPECT_EQ(log.count(spdlog::level::info, "autoplay: picked up coin 1 of 10"), 2);
+}
+
+// Something across the way to the first coin: a block it can jump, a wall it starts to climb. Held
+// up, it jumps and steps aside, and gets to the coin all the same.
+struct Obstacle {
+    const char* what;
+    glm::vec3 size;  // across the way, high, thick
+    const char* layer;
+};
+
+void PrintTo(const Obstacle& o, std::ostream* os) {
+    *os << o.what;
+}
+
+class AutoplayObstacle : public AutoplayLevel, public ::testing::WithParamInterface<Obstacle> {};
+
+TEST_P(AutoplayObstacle, HeldUpItJumpsOrStepsAsideAndStillGetsThere) {
+    Autoplay* a = start(0);
+    const glm::vec3 from = playerAt();
+    // Level 0's nearest pickup is the coin at (4, 0, 6); the block stands square across the way.
+    const glm::vec3 coin{4.0f, 0.0f, 6.0f};
+    const glm::vec3 way = glm::normalize(coin - glm::vec3(from.x, 0.0f, from.z));
+    GameObject* block = GameObject::Create("Obstacle");
+    block->layer = mb::LayerMask::NameToLayer(GetParam().layer);
+    block->transform().setPosition(from + way * 3.0f + glm::vec3(0.0f, GetParam().size.y * 0.5f, 0.0f));
+    block->transform().setRotation(mb::LookRotation(way));
+    block->AddComponent<mb::BoxCollider>([&](mb::BoxCollider& c) { c.size = GetParam().size; });
+
+    EXPECT_TRUE(runUntil(15.0, [&] { return a->pickedUp() >= 1; })) << GetParam().what << " stopped it";
+    EXPECT_EQ(GamePlayController::collectCoins, a->pickedUp());
+}
+
+INSTANTIATE_TEST_SUITE_P(AcrossTheWay, AutoplayObstacle,
+                         ::testing::Values(Obstacle{"a knee-high block", {4.0f, 0.8f, 0.5f}, "Default"},
+                                           Obstacle{"a long climbable wall", {16.0f, 30.0f, 0.5f}, "Wall"}),
+                         [](const auto& param) { return std::string(param.param.layer); });
+
+// ---------------------------------------------------------------- the state hash
+
+// Everything the hash promises to cover moves it; what no player can see (under a centimetre) does not.
+TEST_F(AutoplayLevel, StateHashFollowsWhatAPlayerSees) {
+    ASSERT_TRUE(engine.loadSceneNow("GamePlay"));
+    engine.step(kFrame, 2);
+    GamePlayController* c = level();
+    ASSERT_NE(c, nullptr);
+    GameObject* player = GameObject::FindWithTag("Player");
+    player->transform().setPosition({1.0f, 0.0f, 2.0f});
+
+    EXPECT_EQ(mb::game::levelStateHash(), mb::game::levelStateHash());
+    const uint64_t before = mb::game::levelStateHash();
+    player->transform().setPosition({1.003f, 0.0f, 2.0f});
+    EXPECT_EQ(mb::game::levelStateHash(), before) << "3 mm is below the rounding";
+    player->transform().setPosition({1.0f, 0.0f, 2.0f});
+
+    struct Change {
+        const char* what;
+        std::function<void()> make, undo;
+    };
+    const Change changes[] = {
+        {"player 1 cm along z",
+         [&] {
+             player->transform().setPosition({1.0f, 0.0f, 2.01f});
+         },
+         [&] {
+             player->transform().setPosition({1.0f, 0.0f, 2.0f});
+         }},
+        {"KillCounter", [] { ++GamePlayController::KillCounter; }, [] { --GamePlayController::KillCounter; }},
+        {"collectCoins", [] { ++GamePlayController::collectCoins; },
+         [] { --GamePlayController::collectCoins; }},
+        {"coin label", [&] { c->collectCoinsTxt->text = "7"; }, [&] { c->collectCoinsTxt->text = "0"; }},
+        {"minutes label", [&] { c->minutesTxt->text = "2"; }, [&] { c->minutesTxt->text = "--"; }},
+        {"seconds label", [&] { c->secondTxt->text = "59"; }, [&] { c->secondTxt->text = "--"; }},
+        {"health fill", [&] { c->healthImg->setFillAmount(0.99f); },
+         [&] { c->healthImg->setFillAmount(1.0f); }},
+        {"objective panel", [&] { c->ObjectivePanel->SetActive(false); },
+         [&] { c->ObjectivePanel->SetActive(true); }},
+        {"win panel", [&] { c->WinPanel->SetActive(true); }, [&] { c->WinPanel->SetActive(false); }},
+        {"failed panel", [&] { c->FailedPanel->SetActive(true); }, [&] { c->FailedPanel->SetActive(false); }},
+        {"pause panel", [&] { c->PausePanel->SetActive(true); }, [&] { c->PausePanel->SetActive(false); }},
+        {"task panel", [&] { c->TaskPanel->SetActive(true); }, [&] { c->TaskPanel->SetActive(false); }},
+        {"a stored key written", [] { PlayerPrefs::SetInt("TotalCoins", 0); }, [] {}},
+        {"a stored value", [] { PlayerPrefs::SetInt("TotalCoins", 5); }, [] {}},
+    };
+    for (const Change& change : changes) {
+        const uint64_t was = mb::game::levelStateHash();
+        change.make();
+        EXPECT_NE(mb::game::levelStateHash(), was) << change.what << " is not in the hash";
+        change.undo();
+    }
+}
+
+// ---------------------------------------------------------------- determinism
+
+struct ScriptedRun {
+    uint64_t hash = 0;
+    std::string state;
+    int picked = 0;
+};
+
+// A scripted run of a level in an engine, store and audio recorder of its own, from program start.
+// `heapShift` blocks of odd sizes are held through the run, so its objects, bodies and contacts sit
+// at other addresses than a run before it: an order that follows pointers would show.
+ScriptedRun scriptedRun(int levelIndex, double seconds, int heapShift = 0) {
+    std::vector<std::unique_ptr<char[]>> shift;
+    for (int i = 0; i < heapShift; ++i)
+        shift.push_back(std::make_unique<char[]>(static_cast<size_t>(16 + (i * 37) % 700)));
+    auto store = std::make_shared<mb::MemoryPrefs>();
+    PlayerPrefs::setBackend(store);
+    using C = GamePlayController;
+    C::KillCounter = C::collectCoins = C::collectDiamonds = C::collectCars = C::spider = 0;
+    C::checkTask = C::driveMode = C::gunShoot = C::stopeFire = C::ropePress = false;
+    C::flyNow = C::stopFly = C::jumpNow = false;
+    ScriptedRun out;
+    {
+        mb::Engine engine;
+        mb::game::registerGameScenes(engine, mbtest::assetDir());
+        PlayerPrefs::SetInt("Level", levelIndex);
+        Autoplay* a = addAutoplay()->GetComponent<Autoplay>();
+        EXPECT_TRUE(engine.loadSceneNow(0));
+        engine.step(kFrame, static_cast<int>(seconds * 60));
+        out.hash = mb::game::levelStateHash();
+        out.state = mb::game::describeLevelState();
+        out.picked = a->pickedUp();
+    }
+    PlayerPrefs::setBackend(nullptr);
+    return out;
+}
+
+TEST(AutoplayDeterminism, TheSameScriptedLevelEndsInTheSameStateEveryTime) {
+    // 20 s: well into the walk, between pickups, with the countdown running.
+    const ScriptedRun first = scriptedRun(0, 20.0);
+    const ScriptedRun second = scriptedRun(0, 20.0, 5000);
+    EXPECT_GE(first.picked, 3) << "the run did something worth comparing";
+    EXPECT_EQ(first.hash, second.hash) << "first run:\n" << first.state << "second run:\n" << second.state;
+
+    const ScriptedRun other = scriptedRun(3, 20.0);
+    const ScriptedRun otherAgain = scriptedRun(3, 20.0, 3001);
+    EXPECT_GE(other.picked, 1);
+    EXPECT_EQ(other.hash, otherAgain.hash) << "first run:\n"
+                                           << other.state << "second run:\n"
+                                           << otherAgain.state;
+    EXPECT_NE(other.hash, first.hash) << "another level, another state:\n" << other.state;
+}
+
+// ---------------------------------------------------------------- the program
+
+#ifdef MB_METROBRAWL_BINARY
+struct ProgramRun {
+    int exitCode = -1;
+    std::string output;
+    std::vector<std::string> hashLines;
+};
+
+// The real program, headless with the scripted player, in a data directory of its own. The heap
+// is filled with `perturb` on every allocation and free (glibc), so a read of memory nobody wrote
+// differs between runs with different values.
+ProgramRun runAutoplayProgram(int perturb) {
+    ProgramRun r;
+    std::string pattern = (std::filesystem::temp_directory_path() / "mb-autoplay-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) return r;
+    const std::filesystem::path data = pattern;
+    const std::string command = "MALLOC_PERTURB_=" + std::to_string(perturb) +
+                                " '" MB_METROBRAWL_BINARY
+                                "' --headless --autoplay --frames 1800 --data-dir '" +
+                                data.string() + "' 2>&1";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
+        const int status = pclose(pipe);
+        if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+    }
+    std::filesystem::remove_all(data);
+    for (size_t at = r.output.find("autoplay: level "); at != std::string::npos;
+         at = r.output.find("autoplay: level ", at + 1)) {
+        const std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+        if (line.find("state hash") != std::string::npos) r.hashLines.push_back(line);
+    }
+    return r;
+}
+
+TEST(AutoplayProgram, HeadlessAutoplayPicksThingsUpExitsCleanlyAndRepeatsItself) {
+    const ProgramRun first = runAutoplayProgram(85);
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("autoplay: picked up coin 1 of"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("headless run done: 1800 frames"), std::string::npos) << first.output;
+    EXPECT_EQ(first.output.find("[error]"), std::string::npos) << first.output;
+
+    // 30 s of play logs the level's state at 10 s and 20 s; a second process, with other garbage
+    // in its heap, logs the same.
+    const ProgramRun second = runAutoplayProgram(170);
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    EXPECT_GE(first.hashLines.size(), 2u) << first.output;
+    EXPECT_EQ(first.hashLines, second.hashLines) << first.output << "\n----\n" << second.output;
+}
+#endif
+
+}  // namespace
