@@ -5,6 +5,7 @@
 #include "engine/audio/Audio.h"
 #include "app/desktop/DesktopHost.h"
 #include "engine/core/Log.h"
+#include "engine/debug/DebugOverlay.h"
 #include "engine/device/Application.h"
 #include "engine/device/SystemInfo.h"
 #include "engine/prefs/PlayerPrefs.h"
@@ -69,6 +70,7 @@ int runProgram(const AppOptions& o) {
         return 1;
     }
     Engine engine(std::move(clock));
+    engine.system<DebugOverlay>();  // F3: collider and navmesh outlines
     // Headless runs keep the engine's silent recording backend; a window gets the sound device.
     if (!o.headless) engine.system<AudioSystem>().setBackend(std::make_shared<SdlMixerAudioBackend>(soundDirectory()));
     if (o.autoplay) {
