@@ -7,6 +7,7 @@
 #include "engine/prefs/PlayerPrefs.h"
 #include "engine/ui/UI.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/LevelData.h"
 
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
@@ -27,6 +28,31 @@ void BM_GamePlayBuildToFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_GamePlayBuildToFirstFrame)->Unit(benchmark::kMillisecond);
 
+// The same scene without the navmesh bake, and without the bake and the traffic, registered under
+// names of their own beside the real one.
+void registerVariants(mb::Engine& engine) {
+    auto levels = std::make_shared<const mb::game::LevelSet>(mb::game::loadLevels(assets() / mb::game::kLevelsFileName));
+    auto city = std::make_shared<const mb::game::CityLayout>(mb::game::loadCityLayout(assets() / mb::game::kCityFileName));
+    engine.addScene("GamePlayNoBake", [levels, city](mb::Scene& s) {
+        mb::game::buildGamePlayScene(s, *levels, *city, {.bakeNavMesh = false, .traffic = true});
+    });
+    engine.addScene("GamePlayNoBakeNoTraffic", [levels, city](mb::Scene& s) {
+        mb::game::buildGamePlayScene(s, *levels, *city, {.bakeNavMesh = false, .traffic = false});
+    });
+}
+
+void BM_GamePlayBuildToFirstFrameWithoutBake(benchmark::State& state) {
+    mb::PlayerPrefs::setBackend(std::make_shared<mb::MemoryPrefs>());
+    mb::Engine engine;
+    registerVariants(engine);
+    for (auto _ : state) {
+        engine.loadSceneNow("GamePlayNoBake");
+        engine.step();
+    }
+    mb::PlayerPrefs::setBackend(nullptr);
+}
+BENCHMARK(BM_GamePlayBuildToFirstFrameWithoutBake)->Unit(benchmark::kMillisecond);
+
 void BM_GamePlayIdleFrame(benchmark::State& state) {
     mb::PlayerPrefs::setBackend(std::make_shared<mb::MemoryPrefs>());
     mb::Engine engine;
@@ -39,5 +65,19 @@ void BM_GamePlayIdleFrame(benchmark::State& state) {
     mb::PlayerPrefs::setBackend(nullptr);
 }
 BENCHMARK(BM_GamePlayIdleFrame)->Unit(benchmark::kMicrosecond);
+
+// The idle frame without traffic: the player, the city's colliders and the HUD.
+void BM_GamePlayIdleFrameWithoutTraffic(benchmark::State& state) {
+    mb::PlayerPrefs::setBackend(std::make_shared<mb::MemoryPrefs>());
+    mb::Engine engine;
+    registerVariants(engine);
+    engine.loadSceneNow("GamePlayNoBakeNoTraffic");
+    engine.step();
+    engine.system<mb::UISystem>().findButton("ObjectiveCloseBtn")->Click();
+    engine.step();
+    for (auto _ : state) engine.step();
+    mb::PlayerPrefs::setBackend(nullptr);
+}
+BENCHMARK(BM_GamePlayIdleFrameWithoutTraffic)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

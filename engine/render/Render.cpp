@@ -12,9 +12,22 @@ MB_METHODS(MeshRenderer, Component) {}
 MB_METHODS(Camera, Component) {}
 MB_METHODS(Light, Component) {}
 
-void MeshRenderer::OnEnable() { Engine::current().system<RenderSystem>().renderers_.push_back(this); }
+void MeshRenderer::OnEnable() { Engine::current().system<RenderSystem>().add(*this); }
 
-void MeshRenderer::OnDisable() { std::erase(Engine::current().system<RenderSystem>().renderers_, this); }
+void MeshRenderer::OnDisable() { Engine::current().system<RenderSystem>().remove(*this); }
+
+void RenderSystem::add(MeshRenderer& r) {
+    r.drawSlot_ = renderers_.size();
+    renderers_.push_back(&r);
+}
+
+void RenderSystem::remove(MeshRenderer& r) {
+    if (r.drawSlot_ >= renderers_.size() || renderers_[r.drawSlot_] != &r) return;
+    MeshRenderer* last = renderers_.back();
+    renderers_[r.drawSlot_] = last;
+    last->drawSlot_ = r.drawSlot_;
+    renderers_.pop_back();
+}
 
 Camera* Camera::main() {
     for (Camera* c : Engine::current().FindObjectsOfType<Camera>())

@@ -33,6 +33,10 @@ public:
 protected:
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    friend class RenderSystem;
+    size_t drawSlot_ = 0;  // where this renderer sits in RenderSystem's list while enabled
 };
 
 class Camera : public Component {
@@ -75,6 +79,10 @@ public:
 
 private:
     friend class MeshRenderer;
+    // Swap-remove keeps enabling and disabling O(1): unloading a city of thousands of renderers
+    // would otherwise be quadratic. Draw order does not matter (the renderer sorts what needs it).
+    void add(MeshRenderer& r);
+    void remove(MeshRenderer& r);
     std::vector<MeshRenderer*> renderers_;
 };
 

@@ -209,7 +209,8 @@ void buildPanels(GamePlayController& c, Transform& canvas) {
 
 }  // namespace
 
-void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& city) {
+void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& city,
+                        const CityBuildOptions& options) {
     buildWorld(scene);
     buildSoundController();
 
@@ -220,7 +221,7 @@ void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& 
     c->PlayerModel = player.model;
     buildLevels(*c, levels);
     // Last of the world: the city collects the navigation sources placed so far when it is built.
-    CityInfo cityInfo = buildCity(scene, city);
+    CityInfo cityInfo = buildCity(scene, city, options);
     buildMinimap(scene, *c->PlayerModel, cityInfo);
 
     Transform& canvas = ui::canvas("Canvas")->transform();

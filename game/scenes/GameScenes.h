@@ -3,6 +3,7 @@
 // tests use.
 
 #include "engine/core/Engine.h"
+#include "game/scenes/City.h"
 #include "game/scenes/CityLayout.h"
 #include "game/scenes/LevelData.h"
 
@@ -27,8 +28,10 @@ inline constexpr const char* kGamePlayScene = "GamePlay";              // 7
 // are placeholders with a button back into play.
 void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir);
 
-// The "GamePlay" scene for a set of levels in a city.
-void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& city);
+// The "GamePlay" scene for a set of levels in a city. The options leave out the navmesh bake or the
+// traffic (benchmarks compare the scene with and without them).
+void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& city,
+                        const CityBuildOptions& options = {});
 
 // The surviving audio controller with its two sources and the game's clips, as a scene brings it.
 GameObject* buildSoundController();
