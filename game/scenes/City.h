@@ -27,7 +27,7 @@ struct CityBuildOptions {
 };
 
 // A car the player can drive, as the level controller and the car's own components need it.
-// Hierarchy: root (for the civilians' detector of Part 2.4) > spot > [0] car, [1] parking bay
+// Hierarchy: root (what the civilians' detector looks for) > spot > [0] car, [1] parking bay
 // marker (the "second child" that getting out shows again).
 struct CityCar {
     Ref<GameObject> root;
