@@ -129,16 +129,16 @@ AudioClipData SdlMixerAudioBackend::load(const std::string& name) {
         clip.length = static_cast<float>(static_cast<double>(chunk->alen) /
                                          (static_cast<double>(deviceRate_) * deviceBytesPerFrame_));
     } else {
-        SDL_AudioSpec spec{};
+        SDL_AudioSpec wavFormat{};
         Uint8* buffer = nullptr;
         Uint32 bytes = 0;
-        if (!SDL_LoadWAV(file.string().c_str(), &spec, &buffer, &bytes)) {
+        if (!SDL_LoadWAV(file.string().c_str(), &wavFormat, &buffer, &bytes)) {
             log::get().warn("audio: clip \"{}\" could not be decoded from {}: {}", name, file.string(),
                             SDL_GetError());
             return {name, 0.0f, 0};
         }
-        const double bytesPerFrame = spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8.0);
-        clip.length = static_cast<float>(bytes / (static_cast<double>(spec.freq) * bytesPerFrame));
+        const double bytesPerFrame = wavFormat.channels * (SDL_AUDIO_BITSIZE(wavFormat.format) / 8.0);
+        clip.length = static_cast<float>(bytes / (static_cast<double>(wavFormat.freq) * bytesPerFrame));
         SDL_FreeWAV(buffer);
     }
     clips_.push_back(std::move(clip));

@@ -36,15 +36,15 @@ using mbtest::TempDir;
 
 // A WAV file decoded by SDL itself, not by our generator's writer.
 struct WavFile {
-    SDL_AudioSpec spec{};
-    std::vector<std::int16_t> samples;  // interleaved when spec.channels > 1
+    SDL_AudioSpec format{};
+    std::vector<std::int16_t> samples;  // interleaved when format.channels > 1
 };
 
 inline std::optional<WavFile> readWav(const std::filesystem::path& path) {
     WavFile wav;
     Uint8* buffer = nullptr;
     Uint32 bytes = 0;
-    if (!SDL_LoadWAV(path.string().c_str(), &wav.spec, &buffer, &bytes)) return std::nullopt;
+    if (!SDL_LoadWAV(path.string().c_str(), &wav.format, &buffer, &bytes)) return std::nullopt;
     wav.samples.resize(bytes / sizeof(std::int16_t));
     SDL_memcpy(wav.samples.data(), buffer, wav.samples.size() * sizeof(std::int16_t));
     SDL_FreeWAV(buffer);

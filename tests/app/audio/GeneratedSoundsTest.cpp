@@ -93,9 +93,9 @@ TEST_P(GeneratedClip, LoadsThroughTheMixerWithItsLength) {
 TEST_P(GeneratedClip, WaveformIsInRangeWithoutClippingOrOffset) {
     const auto wav = test::readWav(test::generatedSoundDir() / (std::string(GetParam()) + ".wav"));
     ASSERT_TRUE(wav) << SDL_GetError();
-    EXPECT_EQ(wav->spec.freq, 44100);
-    EXPECT_EQ(wav->spec.channels, 1);
-    EXPECT_EQ(wav->spec.format, AUDIO_S16LSB);
+    EXPECT_EQ(wav->format.freq, 44100);
+    EXPECT_EQ(wav->format.channels, 1);
+    EXPECT_EQ(wav->format.format, AUDIO_S16LSB);
     const auto& s = wav->samples;
     ASSERT_FALSE(s.empty());
     EXPECT_NEAR(static_cast<double>(s.size()) / 44100.0, expected_.seconds, 1.0 / 44100.0);

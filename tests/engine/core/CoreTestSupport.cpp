@@ -40,12 +40,12 @@ int indexOf(std::string_view entry) {
     return it == j.end() ? -1 : static_cast<int>(it - j.begin());
 }
 
-mb::GameObject* recorded(const std::string& label, RecordedSpec spec) {
-    mb::GameObject* o = mb::GameObject::Create(label, spec.parent);
-    if (!spec.active) o->SetActive(false);
+mb::GameObject* recorded(const std::string& label, RecordedSpec setup) {
+    mb::GameObject* o = mb::GameObject::Create(label, setup.parent);
+    if (!setup.active) o->SetActive(false);
     o->AddComponent<Recorder>([&](Recorder& r) {
         r.label = label;
-        r.setEnabled(spec.enabled);
+        r.setEnabled(setup.enabled);
     });
     return o;
 }

@@ -47,7 +47,7 @@ struct RecordedSpec {
     bool enabled = true;
     mb::Transform* parent = nullptr;
 };
-mb::GameObject* recorded(const std::string& label, RecordedSpec spec = {});
+mb::GameObject* recorded(const std::string& label, RecordedSpec setup = {});
 
 // Names parameterised cases after their `name` field.
 struct ParamName {
