@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, LifecycleAcrossLoads,
 // Start nor Update until it is switched on; then Start comes first, once.
 struct Dormant {
     const char* name;
-    RecordedSpec spec;  // for "Z"
+    RecordedSpec setup;  // for "Z"
     bool underInactiveParent;
     bool awakeAtLoad;
     std::function<void(mb::GameObject& z)> switchOn;
@@ -120,12 +120,12 @@ TEST_P(DormantComponents, GetNoStartOrUpdateUntilSwitchedOnThenStartOnce) {
     const Dormant& d = GetParam();
     engine.addScene("S", [&](mb::Scene&) {
         mb::GameObject* parent = mb::GameObject::Create("Parent");
-        RecordedSpec spec = d.spec;
+        RecordedSpec setup = d.setup;
         if (d.underInactiveParent) {
             parent->SetActive(false);
-            spec.parent = &parent->transform();
+            setup.parent = &parent->transform();
         }
-        recorded("Z", spec);
+        recorded("Z", setup);
     });
     ASSERT_TRUE(engine.loadSceneNow("S"));
     engine.step(1.0 / 60, 3);
