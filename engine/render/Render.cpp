@@ -29,8 +29,13 @@ void RenderSystem::remove(MeshRenderer& r) {
     renderers_.pop_back();
 }
 
+void Camera::OnEnable() { Engine::current().system<RenderSystem>().cameras_.push_back(this); }
+void Camera::OnDisable() { std::erase(Engine::current().system<RenderSystem>().cameras_, this); }
+void Light::OnEnable() { Engine::current().system<RenderSystem>().lights_.push_back(this); }
+void Light::OnDisable() { std::erase(Engine::current().system<RenderSystem>().lights_, this); }
+
 Camera* Camera::main() {
-    for (Camera* c : Engine::current().FindObjectsOfType<Camera>())
+    for (Camera* c : Engine::current().system<RenderSystem>().cameras_)
         if (c->CompareTag("MainCamera")) return c;
     return nullptr;
 }
@@ -56,13 +61,12 @@ void RenderSettings::setSkybox(std::shared_ptr<Material> material) {
 
 RenderFrame RenderSystem::gather() {
     RenderFrame f;
-    Engine& e = Engine::current();
     if (Camera* main = Camera::main()) {
         f.main.camera = main->data();
         f.main.orthographic = main->orthographic;
         f.main.orthographicSize = main->orthographicSize;
     }
-    std::vector<Camera*> cameras = e.FindObjectsOfType<Camera>();
+    std::vector<Camera*> cameras = cameras_;
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     for (Camera* c : cameras) {
         if (c->CompareTag("MainCamera")) continue;
@@ -73,7 +77,7 @@ RenderFrame RenderSystem::gather() {
         v.orthographicSize = c->orthographicSize;
         f.overlays.push_back(v);
     }
-    if (Light* light = e.FindObjectOfType<Light>()) {
+    if (Light* light = lights_.empty() ? nullptr : lights_.front()) {
         f.light.direction = light->transform()->forward();
         f.light.colour = light->colour;
         f.light.intensity = light->intensity;

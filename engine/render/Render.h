@@ -53,6 +53,10 @@ public:
     // The first enabled camera tagged "MainCamera", or nullptr.
     static Camera* main();
     CameraData data() const;
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 class Light : public Component {
@@ -61,6 +65,10 @@ public:
     glm::vec3 colour{1.0f, 0.97f, 0.9f};
     float intensity = 1.0f;
     glm::vec3 ambient{0.35f, 0.38f, 0.45f};
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 // The active scene's sky, as the game swaps it (a night level).
@@ -84,6 +92,12 @@ private:
     void add(MeshRenderer& r);
     void remove(MeshRenderer& r);
     std::vector<MeshRenderer*> renderers_;
+    // Enabled cameras and lights on active objects, in the order they were enabled: looked up every
+    // frame (the main camera by the character's controls too), so kept here rather than searched for.
+    friend class Camera;
+    friend class Light;
+    std::vector<Camera*> cameras_;
+    std::vector<Light*> lights_;
 };
 
 }  // namespace mb

@@ -146,8 +146,11 @@ void gatherObject(const GameObject& o, std::vector<UIDrawItem>& out, const Butto
 
 }  // namespace
 
+void Canvas::OnEnable() { Engine::current().system<UISystem>().canvases_.push_back(this); }
+void Canvas::OnDisable() { std::erase(Engine::current().system<UISystem>().canvases_, this); }
+
 std::vector<UIDrawItem> UISystem::gather() const {
-    std::vector<Canvas*> canvases = Engine::current().FindObjectsOfType<Canvas>();
+    std::vector<Canvas*> canvases = canvases_;
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     std::vector<UIDrawItem> out;

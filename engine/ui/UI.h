@@ -39,6 +39,10 @@ class Canvas : public Component {
     MB_COMPONENT(Canvas)
 public:
     int sortingOrder = 0;  // higher canvases draw over lower ones
+
+protected:
+    void OnEnable() override;
+    void OnDisable() override;
 };
 
 class RectTransform : public Component {
@@ -179,6 +183,8 @@ private:
         int pointer;
         Ref<Button> button;
     };
+    friend class Canvas;
+    std::vector<Canvas*> canvases_;  // enabled canvases on active objects, kept rather than searched for
     std::vector<Press> presses_;
     Ref<Button> focus_;
     bool submitHeld_ = false;
