@@ -197,6 +197,22 @@ void UISystem::pointerUp(int pointer, glm::vec2 point) {
     b->PointerUp(over);
 }
 
+void UISystem::pointerMove(int pointer, glm::vec2 point) {
+    auto it =
+        std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.pointer == pointer; });
+    if (it == presses_.end()) return;
+    // A button let go of meanwhile (hidden, or released by another pointer) is no longer held by this one.
+    Button* b = it->button.get();
+    if (!b || !b->pressed() || !b->isActiveAndEnabled()) return;
+    std::vector<Ref<Component>> handlers;
+    for (Component* c : b->gameObject()->GetComponents<Component>())
+        if (dynamic_cast<PointerDragHandler*>(c)) handlers.emplace_back(c);
+    // A handler may hide or destroy its neighbours, so each is checked again just before its turn.
+    for (const Ref<Component>& r : handlers)
+        if (Component* c = r.get(); c && c->isActiveAndEnabled())
+            dynamic_cast<PointerDragHandler*>(c)->OnPointerDrag(point);
+}
+
 void UISystem::moveFocus(int step) {
     std::vector<Button*> all = buttons();
     if (all.empty()) {

@@ -118,6 +118,16 @@ private:
     float fillAmount_ = 1.0f;
 };
 
+// A component on a button's object that follows the pointer holding the button, for controls that
+// need more than a press and a release (a thumbstick). The UI system calls it for each move of that
+// pointer until the release, with the pointer's canvas point; the press and release themselves still
+// arrive as the button's events.
+class PointerDragHandler {
+public:
+    virtual ~PointerDragHandler() = default;
+    virtual void OnPointerDrag(glm::vec2 canvasPoint) = 0;
+};
+
 class Button : public Component {
     MB_COMPONENT(Button)
 public:
@@ -168,6 +178,9 @@ public:
     // A pointer (mouse or finger id) pressed or released at a canvas point.
     void pointerDown(int pointer, glm::vec2 point);
     void pointerUp(int pointer, glm::vec2 point);
+    // A pointer moved to a canvas point. A pointer holding a button reaches the drag handlers on that
+    // button's object; any other pointer moves nothing, however it crosses the buttons.
+    void pointerMove(int pointer, glm::vec2 point);
 
     // Gamepad focus: moves between buttons in draw order; submit presses and releases the focused one.
     void moveFocus(int step);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace mb {
@@ -20,6 +21,15 @@ MB_METHODS(Recorder, Component) {
     table.add("Down", &Recorder::Down);
     table.add("Up", &Recorder::Up);
 }
+
+// Follows the pointer holding its button, as the on-screen stick does.
+class DragRecorder : public Component, public PointerDragHandler {
+    MB_COMPONENT(DragRecorder)
+public:
+    std::vector<glm::vec2> points;
+    void OnPointerDrag(glm::vec2 canvasPoint) override { points.push_back(canvasPoint); }
+};
+MB_METHODS(DragRecorder, Component) {}
 
 struct UIFixture : ::testing::Test {
     Engine engine;
@@ -87,6 +97,62 @@ TEST_F(UIFixture, PointerPressAndReleaseFireHandlersInOrder) {
     ui.pointerDown(1, {640, 360});
     ui.pointerUp(1, {10, 10});
     EXPECT_EQ(rec->calls, (std::vector<std::string>{"down", "up"}));
+}
+
+TEST_F(UIFixture, PointerMovesReachOnlyTheHeldButtonsDragHandler) {
+    Button* plain = button("Plain", {0.5f, 0.5f}, {-300, 0}, {100, 100});  // centred on (340, 360)
+    Button* stick = button("Stick", {0.5f, 0.5f}, {300, 0}, {100, 100});   // centred on (940, 360)
+    plain->onPointerDown.AddListener(rec, "Down");
+    plain->onPointerUp.AddListener(rec, "Up");
+    plain->onClick.AddListener(rec, "Choice", 1);
+    auto* onStick = stick->gameObject()->AddComponent<DragRecorder>();
+    // Handlers that hold no button: under the stick's object, and on a graphic-less object.
+    auto* underStick = GameObject::Create("Knob", stick->transform())->AddComponent<DragRecorder>();
+    auto* elsewhere = GameObject::Create("Loose", &canvas->transform())->AddComponent<DragRecorder>();
+    UISystem& ui = engine.system<UISystem>();
+
+    // Over the stick, off every button, then over the plain button.
+    const std::vector<glm::vec2> path{{950, 370}, {1200, 100}, {340, 360}};
+    const glm::vec2 onPlain{340, 360}, onTheStick{940, 360};
+    struct Case {
+        const char* name;
+        std::optional<glm::vec2> press;  // by pointer `pressPointer`; the moves are pointer 0's
+        int pressPointer;
+        std::vector<glm::vec2> stickHears;
+        std::vector<std::string> plainCalls;  // press, moves, release at the path's end
+    };
+    const Case cases[] = {
+        {"no press", std::nullopt, 0, {}, {}},
+        {"press on a plain button", onPlain, 0, {}, {"down", "up", "choice 1"}},
+        {"press on the stick", onTheStick, 0, path, {}},
+        {"another pointer holds the stick", onTheStick, 1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rec->calls.clear();
+        onStick->points.clear();
+        if (c.press) ui.pointerDown(c.pressPointer, *c.press);
+        for (glm::vec2 p : path) ui.pointerMove(0, p);
+        EXPECT_EQ(onStick->points, c.stickHears);
+        EXPECT_TRUE(underStick->points.empty());
+        EXPECT_TRUE(elsewhere->points.empty());
+        EXPECT_EQ(plain->pressed(), c.press == onPlain) << "moving over a button does not press it";
+        ui.pointerUp(c.pressPointer, path.back());
+        EXPECT_EQ(rec->calls, c.plainCalls);
+        EXPECT_FALSE(stick->pressed());
+
+        ui.pointerMove(c.pressPointer, onTheStick);
+        EXPECT_EQ(onStick->points, c.stickHears) << "a released pointer steers nothing";
+    }
+
+    // A button let go of while still pointed at (hidden and shown again) no longer follows that pointer.
+    onStick->points.clear();
+    ui.pointerDown(0, onTheStick);
+    stick->gameObject()->SetActive(false);
+    stick->gameObject()->SetActive(true);
+    ui.pointerMove(0, {900, 300});
+    EXPECT_TRUE(onStick->points.empty());
+    ui.pointerUp(0, onTheStick);
 }
 
 TEST_F(UIFixture, TopmostGraphicTakesThePointerAndInactiveButtonsDoNot) {
