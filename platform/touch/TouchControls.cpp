@@ -35,11 +35,33 @@ void TouchStick::Drag(glm::vec2 canvasPoint) {
 }
 
 void TouchStick::Release() {
+    holder_.reset();
     Hold({0.0f, 0.0f});
 }
 
 void TouchStick::OnDisable() {
     if (Engine::exists()) Release();
+}
+
+MB_METHODS(TouchStickCell, Component) {
+    table.add("PointerDown", &TouchStickCell::PointerDown);
+    table.add("PointerUp", &TouchStickCell::PointerUp);
+}
+
+void TouchStickCell::PointerDown() {
+    if (TouchStick* s = stick.get()) {
+        s->setHolder(this);
+        s->Hold(push);
+    }
+}
+
+void TouchStickCell::PointerUp() {
+    // Another finger may have taken the stick since; only the holder lets it go.
+    if (TouchStick* s = stick.get(); s && s->holder() == this) s->Release();
+}
+
+void TouchStickCell::OnPointerDrag(glm::vec2 canvasPoint) {
+    if (TouchStick* s = stick.get(); s && s->holder() == this) s->Drag(canvasPoint);
 }
 
 // ---------------------------------------------------------------- buttons
@@ -124,23 +146,21 @@ TouchStick* buildStick(Transform& root, const TouchLayout& layout) {
 
     // The cells are invisible press areas; the stick reads as its base and its knob.
     const int half = n / 2;
-    Ref<TouchStick> stickRef(stick);
     for (int row = 0; row < n; ++row) {
         for (int col = 0; col < n; ++col) {
             const glm::vec2 offset{static_cast<float>(col - half), static_cast<float>(row - half)};
             Image* area = picture(fmt::format("MoveStickCell_{}_{}", col, row), *base->transform(),
                                   {0.5f, 0.5f}, offset * cell, {cell, cell}, glm::vec4(0.0f), true);
             auto* button = area->gameObject()->AddComponent<Button>();
-            // Outer ring a full push, each ring inward a step less; up the screen is up the stick.
-            glm::vec2 value = glm::vec2(offset.x, -offset.y) / static_cast<float>(half);
-            if (glm::length(value) > 1.0f) value = glm::normalize(value);
-            button->onPointerDown.AddListener([stickRef, value] {
-                if (stickRef) stickRef->Hold(value);
-            });
-            button->onPointerUp.AddListener([stickRef, value] {
-                // Another finger may have taken the stick since; only the holder lets it go.
-                if (stickRef && stickRef->value() == value) stickRef->Release();
-            });
+            auto* part = area->gameObject()->AddComponent<TouchStickCell>();
+            part->stick = stick;
+            // Outer ring a full push, each ring inward a step less; up the screen is up the stick. The
+            // travel ends at the outer cells' centres, so a cell's push is what a drag to its centre
+            // gives: the first move after a press shifts the stick by half a cell at most.
+            part->push = glm::vec2(offset.x, -offset.y) / static_cast<float>(half);
+            if (glm::length(part->push) > 1.0f) part->push = glm::normalize(part->push);
+            button->onPointerDown.AddListener(part, "PointerDown");
+            button->onPointerUp.AddListener(part, "PointerUp");
         }
     }
     Image* knob = picture("MoveStickKnob", *base->transform(), {0.5f, 0.5f}, {0, 0},

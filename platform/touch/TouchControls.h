@@ -6,9 +6,10 @@
 // character reads one set of names.
 //
 // The stick is a grid of press cells over its base. A press on a cell holds the stick at that cell's
-// offset from the centre (the inner ring walks at half a push, the outer ring runs at a full one), and
-// letting go recentres it. That needs nothing from the pointer but its press and release, which is
-// what the UI routes; a caller that also knows where a held pointer is can steer it with Drag.
+// offset from the centre (the inner ring walks at half a push, the outer ring runs at a full one); as
+// the pointer holding it moves, the stick follows the pointer smoothly wherever it goes (the UI hands
+// the held cell the pointer's moves, so crossing into other cells does not press them), and letting
+// go recentres it. A second thumb pressing the stick takes it over from the first.
 
 #include "engine/core/Component.h"
 #include "engine/input/Input.h"
@@ -37,15 +38,33 @@ class TouchStick : public Component {
     // Holds the stick toward a canvas point (y down) measured from the centre of this object's rect,
     // a full push at `knobTravel` or beyond.
     void Drag(glm::vec2 canvasPoint);
-    // Recentres the stick: both axes read 0 from this source again.
+    // Recentres the stick: both axes read 0 from this source again, and no press area holds it.
     void Release();
     glm::vec2 value() const { return value_; }
+
+    // The press area (a cell) holding the stick: the last one pressed steers it, and only it lets go.
+    Component* holder() const { return holder_.get(); }
+    void setHolder(Component* by) { holder_ = Ref<Component>(by); }
 
   protected:
     void OnDisable() override;  // hidden controls let go, or the character walks on by itself
 
   private:
     glm::vec2 value_{0.0f};
+    Ref<Component> holder_;
+};
+
+// One press cell of a stick: a press holds the stick at the cell's push, the holding pointer's moves
+// steer it (Drag), and the release recentres it unless another cell has taken the stick since.
+class TouchStickCell : public Component, public PointerDragHandler {
+    MB_COMPONENT(TouchStickCell)
+  public:
+    Ref<TouchStick> stick;
+    glm::vec2 push{0.0f};  // x right, y up, as TouchStick::Hold takes it
+
+    void PointerDown();  // bound by name to the cell's Button
+    void PointerUp();
+    void OnPointerDrag(glm::vec2 canvasPoint) override;
 };
 
 // Holds a named button and/or a key while its Button is held down. Bound to the Button's press and

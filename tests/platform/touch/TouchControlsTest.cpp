@@ -94,6 +94,54 @@ TEST_F(TouchControlsTest, SecondFingerTakesTheStickAndTheFirstReleaseDoesNotDrop
     EXPECT_EQ(axes(), glm::vec2(0.0f));
 }
 
+TEST_F(TouchControlsTest, AHeldPointerSteersTheStickSmoothlyAcrossTheCellsAndReleaseRecentres) {
+    const glm::vec2 centre = centreOf("MoveStick");
+    const float travel = parts.stick->knobTravel;
+    ui().pointerDown(1, centreOf("MoveStickCell_3_2"));  // pressed at half a push right
+    ASSERT_EQ(axes(), glm::vec2(0.5f, 0));
+    struct Step {
+        glm::vec2 offset;  // of the pointer from the stick's centre, in units of the travel (y down)
+        glm::vec2 expected;
+    };
+    const Step steps[] = {
+        {{0.6f, 0}, {0.6f, 0}},           // within the pressed cell, between the cells' own pushes
+        {{0.3f, -0.45f}, {0.3f, 0.45f}},  // into another cell, which does not take over
+        {{-0.8f, 0.1f}, {-0.8f, -0.1f}},  // across the centre to the far side
+        {{0, 3}, {0, -1}},                // off the stick altogether: a full push, no more
+    };
+    for (const Step& s : steps) {
+        ui().pointerMove(1, centre + s.offset * travel);
+        EXPECT_NEAR(axes().x, s.expected.x, 1e-5f) << s.offset.x << "," << s.offset.y;
+        EXPECT_NEAR(axes().y, s.expected.y, 1e-5f) << s.offset.x << "," << s.offset.y;
+        const glm::vec2 knob = centreOf("MoveStickKnob") - centre;
+        EXPECT_NEAR(knob.x, s.expected.x * travel, 1e-3f);
+        EXPECT_NEAR(knob.y, -s.expected.y * travel, 1e-3f);
+    }
+    EXPECT_FALSE(GameObject::Find("MoveStickCell_2_1")->GetComponent<Button>()->pressed());
+
+    ui().pointerUp(1, centre + glm::vec2(0, 3) * travel);
+    EXPECT_EQ(axes(), glm::vec2(0.0f)) << "a release after a drag still recentres";
+    EXPECT_EQ(centreOf("MoveStickKnob"), centre);
+    ui().pointerMove(1, centre + glm::vec2(travel, 0));
+    EXPECT_EQ(axes(), glm::vec2(0.0f)) << "a pointer that let go steers nothing";
+}
+
+TEST_F(TouchControlsTest, OnlyTheFingerThatTookTheStickLastSteersIt) {
+    const glm::vec2 centre = centreOf("MoveStick");
+    const float travel = parts.stick->knobTravel;
+    ui().pointerDown(1, centreOf("MoveStickCell_0_2"));
+    ui().pointerMove(1, centre + glm::vec2(-0.7f, 0) * travel);
+    ui().pointerDown(2, centreOf("MoveStickCell_2_0"));
+    ui().pointerMove(1, centre + glm::vec2(-0.2f, 0) * travel);
+    EXPECT_EQ(axes(), glm::vec2(0, 1)) << "the first finger's moves no longer steer";
+    ui().pointerMove(2, centre + glm::vec2(0.25f, -0.5f) * travel);
+    ui().pointerUp(1, centre);
+    EXPECT_NEAR(axes().x, 0.25f, 1e-5f) << "the first finger's release does not drop the stick";
+    EXPECT_NEAR(axes().y, 0.5f, 1e-5f);
+    ui().pointerUp(2, centre);
+    EXPECT_EQ(axes(), glm::vec2(0.0f));
+}
+
 TEST_F(TouchControlsTest, JumpIsAPressForOneFrameAndCrouchHoldsKeyC) {
     const glm::vec2 jump = centreOf("JumpButton"), crouch = centreOf("CrouchButton");
     ui().pointerDown(1, jump);
