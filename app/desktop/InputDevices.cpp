@@ -80,7 +80,11 @@ void InputDevices::handle(const SDL_Event& e, const CanvasScaler& scaler, glm::v
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             input_.setMousePosition(
                 {static_cast<float>(e.motion.x), windowSize.y - static_cast<float>(e.motion.y)});
-            if (rightHeld_ || lookingPointers_.count(kMousePointer))
+            // A drag holding a button steers it and leaves the camera alone, right button or not.
+            if (pressingPointers_.count(kMousePointer))
+                ui_.pointerMove(kMousePointer, scaler.toCanvas({static_cast<float>(e.motion.x),
+                                                                static_cast<float>(e.motion.y)}));
+            else if (rightHeld_ || lookingPointers_.count(kMousePointer))
                 look_ += glm::vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
             break;
         case SDL_MOUSEBUTTONDOWN:
@@ -112,10 +116,17 @@ void InputDevices::handle(const SDL_Event& e, const CanvasScaler& scaler, glm::v
             }
             break;
         }
-        case SDL_FINGERMOTION:
-            if (lookingPointers_.count(fingerPointer(e.tfinger.fingerId)))
+        case SDL_FINGERMOTION: {
+            // A finger that never came down here (it landed before the window had focus) has no pointer.
+            auto it = fingers_.find(e.tfinger.fingerId);
+            if (it == fingers_.end()) break;
+            if (pressingPointers_.count(it->second))
+                ui_.pointerMove(it->second,
+                                scaler.toCanvas({e.tfinger.x * windowSize.x, e.tfinger.y * windowSize.y}));
+            else if (lookingPointers_.count(it->second))
                 look_ += glm::vec2(e.tfinger.dx * windowSize.x, e.tfinger.dy * windowSize.y);
             break;
+        }
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which)) {
                 controllers_[SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c))] = c;
@@ -174,15 +185,16 @@ void InputDevices::updateKeyboardAxes() {
 
 void InputDevices::pointerDown(int pointer, glm::vec2 window, const CanvasScaler& scaler) {
     const glm::vec2 canvas = scaler.toCanvas(window);
-    if (ui_.hitTest(canvas))
-        lookingPointers_.erase(pointer);
-    else
-        lookingPointers_.insert(pointer);
+    const bool onButton = ui_.hitTest(canvas) != nullptr;
+    lookingPointers_.erase(pointer);
+    pressingPointers_.erase(pointer);
+    (onButton ? pressingPointers_ : lookingPointers_).insert(pointer);
     ui_.pointerDown(pointer, canvas);
 }
 
 void InputDevices::pointerUp(int pointer, glm::vec2 window, const CanvasScaler& scaler) {
     lookingPointers_.erase(pointer);
+    pressingPointers_.erase(pointer);
     ui_.pointerUp(pointer, scaler.toCanvas(window));
 }
 
@@ -258,6 +270,7 @@ void InputDevices::controllerButton(const SDL_ControllerButtonEvent& e, bool dow
 void InputDevices::releaseAll() {
     held_.clear();
     lookingPointers_.clear();
+    pressingPointers_.clear();
     rightHeld_ = false;
     leftStick_ = rightStick_ = {0.0f, 0.0f};
     look_ = {0.0f, 0.0f};

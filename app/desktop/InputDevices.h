@@ -4,9 +4,12 @@
 //   keyboard    WASD and arrows -> "Horizontal"/"Vertical"; Space -> "Jump" (and the Space key);
 //               C, E, F, R, Q, Escape, Return, Left Shift, Tab, 1-3 -> their keys
 //   mouse       left button -> UI pointer 0 and key Mouse0; right button -> key Mouse1
-//               a drag that did not start on a button, or any motion while the right button is held,
-//               -> "Mouse X"/"Mouse Y" (per-frame deltas, so a still mouse reads 0)
-//   touch       each finger -> a UI pointer; a finger that did not land on a button looks around
+//               a left drag that started on a button -> that button (UI pointer moves: the
+//               on-screen stick steers); any other drag with the left button, or any motion while
+//               the right button is held, -> "Mouse X"/"Mouse Y" (per-frame deltas, so a still mouse
+//               reads 0)
+//   touch       each finger -> a UI pointer; a finger that landed on a button moves that button's
+//               pointer, one that did not looks around
 //   controller  left stick -> "Horizontal"/"Vertical"; right stick -> "Mouse X"/"Mouse Y";
 //               A -> "Jump", or presses the focused UI button while one has focus; the d-pad moves
 //               the UI focus; B and Start -> Escape; X -> C; Y -> E
@@ -60,8 +63,9 @@ class InputDevices {
     InputState& input_;
     UISystem& ui_;
     std::set<SDL_Scancode> held_;
-    glm::vec2 look_{0.0f};           // this frame's mouse and finger motion, in pixels
-    std::set<int> lookingPointers_;  // pointers that landed off any button
+    glm::vec2 look_{0.0f};            // this frame's mouse and finger motion, in pixels
+    std::set<int> lookingPointers_;   // pointers that landed off any button
+    std::set<int> pressingPointers_;  // pointers that landed on a button: their moves go to the UI
     bool rightHeld_ = false;
     std::map<SDL_FingerID, int> fingers_;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;

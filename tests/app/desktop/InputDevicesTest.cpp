@@ -1,6 +1,7 @@
 #include "app/desktop/InputDevices.h"
 
 #include "UiFixture.h"
+#include "platform/touch/TouchControls.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,26 @@ SDL_Event mouseMotion(int dx, int dy) {
     return e;
 }
 
-SDL_Event finger(Uint32 type, SDL_FingerID id, glm::vec2 window, glm::vec2 delta = {0, 0}) {
+SDL_Event mouseMotionTo(glm::vec2 at, glm::vec2 delta) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = static_cast<Sint32>(at.x);
+    e.motion.y = static_cast<Sint32>(at.y);
+    e.motion.xrel = static_cast<Sint32>(delta.x);
+    e.motion.yrel = static_cast<Sint32>(delta.y);
+    return e;
+}
+
+// SDL gives finger positions as fractions of the window.
+SDL_Event finger(Uint32 type, SDL_FingerID id, glm::vec2 window, glm::vec2 delta = {0, 0},
+                 glm::vec2 windowSize = {1280, 720}) {
     SDL_Event e{};
     e.type = type;
     e.tfinger.fingerId = id;
-    e.tfinger.x = window.x / 1280.0f;
-    e.tfinger.y = window.y / 720.0f;
-    e.tfinger.dx = delta.x / 1280.0f;
-    e.tfinger.dy = delta.y / 720.0f;
+    e.tfinger.x = window.x / windowSize.x;
+    e.tfinger.y = window.y / windowSize.y;
+    e.tfinger.dx = delta.x / windowSize.x;
+    e.tfinger.dy = delta.y / windowSize.y;
     return e;
 }
 
@@ -157,6 +170,63 @@ TEST_F(InputDevicesTest, LeftDragLooksOnlyWhenItDidNotStartOnAButton) {
     feed({mouseButton(SDL_BUTTON_LEFT, true, centre(scene_.playButton)), mouseMotion(20, 0)});
     EXPECT_EQ(axis("Mouse X"), 0.0f);
     EXPECT_EQ(scene_.play.down, 1);
+}
+
+TEST_F(InputDevicesTest, ADragThatStartsOnTheStickSteersItAndDoesNotTurnTheCamera) {
+    // A letterboxed window (scale 1.25, bars at the sides), so a move left in window pixels misses.
+    const glm::vec2 window{2000, 900};
+    const CanvasScaler scaler = CanvasScaler::forWindow(window);
+    ASSERT_NE(scaler.offset.x, 0.0f);
+    TouchStick* stick = buildTouchControls(GameObject::Find("Canvas")->transform()).stick;
+    scene_.engine->step();
+    const glm::vec2 centre = stick->GetComponent<RectTransform>()->rect().center();
+    const float travel = stick->knobTravel;
+    auto at = [&](glm::vec2 offset) { return scaler.toWindow(centre + offset * travel); };
+
+    enum class Device { Mouse, Touch };
+    for (Device device : {Device::Mouse, Device::Touch}) {
+        SCOPED_TRACE(device == Device::Mouse ? "mouse" : "touch");
+        auto frame = [&](std::initializer_list<SDL_Event> events) {
+            devices_.beginFrame();
+            for (const SDL_Event& e : events) devices_.handle(e, scaler, window);
+            devices_.endFrame(1.0f / 60.0f);
+        };
+        auto down = [&](glm::vec2 offset) {
+            return device == Device::Mouse ? mouseButton(SDL_BUTTON_LEFT, true, at(offset))
+                                           : finger(SDL_FINGERDOWN, 5, at(offset), {}, window);
+        };
+        auto move = [&](glm::vec2 from, glm::vec2 to) {
+            const glm::vec2 delta = at(to) - at(from);
+            return device == Device::Mouse ? mouseMotionTo(at(to), delta)
+                                           : finger(SDL_FINGERMOTION, 5, at(to), delta, window);
+        };
+        auto up = [&](glm::vec2 offset) {
+            return device == Device::Mouse ? mouseButton(SDL_BUTTON_LEFT, false, at(offset))
+                                           : finger(SDL_FINGERUP, 5, at(offset), {}, window);
+        };
+
+        frame({down({0, 0}), move({0, 0}, {0.4f, 0}), move({0.4f, 0}, {0.8f, -0.4f})});
+        // Whole window pixels: the stick reads to a pixel's worth of the travel.
+        const float pixel = 1.5f / (scaler.scale * travel);
+        EXPECT_NEAR(axis("Horizontal"), 0.8f, pixel);
+        EXPECT_NEAR(axis("Vertical"), 0.4f, pixel);
+        EXPECT_EQ(axis("Mouse X"), 0.0f);
+        EXPECT_EQ(axis("Mouse Y"), 0.0f);
+        if (device == Device::Mouse) {
+            // Holding the right button as well does not turn a stick drag into a look.
+            frame({mouseButton(SDL_BUTTON_RIGHT, true, at({0.8f, -0.4f})), move({0.8f, -0.4f}, {-0.5f, 0})});
+            EXPECT_NEAR(axis("Horizontal"), -0.5f, pixel);
+            EXPECT_EQ(axis("Mouse X"), 0.0f);
+            frame({mouseButton(SDL_BUTTON_RIGHT, false, at({-0.5f, 0}))});
+        }
+        frame({up({-0.5f, 0})});
+        EXPECT_EQ(axis("Horizontal"), 0.0f);
+        EXPECT_EQ(axis("Vertical"), 0.0f);
+    }
+    // After the release the same motion is the cursor's again, and a left drag off the stick looks.
+    feed({mouseButton(SDL_BUTTON_LEFT, true, {700, 200}), mouseMotionTo(at({0.5f, 0}), {20, 0})});
+    EXPECT_EQ(axis("Horizontal"), 0.0f);
+    EXPECT_FLOAT_EQ(axis("Mouse X"), 20 * kMouseLookPerPixel);
 }
 
 TEST_F(InputDevicesTest, PointerPressesRouteToTheButtonUnderThem) {
