@@ -208,7 +208,7 @@ void PhysicsSystem::syncTransforms() {
         if (isPart(*c, r)) r->synced_.gathered.push_back(c);
         syncCollider(*c, r, revision);
     }
-    for (Rigidbody* r : bodies_) syncRigidbody(*r, true);
+    for (Rigidbody* r : bodies_) syncRigidbody(*r, true, true);
     for (SpringJoint* j : joints_) syncJoint(*j);
     // Colliders that became parts left their own bodies; their contacts end here.
     deliverQueuedEnds();
@@ -304,7 +304,7 @@ void PhysicsSystem::syncCollider(Collider& c, Rigidbody* r, uint64_t revision) {
     s.role = role;
 }
 
-void PhysicsSystem::syncRigidbody(Rigidbody& r, bool parts) {
+void PhysicsSystem::syncRigidbody(Rigidbody& r, bool parts, bool freshRevisions) {
     Rigidbody::Synced& s = r.synced_;
     Transform& t = *r.transform();
 
@@ -313,19 +313,36 @@ void PhysicsSystem::syncRigidbody(Rigidbody& r, bool parts) {
     now.clear();
     bool partsChanged = false;
     if (parts) {
-        const glm::vec3 origin = t.position();
-        const glm::quat toBody = glm::inverse(t.rotation());
-        for (Collider* c : s.gathered) {
+        // A part whose transform kept its revision kept its place in the body: its transform is
+        // the body's or below it, so a move of the body changes the part's revision too.
+        bool placed = false;
+        glm::vec3 origin{0.0f};
+        glm::quat toBody{1.0f, 0.0f, 0.0f, 0.0f};
+        for (size_t i = 0; i < s.gathered.size(); ++i) {
+            Collider* c = s.gathered[i];
             Transform& ct = *c->transform();
             Rigidbody::Part p;
             p.collider = c;
             p.key = c->shapeKey();
-            p.scale = ct.lossyScale();
-            if (&ct != &t) {
-                p.position = toBody * (ct.position() - origin);
-                p.rotation = toBody * ct.rotation();
-            }
             p.layer = layerOf(*c);
+            p.revision = freshRevisions ? c->synced_.revision : ct.worldRevision();
+            if (i < s.parts.size() && s.parts[i].revision == p.revision &&
+                s.parts[i].collider.id() == c->id()) {
+                p.scale = s.parts[i].scale;
+                p.position = s.parts[i].position;
+                p.rotation = s.parts[i].rotation;
+            } else {
+                if (!placed) {
+                    origin = t.position();
+                    toBody = glm::inverse(t.rotation());
+                    placed = true;
+                }
+                p.scale = ct.lossyScale();
+                if (&ct != &t) {
+                    p.position = toBody * (ct.position() - origin);
+                    p.rotation = toBody * ct.rotation();
+                }
+            }
             now.push_back(p);
         }
         partsChanged = now.size() != s.parts.size();
@@ -336,6 +353,9 @@ void PhysicsSystem::syncRigidbody(Rigidbody& r, bool parts) {
                            glm::length(x.position - y.position) > 1e-5f ||
                            std::abs(glm::dot(x.rotation, y.rotation)) < 1.0f - 1e-6f;
         }
+        // Unchanged (within the tolerance): the world's poses stand for the transforms as they are now.
+        if (!partsChanged)
+            for (size_t i = 0; i < now.size(); ++i) s.parts[i].revision = now[i].revision;
     }
     auto describe = [&](const std::vector<Rigidbody::Part>& list) {
         std::vector<BodyPart> out;

@@ -70,7 +70,8 @@ class PhysicsSystem final : public EngineSystem {
     void syncCollider(Collider& c);
     void syncCollider(Collider& c, Rigidbody* r, uint64_t revision);
     static Rigidbody* rigidbodyOf(const Collider& c);
-    void syncRigidbody(Rigidbody& r, bool parts);
+    // `freshRevisions`: the parts' synced revisions were read this sync (else they are read now).
+    void syncRigidbody(Rigidbody& r, bool parts, bool freshRevisions = false);
     void syncJoint(SpringJoint& j);
     void gatherParts(Rigidbody& r);
     static bool isPart(const Collider& c, const Rigidbody* r);

@@ -281,7 +281,8 @@ struct Body {
     uint32_t layerBits = 1;  // the layers of the body or of any of its parts
     std::unique_ptr<btRigidBody> rb;
     bool inWorld = false;
-    int pairs = 0;  // contacts currently tracked
+    int pairs = 0;       // contacts currently tracked
+    bool moved = false;  // placed by setPose since the last step's narrow phase
 
     bool dynamic() const { return type == BodyType::Dynamic; }
     bool compound() const { return !partUsers.empty(); }
@@ -331,6 +332,30 @@ struct PairFilter final : btOverlapFilterCallback {
                (p1->m_collisionFilterGroup & p0->m_collisionFilterMask) != 0;
     }
 };
+
+// Narrow phase of a pair whose bodies are both static or kinematic and neither of which was
+// placed since the last step: nothing can have changed between them, so Bullet's manifold from
+// the last test still holds (a parked car's trigger lying on the road would otherwise be tested
+// box against box at every step for the same answer). Only setPose moves such bodies; a body that
+// changes its shape, kind, group or enabled state leaves the broadphase and comes back, which
+// makes its pairs anew (without an algorithm, so they are tested at once).
+struct Dispatcher final : btCollisionDispatcher {
+    using btCollisionDispatcher::btCollisionDispatcher;
+    size_t tested = 0;  // pairs handed to the narrow phase this step
+};
+
+void nearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info) {
+    const auto* o0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    const auto* o1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    // Bullet's own flags first: they are at hand, our bodies would be a look-up per pair.
+    if (pair.m_algorithm && o0->isStaticOrKinematicObject() && o1->isStaticOrKinematicObject()) {
+        const Body* a = bodyOf(o0);
+        const Body* b = bodyOf(o1);
+        if (a && b && !a->dynamic() && !b->dynamic() && !a->moved && !b->moved) return;
+    }
+    ++static_cast<Dispatcher&>(dispatcher).tested;
+    btCollisionDispatcher::defaultNearCallback(pair, dispatcher, info);
+}
 
 struct LineCollector final : btIDebugDraw {
     std::vector<DebugLine>* out = nullptr;
@@ -593,7 +618,7 @@ PairKey pairKey(BodyId a, int partA, BodyId b, int partB) {
 
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
@@ -610,6 +635,8 @@ struct PhysicsWorld::Impl {
     std::unordered_map<PairKey, Pair, PairKeyHash> pairs;
     std::vector<ContactEvent> pendingEnds;
     std::vector<ContactEvent> events;
+    std::vector<BodyId> placed;                    // bodies with `moved` set
+    bool sleepersKnown = false, sleepers = false;  // see anySleeper()
     uint64_t stepCount = 0;
     bool aabbsStale = false;
     std::set<int> reportedForceModes;
@@ -621,6 +648,7 @@ struct PhysicsWorld::Impl {
         // when placed.
         world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);
+        dispatcher.setNearCallback(&nearCallback);
     }
 
     ~Impl() {
@@ -663,7 +691,7 @@ struct PhysicsWorld::Impl {
     // Sleeping bodies are not tested against static ones, so a wall or trigger placed onto a
     // sleeping body would go unnoticed: wake whatever sleeps inside the new bounds.
     void wakeAround(Body& b) {
-        if (!b.inWorld) return;
+        if (!b.inWorld || !anySleeper()) return;
         struct Waker final : btBroadphaseAabbCallback {
             bool process(const btBroadphaseProxy* proxy) override {
                 auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
@@ -676,6 +704,20 @@ struct PhysicsWorld::Impl {
         btVector3 lo, hi;
         b.rb->getCollisionShape()->getAabb(b.rb->getWorldTransform(), lo, hi);
         broadphase.aabbTest(lo, hi, waker);
+    }
+
+    // Whether some dynamic body sleeps, which is what wakeAround looks for: a kinematic or
+    // static body placed at every step (a spinning pickup) then costs no broadphase search.
+    // Bodies fall asleep only during a step, so the answer holds until the next one.
+    bool anySleeper() {
+        if (!sleepersKnown) {
+            sleepers = false;
+            const auto& moving = world.getNonStaticRigidBodies();
+            for (int i = 0; i < moving.size() && !sleepers; ++i)
+                sleepers = !moving[i]->isStaticOrKinematicObject() && !moving[i]->isActive();
+            sleepersKnown = true;
+        }
+        return sleepers;
     }
 
     // Brings the Bullet body in line with the flags. Bullet only reads a body's kind when it is
@@ -1230,6 +1272,10 @@ bool PhysicsWorld::setPose(BodyId id, const glm::vec3& position, const glm::quat
     btTransform t(bt(*q), bt(position));
     btRigidBody& rb = *b->rb;
     rb.setWorldTransform(t);
+    if (!b->moved) {
+        b->moved = true;
+        w.placed.push_back(id);
+    }
     if (b->type != BodyType::Kinematic) {
         // A kinematic body keeps its previous pose as the start of its motion, so that Bullet
         // gives it the velocity of the move and it pushes what it meets; others are placed.
@@ -1523,7 +1569,12 @@ bool PhysicsWorld::step(float dt) {
     w.events.clear();
     w.events.swap(w.pendingEnds);
     w.applySprings();
+    w.dispatcher.tested = 0;
     w.world.stepSimulation(dt, 0);  // no sub-steps: exactly one step of dt
+    w.sleepersKnown = false;
+    for (BodyId id : w.placed)
+        if (Body* b = w.get(id)) b->moved = false;
+    w.placed.clear();
     w.aabbsStale = true;
     w.collectContacts();
     return true;
@@ -1531,6 +1582,11 @@ bool PhysicsWorld::step(float dt) {
 
 const std::vector<ContactEvent>& PhysicsWorld::events() const {
     return impl_->events;
+}
+
+PhysicsWorld::NarrowPhase PhysicsWorld::narrowPhase() const {
+    const Impl& w = *impl_;
+    return {w.dispatcher.tested, static_cast<size_t>(w.dispatcher.getNumManifolds())};
 }
 
 std::vector<ContactEvent> PhysicsWorld::takeQueuedEnds() {

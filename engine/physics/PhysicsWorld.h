@@ -242,6 +242,14 @@ class PhysicsWorld {
     // Hands over the Ends queued by destroyBody / setEnabled since the last step, so that a caller
     // can deliver them at once instead of with the next step; they are then not published again.
     std::vector<ContactEvent> takeQueuedEnds();
+    // The narrow-phase work of the last step: pairs of bodies whose shapes Bullet tested, and the
+    // pairs it keeps contact records for. Pairs that can give neither a response nor an event
+    // have neither; a pair of static or kinematic bodies that did not move is not tested again.
+    struct NarrowPhase {
+        size_t tested = 0;
+        size_t kept = 0;
+    };
+    NarrowPhase narrowPhase() const;
 
     // Nearest hit of a ray from `origin` along `direction` (need not be unit) within `maxDistance`,
     // on bodies whose layer is in `layerMask`. Disabled bodies, and shapes that have the origin

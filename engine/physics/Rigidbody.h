@@ -88,6 +88,7 @@ class Rigidbody final : public Component {
         glm::vec3 position{0.0f};  // in the body's frame
         glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
         int layer = 0;
+        uint64_t revision = ~0ull;  // its transform's world revision when `position` was found
     };
     struct Synced {
         PhysicsSystem* system = nullptr;  // while in the world (the system outlives it there)

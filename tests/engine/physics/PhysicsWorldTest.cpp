@@ -188,6 +188,94 @@ TEST_F(World, TwoStaticBodiesNeverGiveEvents) {
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(World, SolidBodiesThatAreNotDynamicCostNoNarrowPhase) {
+    // A kinematic box resting in a static box, and two kinematic boxes in each other: no response
+    // and no event is possible, so Bullet keeps no contact for them at all.
+    BodyId wall = staticBox({0, 3, 0}, {4, 4, 4}, 10);
+    BodyDesc k;
+    k.shape = ShapeDesc::box({1, 1, 1});
+    k.type = BodyType::Kinematic;
+    k.position = {0, 3, 0};
+    k.userId = 11;
+    BodyId inWall = world.createBody(k);
+    k.position = {10, 3, 0};
+    k.userId = 12;
+    world.createBody(k);
+    k.position = {10.5f, 3, 0};
+    k.userId = 13;
+    world.createBody(k);
+    ASSERT_TRUE(wall.valid() && inWall.valid());
+    run(0.2f, [&] { world.setPose(inWall, {0, 3.01f, 0}, glm::quat(1, 0, 0, 0)); });
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(world.narrowPhase().tested, 0u);
+    EXPECT_EQ(world.narrowPhase().kept, 0u);
+}
+
+// A trigger and another body, neither dynamic, lie in each other: the contact holds while neither
+// moves (without being tested again), ends when either is moved away and begins when it is back.
+struct RestingCase {
+    const char* name;
+    BodyType triggerType, otherType;
+    bool moveTrigger;  // which side is moved away and back
+};
+
+class RestingTrigger : public World, public ::testing::WithParamInterface<RestingCase> {};
+
+TEST_P(RestingTrigger, KeepsItsContactUntilOneSideMoves) {
+    const RestingCase& c = GetParam();
+    auto make = [&](BodyType type, bool trigger, uint64_t user) {
+        BodyDesc d;
+        d.shape = ShapeDesc::sphere(1.0f);
+        d.type = type;
+        d.trigger = trigger;
+        d.position = {0, 3, 0};
+        d.userId = user;
+        return world.createBody(d);
+    };
+    BodyId trigger = make(c.triggerType, true, 10);
+    BodyId other = make(c.otherType, false, 11);
+    ASSERT_TRUE(trigger.valid() && other.valid());
+    run(kStep);
+    EXPECT_EQ(count(Phase::Begin, Kind::Trigger, 10, 11), 1);
+    run(1.0f);
+    EXPECT_EQ(count(Phase::Begin, Kind::Trigger, 10, 11), 1);
+    EXPECT_EQ(count(Phase::End, Kind::Trigger, 10, 11), 0);
+    EXPECT_EQ(world.narrowPhase().tested, 0u) << "an unmoved pair is not tested again";
+    EXPECT_EQ(world.narrowPhase().kept, 1u);
+
+    const BodyId moved = c.moveTrigger ? trigger : other;
+    world.setPose(moved, {0, 3, 1.5f}, glm::quat(1, 0, 0, 0));  // still overlapping
+    run(0.2f);
+    EXPECT_EQ(count(Phase::End, Kind::Trigger, 10, 11), 0);
+    // Apart, though their bounds still overlap: only a fresh test of the pair can tell.
+    world.setPose(moved, {1.5f, 4.5f, 0}, glm::quat(1, 0, 0, 0));
+    run(kStep);
+    EXPECT_EQ(count(Phase::End, Kind::Trigger, 10, 11), 1);
+    run(0.2f);
+    world.setPose(moved, {0, 3, 1.0f}, glm::quat(1, 0, 0, 0));
+    run(0.2f);
+    EXPECT_EQ(count(Phase::Begin, Kind::Trigger, 10, 11), 2);
+    EXPECT_EQ(count(Phase::End, Kind::Trigger, 10, 11), 1);
+
+    // Left alone, the trigger still sees a dynamic body that falls through it.
+    world.setPose(other, {0, 3, 20}, glm::quat(1, 0, 0, 0));
+    run(0.2f);
+    BodyId box = dynamicBox(world.position(trigger) + glm::vec3(0, 5, 0), 12, glm::vec3(0.5f));
+    run(1.5f);
+    EXPECT_LT(world.position(box).y, 1.0f) << "the box fell through";
+    EXPECT_EQ(count(Phase::Begin, Kind::Trigger, 10, 12), 1);
+    EXPECT_EQ(count(Phase::End, Kind::Trigger, 10, 12), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestingTrigger,
+    ::testing::Values(
+        RestingCase{"KinematicTriggerOnStaticMovedAway", BodyType::Kinematic, BodyType::Static, true},
+        RestingCase{"StaticMovedOffKinematicTrigger", BodyType::Kinematic, BodyType::Static, false},
+        RestingCase{"KinematicOutOfStaticTrigger", BodyType::Static, BodyType::Kinematic, false},
+        RestingCase{"KinematicTriggerOffKinematic", BodyType::Kinematic, BodyType::Kinematic, true}),
+    CaseName());
+
 // A body sits in a trigger; something takes it out of the world mid-contact.
 struct RemovalCase {
     const char* name;
