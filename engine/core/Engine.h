@@ -130,7 +130,6 @@ public:
     bool isInvoking(const Component& owner, std::string_view method) const;
     void moveToPersistent(GameObject& root);
     void moveToScene(GameObject& object, Scene& to);  // with everything under it
-    bool building() const { return building_ != nullptr; }
 
 private:
     struct SceneEntry {
@@ -200,7 +199,6 @@ private:
     std::unique_ptr<Scene> persistent_;
     Scene* building_ = nullptr;
 
-    std::vector<Component*> awakeQueue_;  // components waiting for the scene build to finish
     std::vector<Component*> startQueue_;
     std::vector<Component*> fixedList_, updateList_, lateList_;
     bool listsDirty_ = false;
