@@ -91,15 +91,14 @@ int runProgram(const AppOptions& o) {
             engine.loadSceneNow(0);
         }
 
+        int rc = 0;
         if (o.headless) {
             long frames = runHeadless(engine, o.frames);
             Debug::Log("headless run done: {} frames, {:.2f} s of game time", frames, engine.time().time);
-            PlayerPrefs::Save();
-            PlayerPrefs::setBackend(nullptr);
-            return 0;
+        } else {
+            rc = runDesktop(o, engine);
+            engine.system<AudioSystem>().setBackend(std::make_shared<RecordingAudioBackend>());  // close the device
         }
-        int rc = runDesktop(o, engine);
-        engine.system<AudioSystem>().setBackend(std::make_shared<RecordingAudioBackend>());  // close the device
         PlayerPrefs::Save();
         PlayerPrefs::setBackend(nullptr);  // close the store while logging still works
         return rc;

@@ -35,5 +35,11 @@ int main(int argc, char** argv) {
         std::fputs(cli.help().c_str(), stderr);
         return 2;
     }
+    if (o.headless && o.screenshot) {
+        // A headless run draws nothing, so there would be no picture to write.
+        std::fputs("--screenshot needs a window: leave out --headless (under Xvfb if there is no display)\n", stderr);
+        std::fputs(cli.help().c_str(), stderr);
+        return 2;
+    }
     return mb::runProgram(o);
 }
