@@ -6,9 +6,9 @@
 #include "app/desktop/DesktopHost.h"
 #include "engine/core/Log.h"
 #include "engine/debug/DebugOverlay.h"
-#include "engine/device/Application.h"
-#include "engine/device/SystemInfo.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/device/Device.h"
+#include "engine/device/Device.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/render/Render.h"
 #include "game/scenes/Autoplay.h"
@@ -41,7 +41,7 @@ long runHeadless(Engine& engine, std::optional<int> frames) {
     while (!frames || done < *frames) {
         engine.step(1.0 / 60.0);
         ++done;
-        if (Application::quitRequested()) break;
+        if (Device::quitRequested()) break;
     }
     return done;
 }
@@ -54,10 +54,10 @@ int runProgram(const AppOptions& o) {
         std::fprintf(stderr, "metrobrawl: %s\n", prefs.error.c_str());
         return 1;
     }
-    PlayerPrefs::setBackend(std::shared_ptr<PrefsBackend>(std::move(prefs.store)));
-    if (o.level) PlayerPrefs::SetInt("Level", *o.level);
-    if (o.offline) Application::setReachabilityOverride(NetworkReachability::NotReachable);
-    if (o.deviceMemoryMB) SystemInfo::setMemoryOverrideMB(*o.deviceMemoryMB);
+    Prefs::setBackend(std::shared_ptr<PrefsBackend>(std::move(prefs.store)));
+    if (o.level) Prefs::setInt("Level", *o.level);
+    if (o.offline) Device::setReachabilityOverride(Reachability::Offline);
+    if (o.deviceMemoryMB) Device::setMemoryOverrideMB(*o.deviceMemoryMB);
 
     std::unique_ptr<Clock> clock;
     if (o.headless)
@@ -66,7 +66,7 @@ int runProgram(const AppOptions& o) {
         clock = std::make_unique<WallClock>();
     // Without a display say so before anything else opens a device (the sound library complains).
     if (!o.headless && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
-        Debug::LogError("no display: set DISPLAY or run with --headless");
+        log::error("no display: set DISPLAY or run with --headless");
         return 1;
     }
     Engine engine(std::move(clock));
@@ -74,9 +74,9 @@ int runProgram(const AppOptions& o) {
     // Headless runs keep the engine's silent recording backend; a window gets the sound device.
     if (!o.headless) engine.system<AudioSystem>().setBackend(std::make_shared<SdlMixerAudioBackend>(soundDirectory()));
     if (o.autoplay) {
-        GameObject* player = GameObject::Create("Autoplay");
-        player->AddComponent<game::Autoplay>();
-        GameObject::DontDestroyOnLoad(player);
+        SceneObject* player = SceneObject::create("Autoplay");
+        player->add<game::Autoplay>();
+        SceneObject::keepAcrossLoads(player);
     }
 
     try {
@@ -94,13 +94,13 @@ int runProgram(const AppOptions& o) {
         int rc = 0;
         if (o.headless) {
             long frames = runHeadless(engine, o.frames);
-            Debug::Log("headless run done: {} frames, {:.2f} s of game time", frames, engine.time().time);
+            log::info("headless run done: {} frames, {:.2f} s of game time", frames, engine.time().time);
         } else {
             rc = runDesktop(o, engine);
             engine.system<AudioSystem>().setBackend(std::make_shared<RecordingAudioBackend>());  // close the device
         }
-        PlayerPrefs::Save();
-        PlayerPrefs::setBackend(nullptr);  // close the store while logging still works
+        Prefs::save();
+        Prefs::setBackend(nullptr);  // close the store while logging still works
         return rc;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "metrobrawl: %s\n", e.what());

@@ -3,7 +3,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Layers.h"
 #include "engine/core/Log.h"
 #include "engine/core/Routine.h"

@@ -6,7 +6,7 @@
 #include "app/desktop/Screenshot.h"
 #include "app/desktop/UiPainter.h"
 #include "engine/core/Log.h"
-#include "engine/device/Application.h"
+#include "engine/device/Device.h"
 #include "engine/render/Render.h"
 
 #include <SDL.h>
@@ -73,7 +73,7 @@ DesktopHost::~DesktopHost() {
 }
 
 glm::vec2 DesktopHost::canvasToWindow(glm::vec2 canvasPoint) const {
-    return CanvasScaler::forWindow(glm::vec2(window_->windowSize())).toWindow(canvasPoint);
+    return CanvasScale::forWindow(glm::vec2(window_->windowSize())).toWindow(canvasPoint);
 }
 
 bool DesktopHost::frame() {
@@ -86,7 +86,7 @@ bool DesktopHost::frame() {
 
 void DesktopHost::pollEvents() {
     const glm::vec2 windowSize(window_->windowSize());
-    const CanvasScaler scaler = CanvasScaler::forWindow(windowSize);
+    const CanvasScale scaler = CanvasScale::forWindow(windowSize);
     if (devices_) devices_->beginFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -149,7 +149,7 @@ bool DesktopHost::finishFrame() {
         return false;
     }
     window_->swap();
-    return !(engine_ && Application::quitRequested());
+    return !(engine_ && Device::quitRequested());
 }
 
 int runDesktop(const AppOptions& options, Engine& engine) {

@@ -8,39 +8,39 @@
 namespace mb {
 namespace {
 
-KeyCode keyFor(SDL_Scancode code) {
+Key keyFor(SDL_Scancode code) {
     switch (code) {
         case SDL_SCANCODE_SPACE:
-            return KeyCode::Space;
+            return Key::Space;
         case SDL_SCANCODE_C:
-            return KeyCode::C;
+            return Key::C;
         case SDL_SCANCODE_E:
-            return KeyCode::E;
+            return Key::E;
         case SDL_SCANCODE_F:
-            return KeyCode::F;
+            return Key::F;
         case SDL_SCANCODE_R:
-            return KeyCode::R;
+            return Key::R;
         case SDL_SCANCODE_Q:
-            return KeyCode::Q;
+            return Key::Q;
         case SDL_SCANCODE_ESCAPE:
-            return KeyCode::Escape;
+            return Key::Escape;
         case SDL_SCANCODE_RETURN:
         case SDL_SCANCODE_KP_ENTER:
-            return KeyCode::Return;
+            return Key::Return;
         case SDL_SCANCODE_LSHIFT:
-            return KeyCode::LeftShift;
+            return Key::LeftShift;
         case SDL_SCANCODE_TAB:
-            return KeyCode::Tab;
+            return Key::Tab;
         case SDL_SCANCODE_1:
-            return KeyCode::Alpha1;
+            return Key::Alpha1;
         case SDL_SCANCODE_2:
-            return KeyCode::Alpha2;
+            return Key::Alpha2;
         case SDL_SCANCODE_3:
-            return KeyCode::Alpha3;
+            return Key::Alpha3;
         case SDL_SCANCODE_F3:
-            return KeyCode::F3;
+            return Key::F3;
         default:
-            return KeyCode::None;
+            return Key::None;
     }
 }
 
@@ -70,7 +70,7 @@ void InputDevices::endFrame(float dt) {
     input_.setAxis("Mouse Y", -rightStick_.y * kStickLookPerSecond * dt, "controller");
 }
 
-void InputDevices::handle(const SDL_Event& e, const CanvasScaler& scaler, glm::vec2 windowSize) {
+void InputDevices::handle(const SDL_Event& e, const CanvasScale& scaler, glm::vec2 windowSize) {
     switch (e.type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
@@ -93,13 +93,13 @@ void InputDevices::handle(const SDL_Event& e, const CanvasScaler& scaler, glm::v
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             const glm::vec2 at(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             if (e.button.button == SDL_BUTTON_LEFT) {
-                input_.setKey(KeyCode::Mouse0, down);
+                input_.setKey(Key::Mouse0, down);
                 if (down)
                     pointerDown(kMousePointer, at, scaler);
                 else
                     pointerUp(kMousePointer, at, scaler);
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
-                input_.setKey(KeyCode::Mouse1, down);
+                input_.setKey(Key::Mouse1, down);
                 rightHeld_ = down;
             }
             break;
@@ -167,7 +167,7 @@ void InputDevices::key(SDL_Scancode code, bool down) {
         held_.erase(code);
     updateKeyboardAxes();
     if (code == SDL_SCANCODE_SPACE) input_.setButton("Jump", down, "keyboard");
-    if (KeyCode k = keyFor(code); k != KeyCode::None) input_.setKey(k, down);
+    if (Key k = keyFor(code); k != Key::None) input_.setKey(k, down);
 }
 
 void InputDevices::updateKeyboardAxes() {
@@ -183,7 +183,7 @@ void InputDevices::updateKeyboardAxes() {
                    "keyboard");
 }
 
-void InputDevices::pointerDown(int pointer, glm::vec2 window, const CanvasScaler& scaler) {
+void InputDevices::pointerDown(int pointer, glm::vec2 window, const CanvasScale& scaler) {
     const glm::vec2 canvas = scaler.toCanvas(window);
     const bool onButton = ui_.hitTest(canvas) != nullptr;
     lookingPointers_.erase(pointer);
@@ -192,7 +192,7 @@ void InputDevices::pointerDown(int pointer, glm::vec2 window, const CanvasScaler
     ui_.pointerDown(pointer, canvas);
 }
 
-void InputDevices::pointerUp(int pointer, glm::vec2 window, const CanvasScaler& scaler) {
+void InputDevices::pointerUp(int pointer, glm::vec2 window, const CanvasScale& scaler) {
     lookingPointers_.erase(pointer);
     pressingPointers_.erase(pointer);
     ui_.pointerUp(pointer, scaler.toCanvas(window));
@@ -254,13 +254,13 @@ void InputDevices::controllerButton(const SDL_ControllerButtonEvent& e, bool dow
             break;
         case SDL_CONTROLLER_BUTTON_B:
         case SDL_CONTROLLER_BUTTON_START:
-            input_.setKey(KeyCode::Escape, down);
+            input_.setKey(Key::Escape, down);
             break;
         case SDL_CONTROLLER_BUTTON_X:
-            input_.setKey(KeyCode::C, down);
+            input_.setKey(Key::C, down);
             break;
         case SDL_CONTROLLER_BUTTON_Y:
-            input_.setKey(KeyCode::E, down);
+            input_.setKey(Key::E, down);
             break;
         default:
             break;

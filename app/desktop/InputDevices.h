@@ -43,7 +43,7 @@ class InputDevices {
     // Call before the frame's events: per-frame deltas start again from zero.
     void beginFrame();
     // `scaler` maps window coordinates to the canvas; `windowSize` is in window coordinates.
-    void handle(const SDL_Event& event, const CanvasScaler& scaler, glm::vec2 windowSize);
+    void handle(const SDL_Event& event, const CanvasScale& scaler, glm::vec2 windowSize);
     // Call after the frame's events, with the time the coming frame stands for (stick look).
     void endFrame(float dt);
 
@@ -53,8 +53,8 @@ class InputDevices {
   private:
     void key(SDL_Scancode code, bool down);
     void updateKeyboardAxes();
-    void pointerDown(int pointer, glm::vec2 window, const CanvasScaler& scaler);
-    void pointerUp(int pointer, glm::vec2 window, const CanvasScaler& scaler);
+    void pointerDown(int pointer, glm::vec2 window, const CanvasScale& scaler);
+    void pointerUp(int pointer, glm::vec2 window, const CanvasScale& scaler);
     void controllerAxis(const SDL_ControllerAxisEvent& e);
     void controllerButton(const SDL_ControllerButtonEvent& e, bool down);
     void releaseAll();

@@ -110,7 +110,7 @@ void UiPainter::processEvent(const SDL_Event& event) {
 }
 
 void UiPainter::beginFrame(glm::vec2 windowSize) {
-    scaler_ = CanvasScaler::forWindow(windowSize);
+    scaler_ = CanvasScale::forWindow(windowSize);
     const float wanted = quantise(scaler_.scale);
     if (wanted != bakedScale_) bakeFonts(wanted);  // fonts may only change outside a frame
     ImGui_ImplOpenGL3_NewFrame();
@@ -147,7 +147,7 @@ void UiPainter::drawImage(ImDrawList& list, const UIDrawItem& item) {
         glm::vec4 ink =
             luminance > 0.55f ? glm::vec4(0.1f, 0.1f, 0.1f, colour.a) : glm::vec4(1, 1, 1, colour.a);
         UIDrawItem glyph = item;
-        glyph.alignment = TextAnchor::MiddleCenter;
+        glyph.alignment = TextAlign::MiddleCenter;
         drawText(list, glyph, item.text, ink, false);
     }
     if (item.focused)

@@ -1,6 +1,6 @@
 #pragma once
 // Draws the engine's UI model with Dear ImGui over the 3D view. Every element goes through the one
-// CanvasScaler (letterboxed 1280x720), so what is drawn is exactly where the pointer routing looks.
+// CanvasScale (letterboxed 1280x720), so what is drawn is exactly where the pointer routing looks.
 // Texts use DejaVu Sans, baked at a few sizes times the window's scale and rebaked when the scale
 // changes, so letters stay sharp at any window size.
 //
@@ -41,7 +41,7 @@ class UiPainter {
     void draw(const std::vector<UIDrawItem>& items);
     void endFrame();
 
-    const CanvasScaler& scaler() const { return scaler_; }
+    const CanvasScale& scaler() const { return scaler_; }
     float bakedScale() const { return bakedScale_; }
     bool hasTrueTypeFont() const { return !regularTtf_.empty(); }
 
@@ -57,7 +57,7 @@ class UiPainter {
     std::vector<unsigned char> regularTtf_, boldTtf_;
     std::array<ImFont*, kBakedSizes.size()> regular_{}, bold_{};
     float bakedScale_ = 0.0f;
-    CanvasScaler scaler_;
+    CanvasScale scaler_;
     bool frameOpen_ = false;
 };
 

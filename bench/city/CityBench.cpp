@@ -8,7 +8,7 @@
 #include "engine/Engine.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/prefs/MemoryPrefs.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Prefs.h"
 #include "game/actors/TrafficVehicleAI.h"
 #include "game/scenes/City.h"
 
@@ -65,7 +65,7 @@ void BM_CityFrame(benchmark::State& state) {
     engine.addScene("City", [&](mb::Scene& s) { mb::game::buildCity(s, l, options); });
     engine.loadSceneNow("City");
     engine.step(0.02, 100);  // under way: agents placed, paths planned
-    const auto driving = engine.FindObjectsOfType<mb::game::TrafficVehicleAI>();
+    const auto driving = engine.findAll<mb::game::TrafficVehicleAI>();
     if (static_cast<int>(driving.size()) != cars) state.SkipWithError("wrong number of traffic cars");
     for (auto _ : state) engine.step(0.02);  // one frame, one physics step
     state.counters["cars"] = static_cast<double>(driving.size());

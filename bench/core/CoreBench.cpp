@@ -25,28 +25,27 @@ constexpr int kCount = 10000;
 class Spinner : public mb::Component {
   public:
     float degreesPerSecond = 30.0f;
-    void Update() override { transform()->Rotate({0.0f, degreesPerSecond * mb::Time::deltaTime(), 0.0f}); }
+    void onFrame() override { transform()->rotate({0.0f, degreesPerSecond * mb::Time::frameDuration(), 0.0f}); }
 };
 
 // The shape of the program's demo scene: a camera, a light, ground and a few props, one spinning,
 // and a canvas with a label and a captioned button.
 void buildDemo(mb::Scene& scene) {
-    mb::GameObject* cam = scene.CreateGameObject("Main Camera");
-    cam->tag = "MainCamera";
+    mb::SceneObject* cam = scene.createObject("Camera");
     cam->transform().setPosition({0, 4, -10});
-    cam->transform().LookAt({0, 1, 0});
-    scene.CreateGameObject("Sun")->transform().setRotation(mb::LookRotation({-0.4f, -1.0f, 0.3f}));
+    cam->transform().lookAt({0, 1, 0});
+    scene.createObject("Sun")->transform().setRotation(mb::lookRotation({-0.4f, -1.0f, 0.3f}));
     const char* props[] = {"Ground", "Red box", "Ball", "Pillar"};
     float x = -3;
     for (const char* name : props) {
-        mb::GameObject* o = scene.CreateGameObject(name);
+        mb::SceneObject* o = scene.createObject(name);
         o->transform().setPosition({x += 1.5f, 1, 0});
     }
-    scene.objects()[3]->AddComponent<Spinner>();
-    mb::GameObject* canvas = scene.CreateGameObject("Canvas");
-    scene.CreateGameObject("Title", &canvas->transform());
-    mb::GameObject* button = scene.CreateGameObject("DemoButton", &canvas->transform());
-    scene.CreateGameObject("Caption", &button->transform());
+    scene.objects()[3]->add<Spinner>();
+    mb::SceneObject* canvas = scene.createObject("Canvas");
+    scene.createObject("Title", &canvas->transform());
+    mb::SceneObject* button = scene.createObject("DemoButton", &canvas->transform());
+    scene.createObject("Caption", &button->transform());
 }
 
 void BM_HeadlessStartToFirstFrame(benchmark::State& state) {
@@ -91,7 +90,7 @@ BENCHMARK(BM_Bare_MakeDemoSizedObjects)->Unit(benchmark::kMicrosecond);
 class Ticker : public mb::Component {
   public:
     int ticks = 0;
-    void Update() override { ++ticks; }
+    void onFrame() override { ++ticks; }
 };
 
 class Idle : public mb::Component {};
@@ -104,7 +103,7 @@ struct TickerWorld {
         engine.addScene("Field", [this](mb::Scene& scene) {
             tickers.reserve(kCount);
             for (int i = 0; i < kCount; ++i)
-                tickers.push_back(scene.CreateGameObject("T")->AddComponent<Ticker>());
+                tickers.push_back(scene.createObject("T")->add<Ticker>());
         });
         engine.loadSceneNow("Field");
         engine.step();  // Starts, and the idle hooks drop out of their lists
@@ -124,7 +123,7 @@ void BM_Bare_10kVirtualUpdates(benchmark::State& state) {
     TickerWorld world;
     std::vector<mb::Component*> components(world.tickers.begin(), world.tickers.end());
     for (auto _ : state) {
-        for (mb::Component* c : components) c->Update();
+        for (mb::Component* c : components) c->onFrame();
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(world.tickers.front()->ticks);
@@ -134,7 +133,7 @@ BENCHMARK(BM_Bare_10kVirtualUpdates)->Unit(benchmark::kMicrosecond);
 // Components without an Update of their own should cost a frame nothing.
 void BM_Frame_10kIdleComponents(benchmark::State& state) {
     mb::Engine engine;
-    for (int i = 0; i < kCount; ++i) mb::GameObject::Create("I")->AddComponent<Idle>();
+    for (int i = 0; i < kCount; ++i) mb::SceneObject::create("I")->add<Idle>();
     engine.step();
     for (auto _ : state) engine.step();
 }
@@ -151,7 +150,7 @@ class RoutineOwner : public mb::Component {
             ++resumes;
         }
     }
-    mb::Routine longWait() { co_await mb::WaitForSeconds(1e6f); }
+    mb::Routine longWait() { co_await mb::WaitSeconds(1e6f); }
 };
 
 constexpr int kOwners = 100;
@@ -160,10 +159,10 @@ constexpr int kOwners = 100;
 std::vector<RoutineOwner*> startRoutines(mb::Routine (RoutineOwner::*routine)()) {
     std::vector<RoutineOwner*> owners;
     for (int i = 0; i < kOwners; ++i)
-        owners.push_back(mb::GameObject::Create("R")->AddComponent<RoutineOwner>());
+        owners.push_back(mb::SceneObject::create("R")->add<RoutineOwner>());
     for (int i = 0; i < kCount; ++i) {
         RoutineOwner* o = owners[static_cast<size_t>(i % kOwners)];
-        o->StartCoroutine((o->*routine)());
+        o->startRoutine((o->*routine)());
     }
     return owners;
 }

@@ -4,7 +4,7 @@
 #include "bench/support/BenchAssets.h"
 #include "engine/Engine.h"
 #include "engine/prefs/MemoryPrefs.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/ui/UI.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/LevelData.h"
@@ -17,14 +17,14 @@ namespace {
 using mbbench::assets;
 
 void BM_GamePlayBuildToFirstFrame(benchmark::State& state) {
-    mb::PlayerPrefs::setBackend(std::make_shared<mb::MemoryPrefs>());
+    mb::Prefs::setBackend(std::make_shared<mb::MemoryPrefs>());
     mb::Engine engine;
     mb::game::registerGameScenes(engine, assets());
     for (auto _ : state) {
         engine.loadSceneNow("GamePlay");
         engine.step();
     }
-    mb::PlayerPrefs::setBackend(nullptr);
+    mb::Prefs::setBackend(nullptr);
 }
 BENCHMARK(BM_GamePlayBuildToFirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -42,41 +42,41 @@ void registerVariants(mb::Engine& engine) {
 }
 
 void BM_GamePlayBuildToFirstFrameWithoutBake(benchmark::State& state) {
-    mb::PlayerPrefs::setBackend(std::make_shared<mb::MemoryPrefs>());
+    mb::Prefs::setBackend(std::make_shared<mb::MemoryPrefs>());
     mb::Engine engine;
     registerVariants(engine);
     for (auto _ : state) {
         engine.loadSceneNow("GamePlayNoBake");
         engine.step();
     }
-    mb::PlayerPrefs::setBackend(nullptr);
+    mb::Prefs::setBackend(nullptr);
 }
 BENCHMARK(BM_GamePlayBuildToFirstFrameWithoutBake)->Unit(benchmark::kMillisecond);
 
 void BM_GamePlayIdleFrame(benchmark::State& state) {
-    mb::PlayerPrefs::setBackend(std::make_shared<mb::MemoryPrefs>());
+    mb::Prefs::setBackend(std::make_shared<mb::MemoryPrefs>());
     mb::Engine engine;
     mb::game::registerGameScenes(engine, assets());
     engine.loadSceneNow("GamePlay");
     engine.step();
-    engine.system<mb::UISystem>().findButton("ObjectiveCloseBtn")->Click();
+    engine.system<mb::UISystem>().findButton("ObjectiveCloseBtn")->click();
     engine.step();
     for (auto _ : state) engine.step();  // the countdown runs; 180 s outlasts any measurement
-    mb::PlayerPrefs::setBackend(nullptr);
+    mb::Prefs::setBackend(nullptr);
 }
 BENCHMARK(BM_GamePlayIdleFrame)->Unit(benchmark::kMicrosecond);
 
 // The idle frame without traffic: the player, the city's colliders and the HUD.
 void BM_GamePlayIdleFrameWithoutTraffic(benchmark::State& state) {
-    mb::PlayerPrefs::setBackend(std::make_shared<mb::MemoryPrefs>());
+    mb::Prefs::setBackend(std::make_shared<mb::MemoryPrefs>());
     mb::Engine engine;
     registerVariants(engine);
     engine.loadSceneNow("GamePlayNoBakeNoTraffic");
     engine.step();
-    engine.system<mb::UISystem>().findButton("ObjectiveCloseBtn")->Click();
+    engine.system<mb::UISystem>().findButton("ObjectiveCloseBtn")->click();
     engine.step();
     for (auto _ : state) engine.step();
-    mb::PlayerPrefs::setBackend(nullptr);
+    mb::Prefs::setBackend(nullptr);
 }
 BENCHMARK(BM_GamePlayIdleFrameWithoutTraffic)->Unit(benchmark::kMicrosecond);
 

@@ -20,7 +20,7 @@
 #include "engine/core/Engine.h"
 #include "engine/nav/NavCrowd.h"
 #include "engine/nav/NavMesh.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavigationSystem.h"
 
 namespace {
@@ -78,9 +78,9 @@ const City& TheCity() {
 mb::NavMeshBuilder CityBuilder() {
     const City& c = TheCity();
     mb::NavMeshBuilder b;
-    b.AddWalkableTriangles(c.verts, c.tris);
+    b.addWalkableTriangles(c.verts, c.tris);
     for (const Building& g : c.buildings)
-        b.AddObstacleBox(g.centre, g.half, glm::angleAxis(glm::radians(g.yawDegrees), glm::vec3(0, 1, 0)));
+        b.addObstacleBox(g.centre, g.half, glm::angleAxis(glm::radians(g.yawDegrees), glm::vec3(0, 1, 0)));
     return b;
 }
 
@@ -90,13 +90,13 @@ void BM_BakeCity_Engine(benchmark::State& state) {
     s.threads = static_cast<int>(state.range(0));
     int polys = 0;
     for (auto _ : state) {
-        mb::NavBakeResult r = builder.Bake(s);
+        mb::NavBakeResult r = builder.bake(s);
         if (!r) state.SkipWithError(r.error.c_str());
-        polys = r ? r.mesh->PolygonCount() : 0;
+        polys = r ? r.mesh->polygonCount() : 0;
         benchmark::DoNotOptimize(r.mesh.get());
     }
     state.counters["polygons"] = polys;
-    state.counters["buildings"] = static_cast<double>(builder.ObstacleCount());
+    state.counters["buildings"] = static_cast<double>(builder.obstacleCount());
 }
 // 0 = one thread per hardware thread.
 BENCHMARK(BM_BakeCity_Engine)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -225,7 +225,7 @@ constexpr int kFrames = 2000;  // at 2 m/s nobody reaches a goal 100 m off withi
 constexpr float kDt = 1.0f / 60.0f;
 
 const std::shared_ptr<mb::NavMesh>& CityMesh() {
-    static const std::shared_ptr<mb::NavMesh> mesh = CityBuilder().Bake({}).mesh;
+    static const std::shared_ptr<mb::NavMesh> mesh = CityBuilder().bake({}).mesh;
     return mesh;
 }
 
@@ -240,11 +240,11 @@ const std::vector<Trip>& Trips() {
         std::uniform_real_distribution<float> pos(-150.0f, 150.0f), angle(0.0f, 6.2831853f);
         const mb::NavMesh& mesh = *CityMesh();
         while (static_cast<int>(t.size()) < kAgents) {
-            const auto a = mesh.NearestPointAnywhere({pos(rng), 0.0f, pos(rng)});
+            const auto a = mesh.nearestPointAnywhere({pos(rng), 0.0f, pos(rng)});
             const float th = angle(rng);
             const auto b =
-                mesh.NearestPointAnywhere(*a + glm::vec3(100.0f * std::cos(th), 0, 100.0f * std::sin(th)));
-            if (a && b && mesh.FindPath(*a, *b).status == mb::NavPathStatus::Complete) t.push_back({*a, *b});
+                mesh.nearestPointAnywhere(*a + glm::vec3(100.0f * std::cos(th), 0, 100.0f * std::sin(th)));
+            if (a && b && mesh.findPath(*a, *b).status == mb::NavPathStatus::Complete) t.push_back({*a, *b});
         }
         return t;
     }();
@@ -259,23 +259,23 @@ mb::NavAgentParams Walker() {
 
 void BM_Crowd100_Engine(benchmark::State& state) {
     mb::NavCrowd crowd(CityMesh(), 128);
-    for (const Trip& t : Trips()) crowd.SetDestination(crowd.AddAgent(t.from, Walker()), t.to);
-    for (auto _ : state) crowd.Update(kDt);
-    state.counters["agents"] = crowd.AgentCount();
+    for (const Trip& t : Trips()) crowd.setDestination(crowd.addAgent(t.from, Walker()), t.to);
+    for (auto _ : state) crowd.onFrame(kDt);
+    state.counters["agents"] = crowd.agentCount();
 }
 BENCHMARK(BM_Crowd100_Engine)->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
 
-// The same through the object model: 100 NavMeshAgent components in a running engine, each frame a
+// The same through the object model: 100 NavAgent components in a running engine, each frame a
 // full engine frame (the agents move and turn their transforms).
 void BM_Crowd100_Agents(benchmark::State& state) {
     mb::Engine engine;
     engine.system<mb::NavigationSystem>().setMesh(CityMesh());
     for (const Trip& t : Trips()) {
-        mb::GameObject* o = mb::GameObject::Create("Walker");
+        mb::SceneObject* o = mb::SceneObject::create("Walker");
         o->transform().setPosition(t.from);
-        o->AddComponent<mb::NavMeshAgent>([](mb::NavMeshAgent& a) {
+        o->add<mb::NavAgent>([](mb::NavAgent& a) {
              a.speed = Walker().speed;
-         })->SetDestination(t.to);
+         })->setDestination(t.to);
     }
     for (auto _ : state) engine.step(kDt);
     state.counters["agents"] = static_cast<double>(Trips().size());
@@ -285,7 +285,7 @@ BENCHMARK(BM_Crowd100_Agents)->Iterations(kFrames)->Unit(benchmark::kMicrosecond
 // dtCrowd set up as NavCrowd sets it up: same avoidance, same agent parameters, same trips.
 void BM_Crowd100_BareDetour(benchmark::State& state) {
     dtCrowd* crowd = dtAllocCrowd();
-    crowd->init(128, 2.0f, const_cast<dtNavMesh*>(&CityMesh()->Detour()));
+    crowd->init(128, 2.0f, const_cast<dtNavMesh*>(&CityMesh()->detour()));
     dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
     avoid.velBias = 0.5f;
     avoid.adaptiveDivs = 7;

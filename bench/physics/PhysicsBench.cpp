@@ -3,7 +3,7 @@
 // - 1,000 ray casts of 75 m through that city, from shoulder height in all directions (beside
 //   bare Bullet's exact GJK ray test and its default one).
 // Each is measured three ways: bare Bullet, the engine's PhysicsWorld, and the whole component
-// path (BoxCollider / Rigidbody objects, PhysicsSystem's fixed step with its transform sync and
+// path (BoxCollider / RigidBody objects, PhysicsSystem's fixed step with its transform sync and
 // write-back, Physics::Raycast). The engine's figures should stay within 1.2x of the bare ones.
 
 #include "engine/Engine.h"
@@ -11,7 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
@@ -132,26 +132,26 @@ void EngineRays(benchmark::State& state) {
 
 struct ComponentCity {
     mb::Engine engine;
-    std::vector<mb::Rigidbody*> movers;
+    std::vector<mb::RigidBody*> movers;
 
     ComponentCity() {
-        auto* ground = mb::GameObject::Create("Ground");
+        auto* ground = mb::SceneObject::create("Ground");
         ground->transform().setPosition({0, -0.5f, 0});
-        ground->AddComponent<mb::BoxCollider>([](mb::BoxCollider& c) { c.size = {400, 1, 400}; });
+        ground->add<mb::BoxCollider>([](mb::BoxCollider& c) { c.size = {400, 1, 400}; });
         for (const Block& b : city().blocks) {
-            auto* o = mb::GameObject::Create("Block");
+            auto* o = mb::SceneObject::create("Block");
             o->transform().setPosition(b.center);
             o->layer = 8;
-            o->AddComponent<mb::BoxCollider>([&](mb::BoxCollider& c) { c.size = b.size; });
+            o->add<mb::BoxCollider>([&](mb::BoxCollider& c) { c.size = b.size; });
         }
         for (const Mover& m : city().movers) {
-            auto* o = mb::GameObject::Create("Mover");
+            auto* o = mb::SceneObject::create("Mover");
             o->transform().setPosition(m.position);
             if (m.sphere)
-                o->AddComponent<mb::SphereCollider>();
+                o->add<mb::SphereCollider>();
             else
-                o->AddComponent<mb::BoxCollider>();
-            movers.push_back(o->AddComponent<mb::Rigidbody>());
+                o->add<mb::BoxCollider>();
+            movers.push_back(o->add<mb::RigidBody>());
         }
         for (int i = 0; i < 150; ++i) mb::PhysicsSystem::get().fixedStep(kStep);
     }
@@ -161,7 +161,7 @@ void ComponentStep(benchmark::State& state) {
     ComponentCity c;
     mb::PhysicsSystem& physics = mb::PhysicsSystem::get();
     for (auto _ : state) {
-        for (mb::Rigidbody* r : c.movers) r->WakeUp();
+        for (mb::RigidBody* r : c.movers) r->wakeUp();
         physics.fixedStep(kStep);
     }
 }
@@ -172,7 +172,7 @@ void ComponentRays(benchmark::State& state) {
     mb::RaycastHit hit;
     for (auto _ : state) {
         for (const Ray& r : city().rays)
-            if (mb::Physics::Raycast(r.origin, r.direction, hit, kRayLength)) hits += hit.distance > 0;
+            if (mb::Physics::raycast(r.origin, r.direction, hit, kRayLength)) hits += hit.distance > 0;
     }
     reportHits(state, hits);
 }

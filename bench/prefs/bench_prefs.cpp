@@ -1,4 +1,4 @@
-// What a game write costs: PlayerPrefs::SetInt through the SQLite store against the floor, a raw
+// What a game write costs: Prefs::SetInt through the SQLite store against the floor, a raw
 // prepared SQLite upsert on the same kind of file (WAL, synchronous=NORMAL, one commit per write).
 // Both run in the same directory in the same run; the goal is at most 1.2x the raw figure.
 
@@ -14,7 +14,7 @@
 #include <string>
 
 #include "engine/prefs/MemoryPrefs.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/prefs/PrefsStore.h"
 
 namespace {
@@ -42,7 +42,7 @@ class ScratchDir {
     fs::path path_;
 };
 
-// Puts PlayerPrefs on the game's SQLite store in `dir`; false, with the benchmark skipped, if it
+// Puts Prefs on the game's SQLite store in `dir`; false, with the benchmark skipped, if it
 // cannot be opened.
 bool useStoreIn(const ScratchDir& dir, benchmark::State& state) {
     auto opened = mb::openPrefsStore(dir.path());
@@ -50,22 +50,22 @@ bool useStoreIn(const ScratchDir& dir, benchmark::State& state) {
         state.SkipWithError(opened.error.c_str());
         return false;
     }
-    mb::PlayerPrefs::setBackend(std::move(opened.store));
+    mb::Prefs::setBackend(std::move(opened.store));
     return true;
 }
 
-void PlayerPrefsSetInt_Sqlite(benchmark::State& state) {
+void PrefsSetInt_Sqlite(benchmark::State& state) {
     ScratchDir dir;
     if (!useStoreIn(dir, state)) return;
     int i = 0;
     for (auto _ : state) {
-        mb::PlayerPrefs::SetInt(kKeys[i & 7], i);
+        mb::Prefs::setInt(kKeys[i & 7], i);
         ++i;
     }
-    mb::PlayerPrefs::setBackend(nullptr);
+    mb::Prefs::setBackend(nullptr);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(PlayerPrefsSetInt_Sqlite);
+BENCHMARK(PrefsSetInt_Sqlite);
 
 struct RawDb {
     sqlite3* db = nullptr;
@@ -115,15 +115,15 @@ void RawSqliteUpsert(benchmark::State& state) {
 }
 BENCHMARK(RawSqliteUpsert);
 
-void PlayerPrefsGetInt_Sqlite(benchmark::State& state) {
+void PrefsGetInt_Sqlite(benchmark::State& state) {
     ScratchDir dir;
     if (!useStoreIn(dir, state)) return;
-    for (const char* key : kKeys) mb::PlayerPrefs::SetInt(key, 1);
+    for (const char* key : kKeys) mb::Prefs::setInt(key, 1);
     int i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(mb::PlayerPrefs::GetInt(kKeys[i++ & 7]));
-    mb::PlayerPrefs::setBackend(nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(mb::Prefs::getInt(kKeys[i++ & 7]));
+    mb::Prefs::setBackend(nullptr);
 }
-BENCHMARK(PlayerPrefsGetInt_Sqlite);
+BENCHMARK(PrefsGetInt_Sqlite);
 
 void RawSqliteSelect(benchmark::State& state) {
     ScratchDir dir;
@@ -145,15 +145,15 @@ void RawSqliteSelect(benchmark::State& state) {
 BENCHMARK(RawSqliteSelect);
 
 // The in-memory store, for scale: what the game pays in tests and before a store is opened.
-void PlayerPrefsSetInt_Memory(benchmark::State& state) {
-    mb::PlayerPrefs::setBackend(std::make_shared<mb::MemoryPrefs>());
+void PrefsSetInt_Memory(benchmark::State& state) {
+    mb::Prefs::setBackend(std::make_shared<mb::MemoryPrefs>());
     int i = 0;
     for (auto _ : state) {
-        mb::PlayerPrefs::SetInt(kKeys[i & 7], i);
+        mb::Prefs::setInt(kKeys[i & 7], i);
         ++i;
     }
-    mb::PlayerPrefs::setBackend(nullptr);
+    mb::Prefs::setBackend(nullptr);
 }
-BENCHMARK(PlayerPrefsSetInt_Memory);
+BENCHMARK(PrefsSetInt_Memory);
 
 }  // namespace

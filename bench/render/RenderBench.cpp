@@ -60,33 +60,33 @@ RenderFrame cubeFrame() {
 
 // A game screen's worth of UI: ten buttons with captions, five labels, five filled bars (30 elements).
 void buildUiScene(Scene& scene) {
-    GameObject* canvas = scene.CreateGameObject("Canvas");
-    canvas->AddComponent<Canvas>();
+    SceneObject* canvas = scene.createObject("Canvas");
+    canvas->add<Canvas>();
     auto element = [&](const char* name, glm::vec2 at, glm::vec2 size, Transform* parent = nullptr) {
-        GameObject* o = scene.CreateGameObject(name, parent ? parent : &canvas->transform());
-        o->AddComponent<RectTransform>()->setAnchored({0, 0}, at, size);
+        SceneObject* o = scene.createObject(name, parent ? parent : &canvas->transform());
+        o->add<UiRect>()->setAnchored({0, 0}, at, size);
         return o;
     };
     for (int i = 0; i < 10; ++i) {
-        GameObject* b = element("Button", {120.0f + 115.0f * static_cast<float>(i), 660}, {100, 60});
-        b->AddComponent<Image>()->color = {0.15f, 0.15f, 0.2f, 0.85f};
-        b->AddComponent<Button>();
-        GameObject* caption = scene.CreateGameObject("Caption", &b->transform());
-        caption->AddComponent<RectTransform>()->stretch();
-        auto* t = caption->AddComponent<Text>();
+        SceneObject* b = element("Button", {120.0f + 115.0f * static_cast<float>(i), 660}, {100, 60});
+        b->add<Image>()->color = {0.15f, 0.15f, 0.2f, 0.85f};
+        b->add<Button>();
+        SceneObject* caption = scene.createObject("Caption", &b->transform());
+        caption->add<UiRect>()->stretch();
+        auto* t = caption->add<Text>();
         t->text = "BTN " + std::to_string(i);
         t->fontSize = 22;
     }
     for (int i = 0; i < 5; ++i) {
         auto* t =
-            element("Label", {200.0f + 220.0f * static_cast<float>(i), 40}, {200, 50})->AddComponent<Text>();
+            element("Label", {200.0f + 220.0f * static_cast<float>(i), 40}, {200, 50})->add<Text>();
         t->text = i == 0 ? "LEVEL 3  KILLS 4/10" : "00:42";
         t->fontSize = 30;
         t->color = {1, 0.85f, 0.1f, 1};
     }
     for (int i = 0; i < 5; ++i) {
         auto* img =
-            element("Bar", {160, 120.0f + 40.0f * static_cast<float>(i)}, {240, 24})->AddComponent<Image>();
+            element("Bar", {160, 120.0f + 40.0f * static_cast<float>(i)}, {240, 24})->add<Image>();
         img->color = {0.8f, 0.1f, 0.1f, 0.9f};
         img->type = Image::Type::Filled;
         img->setFillAmount(0.2f * static_cast<float>(i + 1));

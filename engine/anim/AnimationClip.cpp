@@ -10,17 +10,17 @@ namespace mb {
 AnimationClip::AnimationClip(std::string name, float length, bool loop)
     : name_(std::move(name)), length_(length), loop_(loop) {
     if (!(length_ > 0.0f) || !std::isfinite(length_)) {
-        Debug::LogError("animation clip '{}': length {} must be a positive number of seconds; using {}",
+        log::error("animation clip '{}': length {} must be a positive number of seconds; using {}",
                         name_, length, kMinLength);
         length_ = kMinLength;
     }
     length_ = std::max(length_, kMinLength);
 }
 
-void AnimationClip::AddEvent(AnimationEvent event) {
+void AnimationClip::addEvent(AnimationEvent event) {
     if (!std::isfinite(event.time) || event.time < 0.0f || event.time > length_) {
         const float moved = event.time > length_ ? length_ : 0.0f;  // NaN goes to the start
-        Debug::LogWarning("animation clip '{}': event '{}' at {} s lies outside 0..{} s; moved to {} s",
+        log::warn("animation clip '{}': event '{}' at {} s lies outside 0..{} s; moved to {} s",
                           name_, event.functionName, event.time, length_, moved);
         event.time = moved;
     }
@@ -29,8 +29,8 @@ void AnimationClip::AddEvent(AnimationEvent event) {
     events_.insert(after, std::move(event));
 }
 
-void AnimationClip::AddEvent(float time, std::string functionName, MethodArg argument) {
-    AddEvent(AnimationEvent{time, std::move(functionName), std::move(argument)});
+void AnimationClip::addEvent(float time, std::string functionName, MethodArg argument) {
+    addEvent(AnimationEvent{time, std::move(functionName), std::move(argument)});
 }
 
 }  // namespace mb

@@ -32,8 +32,8 @@ class AnimationClip {
 
     // Events are kept ordered by time; events at the same time keep the order they were added in.
     // A time outside 0..length is moved to the nearer end with a warning.
-    void AddEvent(AnimationEvent event);
-    void AddEvent(float time, std::string functionName, MethodArg argument = {});
+    void addEvent(AnimationEvent event);
+    void addEvent(float time, std::string functionName, MethodArg argument = {});
     const std::vector<AnimationEvent>& events() const { return events_; }
 
   private:

@@ -2,7 +2,7 @@
 
 #include "engine/anim/AnimatorSystem.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 
 #include <algorithm>
@@ -11,8 +11,8 @@
 namespace mb {
 
 namespace {
-using Type = AnimatorControllerParameterType;
-using Mode = AnimatorConditionMode;
+using Type = ParamType;
+using Mode = ConditionMode;
 
 // A looping clip passed more often than this in one frame fires only the last passes' events, so
 // a tiny clip at a huge speed cannot stall the frame.
@@ -25,7 +25,7 @@ bool inWindow(double t, double from, double to, bool inclusive) {
 
 MB_METHODS(Animator, Component) {}
 
-void Animator::Awake() {
+void Animator::onWake() {
     Engine::current().system<AnimatorSystem>().add(*this);
 }
 
@@ -37,7 +37,7 @@ void Animator::warnOnce(std::string key, fmt::format_string<A...> f, A&&... a) c
 
 // ---------------------------------------------------------------- controller and parameters
 
-void Animator::setRuntimeAnimatorController(std::shared_ptr<const AnimatorController> controller) {
+void Animator::setRuntimeAnimatorController(std::shared_ptr<const StateMachine> controller) {
     if (controller == controller_) return;
     std::vector<Value> kept;
     if (controller) {
@@ -96,15 +96,15 @@ int Animator::find(std::string_view name, Type type) const {
     return index;
 }
 
-void Animator::SetBool(std::string_view name, bool value) {
+void Animator::setBool(std::string_view name, bool value) {
     const int p = find(name, Type::Bool);
     if (p >= 0) slot(p).b = value;
 }
-bool Animator::GetBool(std::string_view name) const {
+bool Animator::getBool(std::string_view name) const {
     const int p = find(name, Type::Bool);
     return p >= 0 && valueOf(p).b;
 }
-void Animator::SetFloat(std::string_view name, float value) {
+void Animator::setFloat(std::string_view name, float value) {
     const int p = find(name, Type::Float);
     if (p < 0) return;
     if (!std::isfinite(value)) {
@@ -114,23 +114,23 @@ void Animator::SetFloat(std::string_view name, float value) {
     }
     slot(p).f = value;
 }
-float Animator::GetFloat(std::string_view name) const {
+float Animator::getFloat(std::string_view name) const {
     const int p = find(name, Type::Float);
     return p >= 0 ? valueOf(p).f : 0.0f;
 }
-void Animator::SetInteger(std::string_view name, int value) {
+void Animator::setInteger(std::string_view name, int value) {
     const int p = find(name, Type::Int);
     if (p >= 0) slot(p).i = value;
 }
-int Animator::GetInteger(std::string_view name) const {
+int Animator::getInteger(std::string_view name) const {
     const int p = find(name, Type::Int);
     return p >= 0 ? valueOf(p).i : 0;
 }
-void Animator::SetTrigger(std::string_view name) {
+void Animator::setTrigger(std::string_view name) {
     const int p = find(name, Type::Trigger);
     if (p >= 0) slot(p).b = true;
 }
-void Animator::ResetTrigger(std::string_view name) {
+void Animator::resetTrigger(std::string_view name) {
     const int p = find(name, Type::Trigger);
     if (p >= 0) slot(p).b = false;
 }
@@ -162,24 +162,24 @@ int Animator::findState(std::string_view name) const {
     return index;
 }
 
-void Animator::Play(std::string_view stateName) {
+void Animator::play(std::string_view stateName) {
     const int index = findState(stateName);
     if (index >= 0 && index != currentState()) enterState(index, 0.0);
 }
 
-void Animator::Play(std::string_view stateName, float normalizedTime) {
+void Animator::play(std::string_view stateName, float normalizedTime) {
     const int index = findState(stateName);
     if (index < 0) return;
     const bool usable = std::isfinite(normalizedTime) && normalizedTime >= 0.0f;
     enterState(index, usable ? normalizedTime : 0.0);
 }
 
-bool Animator::IsInState(std::string_view stateName) const {
+bool Animator::isInState(std::string_view stateName) const {
     const int s = currentState();
     return s >= 0 && controller_->states()[s].name == stateName;
 }
 
-bool Animator::HasState(std::string_view stateName) const {
+bool Animator::hasState(std::string_view stateName) const {
     return controller_ && controller_->stateIndex(stateName) >= 0;
 }
 
@@ -199,7 +199,7 @@ AnimatorPose Animator::pose() const {
     AnimatorPose out;
     out.avatar = avatar;
     // An avatar whose body was destroyed poses nothing rather than the animator's own object.
-    out.body = avatar.body.id() == ObjectId{} ? Ref<GameObject>(gameObject()) : avatar.body;
+    out.body = avatar.body.id() == ObjectId{} ? Ref<SceneObject>(sceneObject()) : avatar.body;
     const int s = currentState();
     if (s < 0) return out;
     const auto& state = controller_->states()[s];
@@ -212,9 +212,9 @@ AnimatorPose Animator::pose() const {
 
 // ---------------------------------------------------------------- the frame's advance
 
-void Animator::advance(float deltaTime) {
+void Animator::advance(float frameDuration) {
     if (!controller_) return;
-    const std::shared_ptr<const AnimatorController> controller = controller_;  // an event may drop it
+    const std::shared_ptr<const StateMachine> controller = controller_;  // an event may drop it
     if (state_ < 0) {
         if (controller->defaultState() < 0) return;
         enterState(controller->defaultState(), 0.0);
@@ -224,10 +224,10 @@ void Animator::advance(float deltaTime) {
         warnOnce("#speed", "speed {} must be at least 0; playing as 0", rate);
         rate = 0.0f;
     }
-    const AnimatorController::State& state = controller->states()[state_];
+    const StateMachine::State& state = controller->states()[state_];
     const std::shared_ptr<const AnimationClip> clip = state.clip;
     const double length = state.length();
-    const double step = static_cast<double>(deltaTime) * rate * state.speed;
+    const double step = static_cast<double>(frameDuration) * rate * state.speed;
     if (!(step > 0.0)) return;
 
     const double from = stateTime_;
@@ -255,15 +255,15 @@ bool Animator::fireEvents(const AnimationClip& clip, double from, double to, boo
             const double at = static_cast<double>(pass) * length + clip.events()[i].time;
             if (!inWindow(at, from, to, inclusive)) continue;
             const AnimationEvent event = clip.events()[i];
-            gameObject()->SendMessage(event.functionName, event.argument);
-            if (generation_ != generation || !isActiveAndEnabled()) return false;
+            sceneObject()->callByName(event.functionName, event.argument);
+            if (generation_ != generation || !isLive()) return false;
         }
     }
     return true;
 }
 
-bool Animator::conditionsHold(const AnimatorController& controller,
-                              const AnimatorController::Transition& t) const {
+bool Animator::conditionsHold(const StateMachine& controller,
+                              const StateMachine::Transition& t) const {
     for (const auto& c : t.conditions) {
         const Value v = valueOf(c.parameter);
         const bool isFloat = controller.parameters()[c.parameter].type == Type::Float;
@@ -294,17 +294,17 @@ bool Animator::conditionsHold(const AnimatorController& controller,
     return true;
 }
 
-void Animator::consumeTriggers(const AnimatorController& controller,
-                               const AnimatorController::Transition& t) {
+void Animator::consumeTriggers(const StateMachine& controller,
+                               const StateMachine::Transition& t) {
     for (const auto& c : t.conditions)
         if (controller.parameters()[c.parameter].type == Type::Trigger) slot(c.parameter).b = false;
 }
 
-void Animator::takeTransition(const AnimatorController& controller, double fromN, double toN,
+void Animator::takeTransition(const StateMachine& controller, double fromN, double toN,
                               bool inclusive) {
     const auto& state = controller.states()[state_];
     const bool loop = state.loop();
-    auto exitReached = [&](const AnimatorController::Transition& t) {
+    auto exitReached = [&](const StateMachine::Transition& t) {
         if (!t.hasExitTime) return true;
         if (!loop || t.exitTime > 1.0f) return toN >= t.exitTime;
         // A looping state offers the exit at exitTime + k, k = 0, 1, ...
@@ -314,7 +314,7 @@ void Animator::takeTransition(const AnimatorController& controller, double fromN
         if (inclusive && a >= 0.0 && a == std::floor(a)) return true;
         return std::floor(b) > std::floor(a);
     };
-    auto tryTake = [&](const AnimatorController::Transition& t, bool fromAny) {
+    auto tryTake = [&](const StateMachine::Transition& t, bool fromAny) {
         if (fromAny && t.to == state_ && !t.canTransitionToSelf) return false;
         if (!exitReached(t) || !conditionsHold(controller, t)) return false;
         consumeTriggers(controller, t);

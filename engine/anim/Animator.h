@@ -3,10 +3,10 @@
 // the time in it, a playback speed and the avatar (body) the pose applies to.
 //
 // Each frame, after routines and delayed calls (AnimatorSystem), an animator that is enabled and on
-// an active object advances by deltaTime x speed x the state's speed. It runs on game time, so a
+// an active object advances by frameDuration x speed x the state's speed. It runs on game time, so a
 // time scale of 0 freezes it, as does a speed of 0. Advancing:
 //   1. the clip's events whose times were crossed fire, in time order, once per pass of a looping
-//      clip (also across the wrap), by SendMessage on this object, so any component there that
+//      clip (also across the wrap), by callByName on this object, so any component there that
 //      binds the event's name runs; an event at time 0 fires in the first frame of the state.
 //      When an event disables the animator, deactivates its object, plays another state or swaps
 //      the controller, the rest of the frame's events and transitions are dropped.
@@ -14,13 +14,13 @@
 //      state's, each in the order added. Transitions are instant: the new state starts at time 0
 //      and fires its own events from the next frame on. At most one transition per frame.
 // A frozen animator (speed or time scale 0, disabled, inactive) changes nothing: no time, no
-// events, no transitions. Parameters can still be set and Play() still takes effect at once.
+// events, no transitions. Parameters can still be set and play() still takes effect at once.
 //
 // Parameters belong to the controller: a name it does not declare (or of another type) is logged
 // as a warning once per name and otherwise ignored; getters then read false / 0. State and
 // parameters are kept while the animator is disabled or its object inactive.
 
-#include "engine/anim/AnimatorController.h"
+#include "engine/anim/StateMachine.h"
 #include "engine/anim/Avatar.h"
 #include "engine/core/Component.h"
 
@@ -41,7 +41,7 @@ struct AnimatorPose {
     std::string clip;    // empty for a state without a clip
     float phase = 0.0f;  // 0..1 through the clip; looping clips wrap, others hold at 1
     Avatar avatar;
-    Ref<GameObject> body;  // the avatar's body (empty once destroyed), else the animator's own object
+    Ref<SceneObject> body;  // the avatar's body (empty once destroyed), else the animator's own object
 };
 
 class Animator : public Component {
@@ -56,25 +56,25 @@ class Animator : public Component {
     // The shared state machine. Setting another one enters its default state at time 0; parameters
     // it declares with the same name and type as the old one keep their values, the rest start at
     // its defaults. Null stops the animator.
-    const std::shared_ptr<const AnimatorController>& runtimeAnimatorController() const { return controller_; }
-    void setRuntimeAnimatorController(std::shared_ptr<const AnimatorController> controller);
+    const std::shared_ptr<const StateMachine>& runtimeAnimatorController() const { return controller_; }
+    void setRuntimeAnimatorController(std::shared_ptr<const StateMachine> controller);
 
-    void SetBool(std::string_view name, bool value);
-    bool GetBool(std::string_view name) const;          // bools and triggers
-    void SetFloat(std::string_view name, float value);  // a NaN or infinite value is refused
-    float GetFloat(std::string_view name) const;
-    void SetInteger(std::string_view name, int value);
-    int GetInteger(std::string_view name) const;
+    void setBool(std::string_view name, bool value);
+    bool getBool(std::string_view name) const;          // bools and triggers
+    void setFloat(std::string_view name, float value);  // a NaN or infinite value is refused
+    float getFloat(std::string_view name) const;
+    void setInteger(std::string_view name, int value);
+    int getInteger(std::string_view name) const;
     // A trigger stays set until a transition that tests it fires (or ResetTrigger).
-    void SetTrigger(std::string_view name);
-    void ResetTrigger(std::string_view name);
+    void setTrigger(std::string_view name);
+    void resetTrigger(std::string_view name);
 
-    // Enters a state at once. Already in it, Play(name) changes nothing; Play(name, normalizedTime)
+    // Enters a state at once. Already in it, play(name) changes nothing; play(name, normalizedTime)
     // re-enters it at that point of its clip (0 = the start). An unknown name is a warning.
-    void Play(std::string_view stateName);
-    void Play(std::string_view stateName, float normalizedTime);
-    bool IsInState(std::string_view stateName) const;
-    bool HasState(std::string_view stateName) const;
+    void play(std::string_view stateName);
+    void play(std::string_view stateName, float normalizedTime);
+    bool isInState(std::string_view stateName) const;
+    bool hasState(std::string_view stateName) const;
     const std::string& currentStateName() const;  // empty when nothing plays
     // Time in the current state in clip lengths; the whole part counts completed loops, and a
     // clip that does not loop goes on counting past 1 while it holds its last pose.
@@ -83,9 +83,9 @@ class Animator : public Component {
 
     // One frame's advance (see the top of this file). The AnimatorSystem calls it for animators
     // that are enabled on active objects.
-    void advance(float deltaTime);
+    void advance(float frameDuration);
 
-    void Awake() override;
+    void onWake() override;
 
   private:
     struct Value {
@@ -100,16 +100,16 @@ class Animator : public Component {
     Value valueOf(int parameter) const;
     Value& slot(int parameter);
     // The parameter's index, or -1 after warning (once per name) that it is unknown or of another type.
-    int find(std::string_view name, AnimatorControllerParameterType type) const;
+    int find(std::string_view name, ParamType type) const;
     int findState(std::string_view name) const;
     bool fireEvents(const AnimationClip& clip, double from, double to, bool inclusive, uint64_t generation);
-    void takeTransition(const AnimatorController& controller, double fromN, double toN, bool inclusive);
-    bool conditionsHold(const AnimatorController& controller, const AnimatorController::Transition& t) const;
-    void consumeTriggers(const AnimatorController& controller, const AnimatorController::Transition& t);
+    void takeTransition(const StateMachine& controller, double fromN, double toN, bool inclusive);
+    bool conditionsHold(const StateMachine& controller, const StateMachine::Transition& t) const;
+    void consumeTriggers(const StateMachine& controller, const StateMachine::Transition& t);
     template <class... A>
     void warnOnce(std::string key, fmt::format_string<A...> f, A&&... a) const;
 
-    std::shared_ptr<const AnimatorController> controller_;
+    std::shared_ptr<const StateMachine> controller_;
     std::vector<Value> values_;  // by the controller's parameter index; grown to its defaults on use
     int state_ = -1;
     double stateTime_ = 0.0;    // seconds of clip time in the current state

@@ -1,5 +1,5 @@
 #pragma once
-// Advances every animator once a frame, after routines and delayed calls and before LateUpdate,
+// Advances every animator once a frame, after routines and delayed calls and before onLateFrame,
 // in the order the animators woke. Made on first use by Engine::system<AnimatorSystem>().
 
 #include "engine/core/Engine.h"

@@ -2,7 +2,7 @@
 // The rig an animator drives: which body its pose applies to. One animator with one set of clips
 // can drive any of several bodies by taking the avatar of the body that is shown.
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Object.h"
 
 #include <string>
@@ -11,7 +11,7 @@ namespace mb {
 
 struct Avatar {
     std::string name;      // the rig's name, e.g. the character body it was made for
-    Ref<GameObject> body;  // the body whose limbs the pose moves; empty: the animator's own object
+    Ref<SceneObject> body;  // the body whose limbs the pose moves; empty: the animator's own object
 
     bool isValid() const { return !name.empty(); }
     friend bool operator==(const Avatar& a, const Avatar& b) { return a.name == b.name && a.body == b.body; }

@@ -70,35 +70,35 @@ std::shared_ptr<AudioClip> AudioSystem::clip(const std::string& name) {
     return c;
 }
 
-void AudioSystem::afterLateUpdate(float) { backend_->update(Engine::current().time().unscaledDeltaTime); }
+void AudioSystem::afterLateUpdate(float) { backend_->update(Engine::current().time().realFrameDuration); }
 
 // ---------------------------------------------------------------- source
 
 MB_METHODS(AudioSource, Component) {
-    table.add("Play", &AudioSource::Play);
-    table.add("Stop", &AudioSource::Stop);
+    table.add("Play", &AudioSource::play);
+    table.add("Stop", &AudioSource::stop);
 }
 
-void AudioSource::Awake() { voice_ = Engine::current().system<AudioSystem>().newVoice(); }
+void AudioSource::onWake() { voice_ = Engine::current().system<AudioSystem>().newVoice(); }
 
-void AudioSource::OnEnable() {
-    if (playOnAwake && clip) Play();
+void AudioSource::onActivate() {
+    if (playOnAwake && clip) play();
 }
 
-void AudioSource::OnDisable() {
-    if (isPlaying()) Stop();
+void AudioSource::onDeactivate() {
+    if (isPlaying()) stop();
 }
 
-void AudioSource::Play() {
+void AudioSource::play() {
     if (!clip) {
-        Debug::LogWarning("'{}' was asked to play with no clip", name());
+        log::warn("'{}' was asked to play with no clip", name());
         return;
     }
     if (voice_ == 0) voice_ = Engine::current().system<AudioSystem>().newVoice();
     Engine::current().system<AudioSystem>().backend().play(voice_, clip->data, volume, loop, music);
 }
 
-void AudioSource::Stop() {
+void AudioSource::stop() {
     if (voice_ != 0) Engine::current().system<AudioSystem>().backend().stop(voice_);
 }
 
@@ -111,9 +111,9 @@ void AudioSource::setVolume(float v) {
     if (voice_ != 0) Engine::current().system<AudioSystem>().backend().setVolume(voice_, volume);
 }
 
-void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
+void AudioSource::playOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale) {
     if (!oneShot) {
-        Debug::LogWarning("'{}' was asked to play a one-shot with no clip", name());
+        log::warn("'{}' was asked to play a one-shot with no clip", name());
         return;
     }
     const float v = std::clamp(volume * (std::isfinite(volumeScale) ? volumeScale : 0.0f), 0.0f, 1.0f);

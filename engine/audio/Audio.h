@@ -79,16 +79,16 @@ public:
     bool playOnAwake = false;
     bool music = false;  // plays on the backend's one music stream
 
-    void Play();
-    void Stop();
-    void PlayOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1.0f);
+    void play();
+    void stop();
+    void playOneShot(const std::shared_ptr<AudioClip>& oneShot, float volumeScale = 1.0f);
     bool isPlaying() const;
     void setVolume(float v);
 
 protected:
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
+    void onWake() override;
+    void onActivate() override;
+    void onDeactivate() override;
 
 private:
     int voice_ = 0;

@@ -13,7 +13,7 @@
 
 namespace mb {
 
-class GameObject;
+class SceneObject;
 class Transform;
 class Collider;
 struct Collision;
@@ -27,70 +27,70 @@ public:
     virtual const MethodTable& methods() const { return staticMethods(); }
     static const MethodTable& staticMethods();
 
-    GameObject* gameObject() const { return gameObject_; }
+    SceneObject* sceneObject() const { return sceneObject_; }
     Transform* transform() const;
     const std::string& name() const;
     const std::string& tag() const;
-    bool CompareTag(std::string_view t) const;
+    bool hasTag(std::string_view t) const;
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     // Enabled and on an object that is active in the hierarchy.
-    bool isActiveAndEnabled() const;
+    bool isLive() const;
 
     template <class T>
-    T* GetComponent() const;
+    T* component() const;
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const;
+    T* componentInChildren(bool includeInactive = false) const;
     template <class T>
-    T* GetComponentInParent() const;
+    T* componentInParent() const;
 
     // Timed routines (see Routine.h).
-    RoutineHandle StartCoroutine(Routine routine);
-    void StopCoroutine(RoutineHandle routine);
-    void StopAllCoroutines();
+    RoutineHandle startRoutine(Routine routine);
+    void stopRoutine(RoutineHandle routine);
+    void stopAllRoutines();
 
     // Delayed calls in game time. By name goes through the method table, so a misspelt name is a
     // logged error; the function form is for the engine's own and the tests' use.
-    void Invoke(std::string_view method, float delaySeconds);
-    void Invoke(std::function<void()> fn, float delaySeconds);
-    void InvokeRepeating(std::string_view method, float delaySeconds, float repeatSeconds);
-    void CancelInvoke();
-    void CancelInvoke(std::string_view method);
-    bool IsInvoking(std::string_view method) const;
+    void callLater(std::string_view method, float delaySeconds);
+    void callLater(std::function<void()> fn, float delaySeconds);
+    void callRepeating(std::string_view method, float delaySeconds, float repeatSeconds);
+    void cancelCalls();
+    void cancelCalls(std::string_view method);
+    bool isCallPending(std::string_view method) const;
 
     // Calls a bound operation by name on this component; false (and a logged error) if unknown.
-    bool SendMessage(std::string_view method, const MethodArg& arg = {});
+    bool callByName(std::string_view method, const MethodArg& arg = {});
 
     // Lifecycle hooks, in the order the engine calls them.
-    virtual void Awake() {}
-    virtual void OnEnable() {}
-    virtual void Start() {}
+    virtual void onWake() {}
+    virtual void onActivate() {}
+    virtual void onStart() {}
     // A class that does not override one of these three is dropped from that phase's list after
     // the first call, so idle components cost the frame nothing.
-    virtual void FixedUpdate();
-    virtual void Update();
-    virtual void LateUpdate();
-    virtual void OnDisable() {}
-    virtual void OnDestroy() {}
-    virtual void OnTriggerEnter(Collider&) {}
-    virtual void OnTriggerExit(Collider&) {}
-    virtual void OnCollisionEnter(Collision&) {}
-    virtual void OnCollisionExit(Collision&) {}
+    virtual void onPhysicsStep();
+    virtual void onFrame();
+    virtual void onLateFrame();
+    virtual void onDeactivate() {}
+    virtual void onDestroy() {}
+    virtual void onTriggerBegin(Collider&) {}
+    virtual void onTriggerEnd(Collider&) {}
+    virtual void onCollisionBegin(Collision&) {}
+    virtual void onCollisionEnd(Collision&) {}
 
 private:
-    friend class GameObject;
+    friend class SceneObject;
     friend class Engine;
 
-    GameObject* gameObject_ = nullptr;
+    SceneObject* sceneObject_ = nullptr;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
-    bool enabledCalled_ = false;  // OnEnable ran and OnDisable has not yet
-    bool destroyed_ = false;      // OnDestroy ran; waiting to be freed
-    bool wantsFixedUpdate_ = true;
-    bool wantsUpdate_ = true;
-    bool wantsLateUpdate_ = true;
+    bool enabledCalled_ = false;  // onActivate ran and onDeactivate has not yet
+    bool destroyed_ = false;      // onDestroy ran; waiting to be freed
+    bool wantsPhysicsStep_ = true;
+    bool wantsFrame_ = true;
+    bool wantsLateFrame_ = true;
 };
 
 }  // namespace mb

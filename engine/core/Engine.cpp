@@ -1,11 +1,11 @@
 // The frame loop. One frame, in this order (the game relies on it):
 //   0. callbacks posted from worker threads run (main-thread queue)
-//   1. Start of every component enabled since the last frame (Awake/OnEnable already ran)
-//   2. fixed steps of 0.02 s of game time: every FixedUpdate, then each system's fixed step
+//   1. Start of every component enabled since the last frame (onWake/onActivate already ran)
+//   2. fixed steps of 0.02 s of game time: every onPhysicsStep, then each system's fixed step
 //      (physics and its trigger/collision events), then routines waiting for the fixed step
 //   3. Update of every enabled component on an active object
 //   4. timed routines and delayed calls that are due; then systems (animators and their events)
-//   5. LateUpdate
+//   5. onLateFrame
 //   6. render (the desktop program, after tick() returns)
 //   7. end of frame: pending destroys, then a pending direct scene load, then asynchronous loads
 //      advance one step
@@ -38,11 +38,11 @@ struct LoadJob {
 };
 
 Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {
-    if (g_current) Debug::LogWarning("a second engine replaces the running one");
+    if (g_current) log::warn("a second engine replaces the running one");
     g_current = this;
     virtualClock_ = dynamic_cast<VirtualClock*>(clock_.get());
     lastClock_ = startClock_ = clock_->now();
-    persistent_ = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    persistent_ = std::make_unique<Scene>("KeptAcrossLoads", -1);
     persistent_->loaded_ = true;
     active_ = std::make_unique<Scene>("Untitled", -1);
     active_->loaded_ = true;
@@ -114,7 +114,7 @@ std::unique_ptr<Scene> Engine::build(int buildIndex) {
 bool Engine::loadSceneNow(std::string_view name) {
     int index = buildIndexOf(name);
     if (index < 0) {
-        Debug::LogError("scene '{}' is not in the build list", name);
+        log::error("scene '{}' is not in the build list", name);
         return false;
     }
     return loadSceneNow(index);
@@ -122,7 +122,7 @@ bool Engine::loadSceneNow(std::string_view name) {
 
 bool Engine::loadSceneNow(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= sceneCount()) {
-        Debug::LogError("no scene at build position {} (the build list has {})", buildIndex, sceneCount());
+        log::error("no scene at build position {} (the build list has {})", buildIndex, sceneCount());
         return false;
     }
     buildNow(buildIndex);
@@ -141,23 +141,23 @@ void Engine::buildNow(int buildIndex) {
 
 bool Engine::requestLoad(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= sceneCount()) {
-        Debug::LogError("no scene at build position {} (the build list has {})", buildIndex, sceneCount());
+        log::error("no scene at build position {} (the build list has {})", buildIndex, sceneCount());
         return false;
     }
     pendingLoad_ = buildIndex;
     return true;
 }
 
-AsyncOperation Engine::requestLoadAsync(int buildIndex) {
+SceneLoad Engine::requestLoadAsync(int buildIndex) {
     if (buildIndex < 0 || buildIndex >= sceneCount()) {
-        Debug::LogError("no scene at build position {} (the build list has {})", buildIndex, sceneCount());
+        log::error("no scene at build position {} (the build list has {})", buildIndex, sceneCount());
         return {};
     }
     PendingAsync p;
     p.buildIndex = buildIndex;
-    p.state = std::make_shared<AsyncOperationState>();
+    p.state = std::make_shared<SceneLoadState>();
     asyncLoads_.push_back(std::move(p));
-    return AsyncOperation(asyncLoads_.back().state);
+    return SceneLoad(asyncLoads_.back().state);
 }
 
 void Engine::advanceAsync() {
@@ -185,7 +185,7 @@ void Engine::advanceAsync() {
             if (step.finish) step.finish();
             ++p.nextStep;
         }
-    } else if (p.state->allowSceneActivation) {
+    } else if (p.state->allowActivation) {
         auto state = p.state;
         auto scene = std::move(p.scene);
         asyncLoads_.erase(asyncLoads_.begin());
@@ -205,7 +205,7 @@ void Engine::unloadActive() {
     if (!active_) return;
     Scene& old = *active_;
     for (size_t i = 0; i < old.objects_.size(); ++i) {
-        GameObject& o = *old.objects_[i];
+        SceneObject& o = *old.objects_[i];
         if (!o.transform_.parent_) destroyNow(o);
     }
     for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloaded(old);
@@ -225,15 +225,15 @@ void Engine::activate(std::unique_ptr<Scene> scene) {
 }
 
 void Engine::awakenScene(Scene& scene) {
-    // Every Awake and OnEnable of the new scene, in creation order, before any of its Starts.
-    // Walk a copy: an Awake that marks its object to survive loads moves it and its children out
+    // Every onWake and onActivate of the new scene, in creation order, before any of its Starts.
+    // Walk a copy: an onWake that marks its object to survive loads moves it and its children out
     // of this scene's list, and they (and the objects after them) must still wake. Destruction is
     // queued, so every pointer stays valid through the walk.
-    std::vector<GameObject*> objects;
+    std::vector<SceneObject*> objects;
     objects.reserve(scene.objects_.size());
     for (const auto& o : scene.objects_) objects.push_back(o.get());
-    for (GameObject* o : objects) {
-        if (!o->activeInHierarchy_ || o->destroyQueued_) continue;
+    for (SceneObject* o : objects) {
+        if (!o->activeInTree_ || o->destroyQueued_) continue;
         for (size_t k = 0; k < o->components_.size(); ++k) {
             Component* c = o->components_[k].get();
             if (!c->awoken_) awaken(*c);
@@ -241,20 +241,20 @@ void Engine::awakenScene(Scene& scene) {
     }
 }
 
-void Engine::moveToPersistent(GameObject& root) { moveToScene(root, *persistent_); }
+void Engine::moveToPersistent(SceneObject& root) { moveToScene(root, *persistent_); }
 
-void Engine::moveToScene(GameObject& root, Scene& to) {
+void Engine::moveToScene(SceneObject& root, Scene& to) {
     Scene* from = root.scene_;
     if (from == &to) return;
-    std::vector<GameObject*> subtree;
-    std::vector<GameObject*> stack{&root};
+    std::vector<SceneObject*> subtree;
+    std::vector<SceneObject*> stack{&root};
     while (!stack.empty()) {
-        GameObject* o = stack.back();
+        SceneObject* o = stack.back();
         stack.pop_back();
         subtree.push_back(o);
-        for (Transform* c : o->transform_.children_) stack.push_back(c->gameObject_);
+        for (Transform* c : o->transform_.children_) stack.push_back(c->sceneObject_);
     }
-    for (GameObject* o : subtree) {
+    for (SceneObject* o : subtree) {
         auto it = std::find_if(from->objects_.begin(), from->objects_.end(),
                                [o](const auto& p) { return p.get() == o; });
         if (it == from->objects_.end()) continue;
@@ -264,9 +264,9 @@ void Engine::moveToScene(GameObject& root, Scene& to) {
     }
     // An object marked during its scene's build wakes with that scene; mark its components so.
     if (!from->loaded_ && to.loaded_)
-        for (GameObject* o : subtree)
+        for (SceneObject* o : subtree)
             for (auto& c : o->components_)
-                if (!c->awoken_ && o->activeInHierarchy_) awaken(*c);
+                if (!c->awoken_ && o->activeInTree_) awaken(*c);
 }
 
 // ---------------------------------------------------------------- component lifecycle
@@ -275,35 +275,35 @@ void Engine::componentAdded(Component& c) {
     fixedList_.push_back(&c);
     updateList_.push_back(&c);
     lateList_.push_back(&c);
-    GameObject* o = c.gameObject_;
-    if (o->scene_->loaded_ && o->activeInHierarchy_) awaken(c);
+    SceneObject* o = c.sceneObject_;
+    if (o->scene_->loaded_ && o->activeInTree_) awaken(c);
 }
 
 void Engine::awaken(Component& c) {
     c.awoken_ = true;
-    c.Awake();
-    if (c.enabled_ && c.gameObject_->activeInHierarchy_ && !c.gameObject_->destroyQueued_) callEnable(c);
+    c.onWake();
+    if (c.enabled_ && c.sceneObject_->activeInTree_ && !c.sceneObject_->destroyQueued_) callEnable(c);
 }
 
 void Engine::callEnable(Component& c) {
     if (c.enabledCalled_) return;
     c.enabledCalled_ = true;
-    c.OnEnable();
+    c.onActivate();
     if (!c.started_) startQueue_.push_back(&c);
 }
 
 void Engine::callDisable(Component& c) {
     if (!c.enabledCalled_) return;
     c.enabledCalled_ = false;
-    c.OnDisable();
+    c.onDeactivate();
 }
 
-void Engine::activeChanged(GameObject& o) {
+void Engine::activeChanged(SceneObject& o) {
     if (!o.scene_->loaded_) return;  // the scene's activation wakes it
     for (size_t k = 0; k < o.components_.size(); ++k) {
         Component& c = *o.components_[k];
         if (c.destroyed_) continue;
-        if (o.activeInHierarchy_) {
+        if (o.activeInTree_) {
             if (!c.awoken_)
                 awaken(c);
             else if (c.enabled_)
@@ -316,7 +316,7 @@ void Engine::activeChanged(GameObject& o) {
 }
 
 void Engine::enabledChanged(Component& c) {
-    if (!c.awoken_ || !c.gameObject_->activeInHierarchy_ || c.destroyed_) return;
+    if (!c.awoken_ || !c.sceneObject_->activeInTree_ || c.destroyed_) return;
     if (c.enabled_)
         callEnable(c);
     else
@@ -331,7 +331,7 @@ void Engine::runPendingStarts() {
         for (Component* c : queue) {
             if (c->destroyed_ || c->started_ || !c->enabledCalled_) continue;
             c->started_ = true;
-            c->Start();
+            c->onStart();
         }
     }
 }
@@ -367,12 +367,12 @@ void Engine::tick() {
     const double now = clock_->now();
     const double raw = std::max(0.0, now - lastClock_);
     lastClock_ = now;
-    time_.realtimeSinceStartup = now - startClock_;
-    const float clamped = static_cast<float>(std::min(raw, static_cast<double>(time_.maximumDeltaTime)));
-    time_.unscaledDeltaTime = clamped;
-    time_.unscaledTime += clamped;
-    time_.deltaTime = clamped * time_.timeScale;
-    time_.time += time_.deltaTime;
+    time_.realTimeSinceStart = now - startClock_;
+    const float clamped = static_cast<float>(std::min(raw, static_cast<double>(time_.longestFrame)));
+    time_.realFrameDuration = clamped;
+    time_.realTime += clamped;
+    time_.frameDuration = clamped * time_.timeScale;
+    time_.time += time_.frameDuration;
     ++time_.frameCount;
 
     mainThread_.drain();
@@ -380,31 +380,31 @@ void Engine::tick() {
     fixedSteps();
     runPendingStarts();
 
-    runPhase<&Component::wantsUpdate_, &Component::Update>(updateList_);
+    runPhase<&Component::wantsFrame_, &Component::onFrame>(updateList_);
 
     resumeRoutines(WaitCondition::Kind::NextFrame);
     runInvokes();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterRoutines(time_.deltaTime);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterRoutines(time_.frameDuration);
 
-    runPhase<&Component::wantsLateUpdate_, &Component::LateUpdate>(lateList_);
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterLateUpdate(time_.deltaTime);
+    runPhase<&Component::wantsLateFrame_, &Component::onLateFrame>(lateList_);
+    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterLateUpdate(time_.frameDuration);
 
     endOfFrame();
 }
 
 void Engine::fixedSteps() {
-    const float dt = time_.fixedDeltaTime;
-    fixedAccumulator_ += time_.deltaTime;
+    const float dt = time_.physicsStepDuration;
+    fixedAccumulator_ += time_.frameDuration;
     int steps = 0;
     while (fixedAccumulator_ + 1e-7 >= dt && steps < kMaxFixedStepsPerFrame) {
         fixedAccumulator_ -= dt;
         ++steps;
-        time_.fixedTime += dt;
-        time_.inFixedStep = true;
-        runPhase<&Component::wantsFixedUpdate_, &Component::FixedUpdate>(fixedList_);
+        time_.physicsTime += dt;
+        time_.inPhysicsStep = true;
+        runPhase<&Component::wantsPhysicsStep_, &Component::onPhysicsStep>(fixedList_);
         for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(dt);
         resumeRoutines(WaitCondition::Kind::FixedStep);
-        time_.inFixedStep = false;
+        time_.inPhysicsStep = false;
     }
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = std::min(fixedAccumulator_, static_cast<double>(dt));
 }
@@ -425,8 +425,8 @@ void Engine::endOfFrame() {
 RoutineHandle Engine::startRoutine(Component& owner, Routine routine) {
     Routine::Handle h = routine.release();
     if (!h) return {};
-    if (!owner.gameObject_ || !owner.gameObject_->activeInHierarchy_ || owner.destroyed_) {
-        Debug::LogWarning("a routine of '{}' cannot start: its object is inactive", owner.name());
+    if (!owner.sceneObject_ || !owner.sceneObject_->activeInTree_ || owner.destroyed_) {
+        log::warn("a routine of '{}' cannot start: its object is inactive", owner.name());
         h.destroy();
         return {};
     }
@@ -473,7 +473,7 @@ bool Engine::due(const WaitCondition& w, WaitCondition::Kind phase) const {
     switch (w.kind) {
         case K::NextFrame: return true;
         case K::GameTime: return time_.time + kDueSlack >= w.until;
-        case K::RealTime: return time_.unscaledTime + kDueSlack >= w.until;
+        case K::RealTime: return time_.realTime + kDueSlack >= w.until;
         case K::Async: return !w.operation || w.operation->isDone;
         case K::Routine:
             return std::none_of(routines_.begin(), routines_.end(),
@@ -506,13 +506,13 @@ void Routine::promise_type::unhandled_exception() {
     try {
         throw;
     } catch (const std::exception& ex) {
-        Debug::LogError("a routine ended with an error: {}", ex.what());
+        log::error("a routine ended with an error: {}", ex.what());
     } catch (...) {
-        Debug::LogError("a routine ended with an unknown error");
+        log::error("a routine ended with an unknown error");
     }
 }
 
-std::suspend_always Routine::promise_type::await_transform(const AsyncOperation& op) {
+std::suspend_always Routine::promise_type::await_transform(const SceneLoad& op) {
     wait = detail::makeWait(WaitCondition::Kind::Async, 0.0);
     wait.operation = op.state();
     return {};
@@ -527,7 +527,7 @@ WaitCondition makeWait(WaitCondition::Kind kind, double seconds) {
     w.frame = t.frameCount;
     if (!(seconds >= 0.0)) seconds = 0.0;  // negative or NaN waits resume on the next frame
     if (kind == WaitCondition::Kind::GameTime) w.until = t.time + seconds;
-    if (kind == WaitCondition::Kind::RealTime) w.until = t.unscaledTime + seconds;
+    if (kind == WaitCondition::Kind::RealTime) w.until = t.realTime + seconds;
     return w;
 }
 }  // namespace detail
@@ -546,7 +546,7 @@ void Engine::cancelInvokes(const Component& owner, std::optional<std::string_vie
 
 bool Engine::isInvoking(const Component& owner, std::string_view method) const {
     return std::any_of(invokes_.begin(), invokes_.end(),
-                       [&](const InvokeEntry& e) { return e.owner.get() == &owner && e.method == method; });
+                       [&](const DelayedCall& e) { return e.owner.get() == &owner && e.method == method; });
 }
 
 void Engine::runInvokes() {
@@ -562,9 +562,9 @@ void Engine::runInvokes() {
         if (fn)
             fn();
         else
-            owner->SendMessage(method);
+            owner->callByName(method);
     }
-    std::erase_if(invokes_, [](const InvokeEntry& e) { return !e.owner; });
+    std::erase_if(invokes_, [](const DelayedCall& e) { return !e.owner; });
 }
 
 // ---------------------------------------------------------------- destruction
@@ -582,16 +582,16 @@ void Engine::destroyComponentNow(Component& c) {
     callDisable(c);
     stopRoutines(c);
     cancelInvokes(c, std::nullopt);
-    if (c.awoken_) c.OnDestroy();
+    if (c.awoken_) c.onDestroy();
     c.destroyed_ = true;
 }
 
-void Engine::destroyNow(GameObject& o) {
+void Engine::destroyNow(SceneObject& o) {
     if (o.destroyQueued_) return;
     o.destroyQueued_ = true;
     for (size_t k = 0; k < o.components_.size(); ++k) destroyComponentNow(*o.components_[k]);
     std::vector<Transform*> children = o.transform_.children_;
-    for (Transform* child : children) destroyNow(*child->gameObject_);
+    for (Transform* child : children) destroyNow(*child->sceneObject_);
 }
 
 void Engine::flushDestroys() {
@@ -603,14 +603,14 @@ void Engine::flushDestroys() {
     std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return d.due < 0.0; });
     if (destroyQueue_.empty()) return;
 
-    // OnDestroy handlers may destroy more; keep going until nothing new is queued.
-    std::vector<GameObject*> roots;
+    // onDestroy handlers may destroy more; keep going until nothing new is queued.
+    std::vector<SceneObject*> roots;
     while (!destroyQueue_.empty()) {
         std::vector<ObjectId> batch;
         batch.swap(destroyQueue_);
         for (ObjectId id : batch) {
             Object* obj = detail::lookup(id);
-            if (auto* go = dynamic_cast<GameObject*>(obj)) {
+            if (auto* go = dynamic_cast<SceneObject*>(obj)) {
                 if (!go->destroyQueued_) {
                     destroyNow(*go);
                     roots.push_back(go);
@@ -621,13 +621,13 @@ void Engine::flushDestroys() {
         }
     }
     compactLists();
-    for (GameObject* root : roots) {
-        if (root->transform_.parent_ && !root->transform_.parent_->gameObject_->destroyQueued_)
+    for (SceneObject* root : roots) {
+        if (root->transform_.parent_ && !root->transform_.parent_->sceneObject_->destroyQueued_)
             std::erase(root->transform_.parent_->children_, &root->transform_);
     }
     for (Scene* s : {persistent_.get(), active_.get()}) {
         if (!s) continue;
-        std::erase_if(s->objects_, [](const std::unique_ptr<GameObject>& o) { return o->destroyQueued_; });
+        std::erase_if(s->objects_, [](const std::unique_ptr<SceneObject>& o) { return o->destroyQueued_; });
         for (auto& o : s->objects_)
             std::erase_if(o->components_, [](const std::unique_ptr<Component>& c) { return c->destroyed_; });
     }
@@ -635,57 +635,57 @@ void Engine::flushDestroys() {
 
 void Engine::compactLists() {
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
-    std::erase_if(fixedList_, [&](Component* c) { return gone(c) || !c->wantsFixedUpdate_; });
-    std::erase_if(updateList_, [&](Component* c) { return gone(c) || !c->wantsUpdate_; });
-    std::erase_if(lateList_, [&](Component* c) { return gone(c) || !c->wantsLateUpdate_; });
+    std::erase_if(fixedList_, [&](Component* c) { return gone(c) || !c->wantsPhysicsStep_; });
+    std::erase_if(updateList_, [&](Component* c) { return gone(c) || !c->wantsFrame_; });
+    std::erase_if(lateList_, [&](Component* c) { return gone(c) || !c->wantsLateFrame_; });
     std::erase_if(startQueue_, gone);
     listsDirty_ = false;
 }
 
 // ---------------------------------------------------------------- static facades
 
-void Object::Destroy(Object* object, float delay) {
+void Object::destroy(Object* object, float delay) {
     if (object && g_current) g_current->queueDestroy(object, delay);
 }
 
-void SceneManager::LoadScene(std::string_view name) {
+void Scenes::load(std::string_view name) {
     Engine& e = Engine::current();
     int index = e.buildIndexOf(name);
     if (index < 0)
-        Debug::LogError("scene '{}' is not in the build list", name);
+        log::error("scene '{}' is not in the build list", name);
     else
         e.requestLoad(index);
 }
-void SceneManager::LoadScene(int buildIndex) { Engine::current().requestLoad(buildIndex); }
-AsyncOperation SceneManager::LoadSceneAsync(std::string_view name) {
+void Scenes::load(int buildIndex) { Engine::current().requestLoad(buildIndex); }
+SceneLoad Scenes::loadAsync(std::string_view name) {
     Engine& e = Engine::current();
     int index = e.buildIndexOf(name);
     if (index < 0) {
-        Debug::LogError("scene '{}' is not in the build list", name);
+        log::error("scene '{}' is not in the build list", name);
         return {};
     }
     return e.requestLoadAsync(index);
 }
-AsyncOperation SceneManager::LoadSceneAsync(int buildIndex) { return Engine::current().requestLoadAsync(buildIndex); }
-SceneInfo SceneManager::GetActiveScene() {
+SceneLoad Scenes::loadAsync(int buildIndex) { return Engine::current().requestLoadAsync(buildIndex); }
+SceneInfo Scenes::active() {
     Scene* s = Engine::current().activeScene();
     return s ? SceneInfo{s->name(), s->buildIndex()} : SceneInfo{};
 }
-int SceneManager::sceneCountInBuildSettings() { return Engine::current().sceneCount(); }
+int Scenes::count() { return Engine::current().sceneCount(); }
 
-float Time::deltaTime() {
+float Time::frameDuration() {
     const TimeState& t = Engine::current().time();
-    return t.inFixedStep ? t.fixedDeltaTime : t.deltaTime;
+    return t.inPhysicsStep ? t.physicsStepDuration : t.frameDuration;
 }
-float Time::unscaledDeltaTime() { return Engine::current().time().unscaledDeltaTime; }
-float Time::fixedDeltaTime() { return Engine::current().time().fixedDeltaTime; }
+float Time::realFrameDuration() { return Engine::current().time().realFrameDuration; }
+float Time::physicsStepDuration() { return Engine::current().time().physicsStepDuration; }
 double Time::time() { return Engine::current().time().time; }
-double Time::unscaledTime() { return Engine::current().time().unscaledTime; }
-double Time::realtimeSinceStartup() { return Engine::current().time().realtimeSinceStartup; }
+double Time::realTime() { return Engine::current().time().realTime; }
+double Time::realTimeSinceStart() { return Engine::current().time().realTimeSinceStart; }
 float Time::timeScale() { return Engine::current().time().timeScale; }
 void Time::setTimeScale(float scale) {
     if (!(scale >= 0.0f) || !std::isfinite(scale)) {
-        Debug::LogWarning("time scale {} refused: it must be a finite number of at least 0", scale);
+        log::warn("time scale {} refused: it must be a finite number of at least 0", scale);
         return;
     }
     Engine::current().time().timeScale = scale;

@@ -1,11 +1,11 @@
 #pragma once
 // The engine: build list, loaded scenes, the frame loop, time, routines, delayed calls and the
 // main-thread queue. One engine runs at a time (tests make a fresh one per case); the game reaches
-// it through the static facades (Time, SceneManager, GameObject::Find, ...).
+// it through the static facades (Time, Scenes, SceneObject::Find, ...).
 
 #include "engine/core/Clock.h"
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/MainThreadQueue.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
@@ -26,7 +26,7 @@ namespace mb {
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
-    virtual void fixedStep(float /*dt*/) {}       // after every FixedUpdate: the physics step and its events
+    virtual void fixedStep(float /*dt*/) {}       // after every onPhysicsStep: the physics step and its events
     virtual void afterRoutines(float /*dt*/) {}   // after routines and delayed calls: animators
     virtual void afterLateUpdate(float /*dt*/) {} // last thing before rendering
     virtual void sceneUnloaded(Scene&) {}
@@ -53,11 +53,11 @@ public:
     bool loadSceneNow(int buildIndex);
     // Requests, taking effect at the end of the current frame.
     bool requestLoad(int buildIndex);
-    AsyncOperation requestLoadAsync(int buildIndex);
+    SceneLoad requestLoadAsync(int buildIndex);
 
     Scene* activeScene() const { return active_.get(); }
     Scene& persistentScene() { return *persistent_; }
-    // Where GameObject::Create puts new objects: the scene being built, else the active one.
+    // Where SceneObject::Create puts new objects: the scene being built, else the active one.
     Scene& targetScene();
 
     // One frame on the engine's clock.
@@ -94,10 +94,10 @@ public:
                     if (!o->destroyQueued_) f(*o);
     }
     template <class T>
-    T* FindObjectOfType() const {
+    T* findFirst() const {
         T* found = nullptr;
-        forEachObject([&](GameObject& o) {
-            if (!found && o.activeInHierarchy())
+        forEachObject([&](SceneObject& o) {
+            if (!found && o.isActiveInTree())
                 for (const auto& c : o.components_)
                     if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled_ && !c->destroyed_) {
                         found = t;
@@ -107,19 +107,19 @@ public:
         return found;
     }
     template <class T>
-    std::vector<T*> FindObjectsOfType() const {
+    std::vector<T*> findAll() const {
         std::vector<T*> out;
-        forEachObject([&](GameObject& o) {
-            if (o.activeInHierarchy())
+        forEachObject([&](SceneObject& o) {
+            if (o.isActiveInTree())
                 for (const auto& c : o.components_)
                     if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled_ && !c->destroyed_) out.push_back(t);
         });
         return out;
     }
 
-    // --- used by Component, GameObject and Object ---
+    // --- used by Component, SceneObject and Object ---
     void componentAdded(Component& c);
-    void activeChanged(GameObject& o);  // after o's activeInHierarchy changed (o and its subtree)
+    void activeChanged(SceneObject& o);  // after o's isActiveInTree changed (o and its subtree)
     void enabledChanged(Component& c);
     void queueDestroy(Object* object, float delay);
     RoutineHandle startRoutine(Component& owner, Routine routine);
@@ -128,8 +128,8 @@ public:
     void addInvoke(Component& owner, std::string method, std::function<void()> fn, float delay, float repeat);
     void cancelInvokes(const Component& owner, std::optional<std::string_view> method);
     bool isInvoking(const Component& owner, std::string_view method) const;
-    void moveToPersistent(GameObject& root);
-    void moveToScene(GameObject& object, Scene& to);  // with everything under it
+    void moveToPersistent(SceneObject& root);
+    void moveToScene(SceneObject& object, Scene& to);  // with everything under it
 
 private:
     struct SceneEntry {
@@ -143,7 +143,7 @@ private:
         bool running = false;
         bool cancelled = false;
     };
-    struct InvokeEntry {
+    struct DelayedCall {
         Ref<Component> owner;
         std::string method;
         std::function<void()> fn;
@@ -156,7 +156,7 @@ private:
     };
     struct PendingAsync {
         int buildIndex;
-        std::shared_ptr<AsyncOperationState> state;
+        std::shared_ptr<SceneLoadState> state;
         std::unique_ptr<Scene> scene;  // built in the first step
         size_t nextStep = 0;
         std::unique_ptr<struct LoadJob> job;
@@ -181,7 +181,7 @@ private:
     void runInvokes();
     void endOfFrame();
     void flushDestroys();
-    void destroyNow(GameObject& o);
+    void destroyNow(SceneObject& o);
     void destroyComponentNow(Component& c);
     void compactLists();
     void advanceAsync();
@@ -205,7 +205,7 @@ private:
 
     std::vector<RoutineEntry> routines_;
     uint64_t nextRoutineId_ = 1;
-    std::vector<InvokeEntry> invokes_;
+    std::vector<DelayedCall> invokes_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<ObjectId> destroyQueue_;
 

@@ -8,12 +8,12 @@
 
 namespace mb {
 
-struct LayerMask {
+struct Layers {
     static constexpr int kCount = 32;
     // -1 when no layer has that name.
-    static int NameToLayer(std::string_view name);
-    static std::string LayerToName(int layer);
-    static uint32_t GetMask(std::initializer_list<std::string_view> names);
+    static int index(std::string_view name);
+    static std::string name(int layer);
+    static uint32_t mask(std::initializer_list<std::string_view> names);
     // Names a free layer; false if the index is out of range or taken by another name.
     static bool define(int layer, std::string_view name);
     static constexpr uint32_t everything = 0xFFFFFFFFu;

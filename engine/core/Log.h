@@ -1,6 +1,7 @@
 #pragma once
 // Logging for engine and game. Everything goes through spdlog so levels and sinks are configured
-// in one place; `Debug` gives the game the three levels its diagnostics need.
+// in one place; `log::info`, `log::warn` and `log::error` are the three levels the game's
+// diagnostics need.
 
 #include <spdlog/spdlog.h>
 
@@ -15,19 +16,19 @@ bool setLevel(std::string_view name);
 spdlog::logger& get();
 }  // namespace log
 
-struct Debug {
-    template <class... A>
-    static void Log(fmt::format_string<A...> f, A&&... a) {
-        log::get().info(f, std::forward<A>(a)...);
-    }
-    template <class... A>
-    static void LogWarning(fmt::format_string<A...> f, A&&... a) {
-        log::get().warn(f, std::forward<A>(a)...);
-    }
-    template <class... A>
-    static void LogError(fmt::format_string<A...> f, A&&... a) {
-        log::get().error(f, std::forward<A>(a)...);
-    }
-};
+namespace log {
+template <class... A>
+void info(fmt::format_string<A...> f, A&&... a) {
+    get().info(f, std::forward<A>(a)...);
+}
+template <class... A>
+void warn(fmt::format_string<A...> f, A&&... a) {
+    get().warn(f, std::forward<A>(a)...);
+}
+template <class... A>
+void error(fmt::format_string<A...> f, A&&... a) {
+    get().error(f, std::forward<A>(a)...);
+}
+}  // namespace log
 
 }  // namespace mb

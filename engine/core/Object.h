@@ -27,7 +27,7 @@ public:
     ObjectId id() const { return id_; }
 
     // Queues destruction at the end of the frame (after `delay` seconds of game time when > 0).
-    static void Destroy(Object* object, float delay = 0.0f);
+    static void destroy(Object* object, float delay = 0.0f);
 
 private:
     ObjectId id_;

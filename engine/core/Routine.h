@@ -2,13 +2,13 @@
 // Timed routines: C++20 coroutines owned by a component and resumed by the frame loop.
 //
 //   Routine waitForBlood() {
-//       bloodImg->SetActive(true);
-//       co_await WaitForSeconds(0.5f);   // game time: stops while the time scale is 0
-//       bloodImg->SetActive(false);
+//       bloodImg->setActive(true);
+//       co_await WaitSeconds(0.5f);   // game time: stops while the time scale is 0
+//       bloodImg->setActive(false);
 //   }
-//   StartCoroutine(waitForBlood());
+//   startRoutine(waitForBlood());
 //
-// A routine runs at once up to its first wait. It ends when it returns, when StopCoroutine is
+// A routine runs at once up to its first wait. It ends when it returns, when stopRoutine is
 // called, when its component or object is destroyed, when its object is deactivated, or when its
 // scene is unloaded; an ended routine's frame (and its locals) is destroyed at once, or right after
 // it suspends if it ended itself while running.
@@ -19,19 +19,19 @@
 
 namespace mb {
 
-struct AsyncOperationState;
-class AsyncOperation;
+struct SceneLoadState;
+class SceneLoad;
 
-struct WaitForSeconds {
-    explicit WaitForSeconds(float s) : seconds(s) {}
+struct WaitSeconds {
+    explicit WaitSeconds(float s) : seconds(s) {}
     float seconds;
 };
-struct WaitForSecondsRealtime {
-    explicit WaitForSecondsRealtime(float s) : seconds(s) {}
+struct WaitRealSeconds {
+    explicit WaitRealSeconds(float s) : seconds(s) {}
     float seconds;
 };
 struct NextFrame {};
-struct WaitForFixedUpdate {};
+struct WaitPhysicsStep {};
 
 // Names a started routine; awaiting it waits until that routine has ended.
 struct RoutineHandle {
@@ -43,7 +43,7 @@ struct WaitCondition {
     enum class Kind { NextFrame, GameTime, RealTime, FixedStep, Async, Routine } kind = Kind::NextFrame;
     uint64_t frame = 0;  // frame in which the wait began; nothing resumes in that same frame
     double until = 0.0;
-    std::shared_ptr<AsyncOperationState> operation;
+    std::shared_ptr<SceneLoadState> operation;
     uint64_t routine = 0;
 };
 
@@ -63,11 +63,11 @@ public:
         void return_void() {}
         void unhandled_exception();
 
-        std::suspend_always await_transform(WaitForSeconds w) {
+        std::suspend_always await_transform(WaitSeconds w) {
             wait = detail::makeWait(WaitCondition::Kind::GameTime, w.seconds);
             return {};
         }
-        std::suspend_always await_transform(WaitForSecondsRealtime w) {
+        std::suspend_always await_transform(WaitRealSeconds w) {
             wait = detail::makeWait(WaitCondition::Kind::RealTime, w.seconds);
             return {};
         }
@@ -75,11 +75,11 @@ public:
             wait = detail::makeWait(WaitCondition::Kind::NextFrame, 0.0);
             return {};
         }
-        std::suspend_always await_transform(WaitForFixedUpdate) {
+        std::suspend_always await_transform(WaitPhysicsStep) {
             wait = detail::makeWait(WaitCondition::Kind::FixedStep, 0.0);
             return {};
         }
-        std::suspend_always await_transform(const AsyncOperation& op);
+        std::suspend_always await_transform(const SceneLoad& op);
         std::suspend_always await_transform(RoutineHandle r) {
             wait = detail::makeWait(WaitCondition::Kind::Routine, 0.0);
             wait.routine = r.id;

@@ -2,7 +2,7 @@
 // A scene: the objects built by one registered builder, plus the load steps the builder asked for
 // (baking a navigation mesh, say) which an asynchronous load runs across frames.
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 #include <atomic>
 #include <functional>
@@ -34,65 +34,65 @@ public:
     int buildIndex() const { return buildIndex_; }
     bool isLoaded() const { return loaded_; }
 
-    GameObject* CreateGameObject(std::string name, Transform* parent = nullptr);
-    std::vector<GameObject*> GetRootGameObjects() const;
-    const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+    SceneObject* createObject(std::string name, Transform* parent = nullptr);
+    std::vector<SceneObject*> rootObjects() const;
+    const std::vector<std::unique_ptr<SceneObject>>& objects() const { return objects_; }
 
     void addLoadStep(LoadStep step) { loadSteps_.push_back(std::move(step)); }
 
-    // The sky this scene draws with (RenderSettings). A component may swap it at run time.
+    // The sky this scene draws with (SceneSky). A component may swap it at run time.
     std::shared_ptr<Material> skybox;
 
 private:
     friend class Engine;
-    friend class GameObject;
+    friend class SceneObject;
 
     std::string name_;
     int buildIndex_;
     bool loaded_ = false;
-    std::vector<std::unique_ptr<GameObject>> objects_;
+    std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<LoadStep> loadSteps_;
 };
 
 using SceneBuilder = std::function<void(Scene&)>;
 
 // The part of an asynchronous load that its caller and its routines see.
-struct AsyncOperationState {
+struct SceneLoadState {
     float progress = 0.0f;
     bool isDone = false;
-    bool allowSceneActivation = true;
+    bool allowActivation = true;
 };
 
-class AsyncOperation {
+class SceneLoad {
 public:
-    AsyncOperation() = default;
-    explicit AsyncOperation(std::shared_ptr<AsyncOperationState> s) : state_(std::move(s)) {}
+    SceneLoad() = default;
+    explicit SceneLoad(std::shared_ptr<SceneLoadState> s) : state_(std::move(s)) {}
     float progress() const { return state_ ? state_->progress : 0.0f; }
     bool isDone() const { return state_ && state_->isDone; }
-    void setAllowSceneActivation(bool allow) {
-        if (state_) state_->allowSceneActivation = allow;
+    void setAllowActivation(bool allow) {
+        if (state_) state_->allowActivation = allow;
     }
     bool valid() const { return state_ != nullptr; }
-    const std::shared_ptr<AsyncOperationState>& state() const { return state_; }
+    const std::shared_ptr<SceneLoadState>& state() const { return state_; }
 
 private:
-    std::shared_ptr<AsyncOperationState> state_;
+    std::shared_ptr<SceneLoadState> state_;
 };
 
 // The name and build position of a scene, as the game keeps them (a restart reloads by name).
 struct SceneInfo {
     std::string name;
     int buildIndex = -1;
-    bool IsValid() const { return buildIndex >= 0; }
+    bool isValid() const { return buildIndex >= 0; }
 };
 
-struct SceneManager {
-    static void LoadScene(std::string_view name);
-    static void LoadScene(int buildIndex);
-    static AsyncOperation LoadSceneAsync(std::string_view name);
-    static AsyncOperation LoadSceneAsync(int buildIndex);
-    static SceneInfo GetActiveScene();
-    static int sceneCountInBuildSettings();
+struct Scenes {
+    static void load(std::string_view name);
+    static void load(int buildIndex);
+    static SceneLoad loadAsync(std::string_view name);
+    static SceneLoad loadAsync(int buildIndex);
+    static SceneInfo active();
+    static int count();
 };
 
 }  // namespace mb

@@ -1,7 +1,7 @@
 #include "engine/core/Transform.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -54,7 +54,7 @@ void Transform::setRotation(const glm::quat& r) {
 }
 
 glm::vec3 Transform::eulerAngles() const {
-    // The inverse of Euler(): heading about Y, then pitch about X, then roll about Z; 0..360.
+    // The inverse of euler(): heading about Y, then pitch about X, then roll about Z; 0..360.
     glm::mat3 m = glm::toMat3(rotation());
     float x = std::asin(std::clamp(-m[2][1], -1.0f, 1.0f));
     float y = std::atan2(m[2][0], m[2][2]);
@@ -66,30 +66,30 @@ glm::vec3 Transform::eulerAngles() const {
     return {wrap(x), wrap(y), wrap(z)};
 }
 
-void Transform::setEulerAngles(const glm::vec3& degrees) { setRotation(Euler(degrees.x, degrees.y, degrees.z)); }
+void Transform::setEulerAngles(const glm::vec3& degrees) { setRotation(euler(degrees.x, degrees.y, degrees.z)); }
 
-void Transform::Rotate(const glm::vec3& eulerDegrees) {
-    setLocalRotation(localRotation_ * Euler(eulerDegrees.x, eulerDegrees.y, eulerDegrees.z));
+void Transform::rotate(const glm::vec3& eulerDegrees) {
+    setLocalRotation(localRotation_ * euler(eulerDegrees.x, eulerDegrees.y, eulerDegrees.z));
 }
 
-void Transform::LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
+void Transform::lookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp) {
     glm::vec3 dir = worldPoint - position();
     if (glm::dot(dir, dir) < 1e-12f) return;
-    setRotation(LookRotation(dir, worldUp));
+    setRotation(lookRotation(dir, worldUp));
 }
 
-glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+glm::vec3 Transform::transformPoint(const glm::vec3& p) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.0f));
 }
-glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+glm::vec3 Transform::inverseTransformPoint(const glm::vec3& p) const {
     return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1.0f));
 }
 
-void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_ || newParent == this) return;
-    if (newParent && newParent->IsChildOf(*this)) {
-        Debug::LogError("SetParent: '{}' cannot become a child of its own descendant '{}'", gameObject_->name,
-                        newParent->gameObject_->name);
+    if (newParent && newParent->isChildOf(*this)) {
+        log::error("SetParent: '{}' cannot become a child of its own descendant '{}'", sceneObject_->name,
+                        newParent->sceneObject_->name);
         return;
     }
     glm::vec3 worldPos = position();
@@ -99,8 +99,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
     // An object lives in its parent's scene, so that it is unloaded (or survives) with it.
-    if (parent_ && parent_->gameObject_->scene() != gameObject_->scene() && Engine::exists())
-        Engine::current().moveToScene(*gameObject_, *parent_->gameObject_->scene());
+    if (parent_ && parent_->sceneObject_->scene() != sceneObject_->scene() && Engine::exists())
+        Engine::current().moveToScene(*sceneObject_, *parent_->sceneObject_->scene());
     if (worldPositionStays) {
         setPosition(worldPos);
         setRotation(worldRot);
@@ -108,17 +108,17 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         setLocalScale(worldScale / glm::max(glm::abs(ps), glm::vec3(1e-6f)) * glm::sign(ps));
     }
     touch();
-    gameObject_->parentChanged();
+    sceneObject_->parentChanged();
 }
 
-Transform* Transform::GetChild(int index) const {
+Transform* Transform::getChild(int index) const {
     if (index < 0 || index >= childCount()) return nullptr;
     return children_[static_cast<size_t>(index)];
 }
 
-Transform* Transform::Find(std::string_view childName) const {
+Transform* Transform::find(std::string_view childName) const {
     for (Transform* c : children_)
-        if (c->gameObject_->name == childName) return c;
+        if (c->sceneObject_->name == childName) return c;
     return nullptr;
 }
 
@@ -128,7 +128,7 @@ Transform* Transform::root() {
     return t;
 }
 
-bool Transform::IsChildOf(const Transform& other) const {
+bool Transform::isChildOf(const Transform& other) const {
     for (const Transform* t = this; t; t = t->parent_)
         if (t == &other) return true;
     return false;
@@ -140,7 +140,7 @@ uint64_t Transform::worldRevision() const {
     return r;
 }
 
-glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
+glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up) {
     float len = glm::length(forward);
     if (!(len > 1e-6f)) return glm::quat(1, 0, 0, 0);
     glm::vec3 f = forward / len;
@@ -152,7 +152,7 @@ glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up) {
     return glm::normalize(glm::quat_cast(m));
 }
 
-glm::quat Euler(float x, float y, float z) {
+glm::quat euler(float x, float y, float z) {
     // Applied as z, then x, then y, the usual order for a game's heading, pitch and roll.
     glm::quat qy = glm::angleAxis(glm::radians(y), glm::vec3(0, 1, 0));
     glm::quat qx = glm::angleAxis(glm::radians(x), glm::vec3(1, 0, 0));

@@ -11,15 +11,15 @@
 
 namespace mb {
 
-class GameObject;
+class SceneObject;
 
 class Transform {
 public:
-    explicit Transform(GameObject& owner) : gameObject_(&owner) {}
+    explicit Transform(SceneObject& owner) : sceneObject_(&owner) {}
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
-    GameObject* gameObject() const { return gameObject_; }
+    SceneObject* sceneObject() const { return sceneObject_; }
 
     // Local values, relative to the parent.
     glm::vec3 localPosition() const { return localPosition_; }
@@ -45,23 +45,23 @@ public:
     glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
     glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
 
-    void Translate(const glm::vec3& worldOffset) { setPosition(position() + worldOffset); }
-    void Rotate(const glm::vec3& eulerDegrees);  // about the local axes
-    void LookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = {0, 1, 0});
-    glm::vec3 TransformPoint(const glm::vec3& p) const;
-    glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
-    glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
-    glm::vec3 InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+    void translate(const glm::vec3& worldOffset) { setPosition(position() + worldOffset); }
+    void rotate(const glm::vec3& eulerDegrees);  // about the local axes
+    void lookAt(const glm::vec3& worldPoint, const glm::vec3& worldUp = {0, 1, 0});
+    glm::vec3 transformPoint(const glm::vec3& p) const;
+    glm::vec3 inverseTransformPoint(const glm::vec3& p) const;
+    glm::vec3 transformDirection(const glm::vec3& d) const { return rotation() * d; }
+    glm::vec3 inverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
 
     // Hierarchy. SetParent keeps the world pose unless worldPositionStays is false.
     Transform* parent() const { return parent_; }
-    void SetParent(Transform* parent, bool worldPositionStays = true);
+    void setParent(Transform* parent, bool worldPositionStays = true);
     const std::vector<Transform*>& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
-    Transform* GetChild(int index) const;
-    Transform* Find(std::string_view childName) const;  // direct child by object name
+    Transform* getChild(int index) const;
+    Transform* find(std::string_view childName) const;  // direct child by object name
     Transform* root();
-    bool IsChildOf(const Transform& other) const;
+    bool isChildOf(const Transform& other) const;
 
     // Grows whenever this transform or any ancestor changes; lets physics skip unmoved colliders.
     uint64_t worldRevision() const;
@@ -69,7 +69,7 @@ public:
 private:
     void touch();
 
-    GameObject* gameObject_;
+    SceneObject* sceneObject_;
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     glm::vec3 localPosition_{0.0f};
@@ -77,13 +77,13 @@ private:
     glm::vec3 localScale_{1.0f};
     uint64_t revision_ = 0;
 
-    friend class GameObject;
+    friend class SceneObject;
     friend class Scene;
     friend class Engine;
 };
 
 // Rotation helpers used by the game's turning and look code.
-glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = {0, 1, 0});
-glm::quat Euler(float xDegrees, float yDegrees, float zDegrees);
+glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up = {0, 1, 0});
+glm::quat euler(float xDegrees, float yDegrees, float zDegrees);
 
 }  // namespace mb

@@ -86,7 +86,7 @@ void DebugOverlay::removeStaleBatch(std::vector<DrawItem>& items) {
 }
 
 void DebugOverlay::afterLateUpdate(float) {
-    if (Input::GetKeyDown(kToggleKey)) visible = !visible;
+    if (Input::getKeyDown(kToggleKey)) visible = !visible;
     drawn_ = offered_ = 0;
     if (!visible && batch_.empty()) return;
     std::vector<DrawItem>& items = Engine::current().system<RenderSystem>().debugItems;

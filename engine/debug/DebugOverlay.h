@@ -3,7 +3,7 @@
 // polygons, drawn over the scene as thin boxes. Made on first use by
 // Engine::system<DebugOverlay>(); the desktop program makes it at start so that the key works.
 //
-// While shown, each frame after LateUpdate it turns the lines of both sources into DrawItems and
+// While shown, each frame after onLateFrame it turns the lines of both sources into DrawItems and
 // appends them to RenderSystem::debugItems, which the renderer takes once per frame. Colliders
 // keep the colour the physics layer gives them (dynamic green, triggers yellow, static grey,
 // kinematic blue); navmesh edges are cyan, brighter along the mesh's border.
@@ -24,7 +24,7 @@ namespace mb {
 
 class DebugOverlay final : public EngineSystem {
   public:
-    static constexpr KeyCode kToggleKey = KeyCode::F3;
+    static constexpr Key kToggleKey = Key::F3;
     // A city of 2,000 buildings outlines into more than 24,000 collider edges (12 a box) before its
     // navmesh adds its own, and every line is a box that the renderer draws as geometry; on a
     // machine that renders in software (llvmpipe) that many stall the frame. Over the cap, the

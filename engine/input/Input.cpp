@@ -41,7 +41,7 @@ void InputState::setButton(std::string_view name, bool held, std::string_view so
     feed(buttons_[std::string(name)], source, held);
 }
 
-void InputState::setKey(KeyCode k, bool held) { feed(keys_[k], "default", held); }
+void InputState::setKey(Key k, bool held) { feed(keys_[k], "default", held); }
 
 float InputState::axis(std::string_view name) const {
     auto it = axes_.find(name);
@@ -64,15 +64,15 @@ bool InputState::buttonUp(std::string_view name) const {
     auto it = buttons_.find(name);
     return it != buttons_.end() && it->second.upFrame == Engine::current().time().frameCount;
 }
-bool InputState::key(KeyCode k) const {
+bool InputState::key(Key k) const {
     auto it = keys_.find(k);
     return it != keys_.end() && it->second.any();
 }
-bool InputState::keyDown(KeyCode k) const {
+bool InputState::keyDown(Key k) const {
     auto it = keys_.find(k);
     return it != keys_.end() && it->second.downFrame == Engine::current().time().frameCount;
 }
-bool InputState::keyUp(KeyCode k) const {
+bool InputState::keyUp(Key k) const {
     auto it = keys_.find(k);
     return it != keys_.end() && it->second.upFrame == Engine::current().time().frameCount;
 }
@@ -88,13 +88,13 @@ void InputState::releaseAll() {
             if (held) feed(h, s, false);
 }
 
-float Input::GetAxis(std::string_view name) { return state().axis(name); }
-bool Input::GetButton(std::string_view name) { return state().button(name); }
-bool Input::GetButtonDown(std::string_view name) { return state().buttonDown(name); }
-bool Input::GetButtonUp(std::string_view name) { return state().buttonUp(name); }
-bool Input::GetKey(KeyCode key) { return state().key(key); }
-bool Input::GetKeyDown(KeyCode key) { return state().keyDown(key); }
-bool Input::GetKeyUp(KeyCode key) { return state().keyUp(key); }
+float Input::getAxis(std::string_view name) { return state().axis(name); }
+bool Input::getButton(std::string_view name) { return state().button(name); }
+bool Input::getButtonDown(std::string_view name) { return state().buttonDown(name); }
+bool Input::getButtonUp(std::string_view name) { return state().buttonUp(name); }
+bool Input::getKey(Key key) { return state().key(key); }
+bool Input::getKeyDown(Key key) { return state().keyDown(key); }
+bool Input::getKeyUp(Key key) { return state().keyUp(key); }
 glm::vec2 Input::mousePosition() { return state().mousePosition(); }
 
 }  // namespace mb

@@ -16,22 +16,22 @@
 
 namespace mb {
 
-enum class KeyCode { None, Space, C, E, F, R, Q, Escape, Return, LeftShift, Tab, Alpha1, Alpha2, Alpha3, Mouse0, Mouse1, F3 };
+enum class Key { None, Space, C, E, F, R, Q, Escape, Return, LeftShift, Tab, Alpha1, Alpha2, Alpha3, Mouse0, Mouse1, F3 };
 
 class InputState final : public EngineSystem {
 public:
     void setAxis(std::string_view axis, float value, std::string_view source = "default");
     void setButton(std::string_view button, bool held, std::string_view source = "default");
-    void setKey(KeyCode key, bool held);
+    void setKey(Key key, bool held);
     void setMousePosition(glm::vec2 p) { mouse_ = p; }
 
     float axis(std::string_view name) const;
     bool button(std::string_view name) const;
     bool buttonDown(std::string_view name) const;
     bool buttonUp(std::string_view name) const;
-    bool key(KeyCode k) const;
-    bool keyDown(KeyCode k) const;
-    bool keyUp(KeyCode k) const;
+    bool key(Key k) const;
+    bool keyDown(Key k) const;
+    bool keyUp(Key k) const;
     glm::vec2 mousePosition() const { return mouse_; }
 
     // Drops every source's values (a window losing focus releases everything).
@@ -48,20 +48,20 @@ private:
 
     std::map<std::string, std::map<std::string, float, std::less<>>, std::less<>> axes_;
     std::map<std::string, Held, std::less<>> buttons_;
-    std::map<KeyCode, Held> keys_;
+    std::map<Key, Held> keys_;
     glm::vec2 mouse_{0.0f};
 };
 
 // The static view the game's components read.
 struct Input {
-    static float GetAxis(std::string_view name);
-    static float GetAxisRaw(std::string_view name) { return GetAxis(name); }
-    static bool GetButton(std::string_view name);
-    static bool GetButtonDown(std::string_view name);
-    static bool GetButtonUp(std::string_view name);
-    static bool GetKey(KeyCode key);
-    static bool GetKeyDown(KeyCode key);
-    static bool GetKeyUp(KeyCode key);
+    static float getAxis(std::string_view name);
+    static float getAxisRaw(std::string_view name) { return getAxis(name); }
+    static bool getButton(std::string_view name);
+    static bool getButtonDown(std::string_view name);
+    static bool getButtonUp(std::string_view name);
+    static bool getKey(Key key);
+    static bool getKeyDown(Key key);
+    static bool getKeyUp(Key key);
     static glm::vec2 mousePosition();
     static InputState& state() { return Engine::current().system<InputState>(); }
 };

@@ -36,7 +36,7 @@ glm::vec3 ToVec(const float* v) {
 
 dtPolyRef NearestPoly(const dtNavMeshQuery& query, const dtQueryFilter& filter, const NavMesh& mesh,
                       glm::vec3 p, glm::vec3 halfExtents, bool anywhere, glm::vec3& out) {
-    const glm::vec3 reach = glm::max(glm::abs(p - mesh.BoundsMin()), glm::abs(p - mesh.BoundsMax()));
+    const glm::vec3 reach = glm::max(glm::abs(p - mesh.boundsMin()), glm::abs(p - mesh.boundsMax()));
     for (glm::vec3 ext = halfExtents;; ext *= 4.0f) {
         dtPolyRef ref = 0;
         float pt[3];
@@ -97,7 +97,7 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, int maxAgents, float max
     }
     crowd_ = dtAllocCrowd();
     query_ = dtAllocNavMeshQuery();
-    auto* nav = const_cast<dtNavMesh*>(&mesh_->Detour());  // the crowd only reads the mesh
+    auto* nav = const_cast<dtNavMesh*>(&mesh_->detour());  // the crowd only reads the mesh
     if (!crowd_ || !crowd_->init(maxAgents_, maxAgentRadius_, nav) || !query_ ||
         dtStatusFailed(query_->init(nav, 2048))) {
         log::get().error("NavCrowd: Detour could not create a crowd of {} agents; agents will not be added",
@@ -122,24 +122,24 @@ NavCrowd::~NavCrowd() {
     dtFreeNavMeshQuery(query_);
 }
 
-NavCrowd::Slot* NavCrowd::Find(NavAgentId id) {
+NavCrowd::Slot* NavCrowd::find(NavAgentId id) {
     if (id.slot < 0 || id.slot >= static_cast<int>(slots_.size())) return nullptr;
     Slot& s = slots_[static_cast<std::size_t>(id.slot)];
     return s.used && s.generation == id.generation ? &s : nullptr;
 }
 
-const NavCrowd::Slot* NavCrowd::Find(NavAgentId id) const {
-    return const_cast<NavCrowd*>(this)->Find(id);
+const NavCrowd::Slot* NavCrowd::find(NavAgentId id) const {
+    return const_cast<NavCrowd*>(this)->find(id);
 }
 
-bool NavCrowd::Contains(NavAgentId id) const {
-    return Find(id) != nullptr;
+bool NavCrowd::contains(NavAgentId id) const {
+    return find(id) != nullptr;
 }
-int NavCrowd::AgentCount() const {
+int NavCrowd::agentCount() const {
     return live_;
 }
 
-bool NavCrowd::Spawn(Slot& slot, glm::vec3 position) {
+bool NavCrowd::spawn(Slot& slot, glm::vec3 position) {
     glm::vec3 snapped;
     const glm::vec3 ext(std::max(2.0f, slot.params.radius * 2.0f), std::max(4.0f, slot.params.height),
                         std::max(2.0f, slot.params.radius * 2.0f));
@@ -152,19 +152,19 @@ bool NavCrowd::Spawn(Slot& slot, glm::vec3 position) {
     slot.crowdIndex = idx;
     slot.position = snapped;
     slot.appliedSpeed = -1.0f;
-    ApplyParams(slot, slot.params.speed, false);
-    if (slot.hasDestination) RequestTarget(slot);
+    applyParams(slot, slot.params.speed, false);
+    if (slot.hasDestination) requestTarget(slot);
     return true;
 }
 
-void NavCrowd::Despawn(Slot& slot) {
+void NavCrowd::despawn(Slot& slot) {
     if (slot.crowdIndex < 0) return;
     slot.position = ToVec(crowd_->getAgent(slot.crowdIndex)->npos);
     crowd_->removeAgent(slot.crowdIndex);
     slot.crowdIndex = -1;
 }
 
-NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) {
+NavAgentId NavCrowd::addAgent(glm::vec3 position, const NavAgentParams& params) {
     if (!crowd_) {
         log::get().warn("NavCrowd: no crowd (Detour failed at start); agent not added");
         return {};
@@ -188,7 +188,7 @@ NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) 
     slot = Slot{};
     slot.generation = generation;
     slot.params = Sanitized(params, maxAgentRadius_);
-    if (!Spawn(slot, position)) {
+    if (!spawn(slot, position)) {
         log::get().warn("NavCrowd: no navmesh near ({}, {}, {}); agent not added", position.x, position.y,
                         position.z);
         return {};
@@ -198,17 +198,17 @@ NavAgentId NavCrowd::AddAgent(glm::vec3 position, const NavAgentParams& params) 
     return {static_cast<int>(index), generation};
 }
 
-void NavCrowd::RemoveAgent(NavAgentId id) {
-    Slot* slot = Find(id);
+void NavCrowd::removeAgent(NavAgentId id) {
+    Slot* slot = find(id);
     if (!slot) return;
-    Despawn(*slot);
+    despawn(*slot);
     slot->used = false;
     ++slot->generation;
     --live_;
 }
 
-bool NavCrowd::SetDestination(NavAgentId id, glm::vec3 destination) {
-    Slot* slot = Find(id);
+bool NavCrowd::setDestination(NavAgentId id, glm::vec3 destination) {
+    Slot* slot = find(id);
     if (!slot) {
         log::get().warn("NavCrowd: destination for an agent that is not in the crowd");
         return false;
@@ -232,11 +232,11 @@ bool NavCrowd::SetDestination(NavAgentId id, glm::vec3 destination) {
     slot->requestedRef = ref;
     slot->destination = snapped;
     slot->destinationRef = ref;
-    if (slot->crowdIndex >= 0) RequestTarget(*slot);
+    if (slot->crowdIndex >= 0) requestTarget(*slot);
     return true;
 }
 
-void NavCrowd::RequestTarget(Slot& slot) {
+void NavCrowd::requestTarget(Slot& slot) {
     dtCrowdAgent* ag = crowd_->getEditableAgent(slot.crowdIndex);
     const dtQueryFilter* filter = crowd_->getFilter(0);
     // A target that moved a little (a chased player) slides the corridor's end instead of planning anew.
@@ -255,8 +255,8 @@ void NavCrowd::RequestTarget(Slot& slot) {
     slot.destination = slot.requested;
     slot.destinationRef = slot.requestedRef;
     const NavMesh::Impl& m = mesh_->impl();
-    const int island = IslandOf(m, ag->corridor.getFirstPoly());
-    if (island >= 0 && island != IslandOf(m, slot.requestedRef)) {
+    const int island = islandOf(m, ag->corridor.getFirstPoly());
+    if (island >= 0 && island != islandOf(m, slot.requestedRef)) {
         glm::vec3 reachable;
         if (const dtPolyRef ref = NearestOnIsland(m, *query_, island, slot.requested, reachable)) {
             slot.destination = reachable;
@@ -266,25 +266,25 @@ void NavCrowd::RequestTarget(Slot& slot) {
     crowd_->requestMoveTarget(slot.crowdIndex, slot.destinationRef, &slot.destination.x);
 }
 
-void NavCrowd::ResetPath(NavAgentId id) {
-    Slot* slot = Find(id);
+void NavCrowd::resetPath(NavAgentId id) {
+    Slot* slot = find(id);
     if (!slot) return;
     slot->hasDestination = false;
     if (slot->crowdIndex >= 0) crowd_->resetMoveTarget(slot->crowdIndex);
 }
 
-bool NavCrowd::HasDestination(NavAgentId id) const {
-    const Slot* slot = Find(id);
+bool NavCrowd::hasDestination(NavAgentId id) const {
+    const Slot* slot = find(id);
     return slot && slot->hasDestination;
 }
 
-glm::vec3 NavCrowd::Destination(NavAgentId id) const {
-    const Slot* slot = Find(id);
-    return slot && slot->hasDestination ? slot->destination : Position(id);
+glm::vec3 NavCrowd::destination(NavAgentId id) const {
+    const Slot* slot = find(id);
+    return slot && slot->hasDestination ? slot->destination : position(id);
 }
 
-void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
-    Slot* slot = Find(id);
+void NavCrowd::setParams(NavAgentId id, const NavAgentParams& params) {
+    Slot* slot = find(id);
     if (!slot) return;
     const NavAgentParams p = Sanitized(params, maxAgentRadius_);
     const bool changed = p.radius != slot->params.radius || p.height != slot->params.height ||
@@ -294,12 +294,12 @@ void NavCrowd::SetParams(NavAgentId id, const NavAgentParams& params) {
     if (changed) slot->appliedSpeed = -1.0f;
 }
 
-NavAgentParams NavCrowd::Params(NavAgentId id) const {
-    const Slot* slot = Find(id);
+NavAgentParams NavCrowd::params(NavAgentId id) const {
+    const Slot* slot = find(id);
     return slot ? slot->params : NavAgentParams{};
 }
 
-void NavCrowd::ApplyParams(Slot& slot, float speedCap, bool finalApproach) {
+void NavCrowd::applyParams(Slot& slot, float speedCap, bool finalApproach) {
     if (slot.crowdIndex < 0 || (speedCap == slot.appliedSpeed && finalApproach == slot.appliedApproach))
         return;
     const NavAgentParams& a = slot.params;
@@ -323,25 +323,25 @@ void NavCrowd::ApplyParams(Slot& slot, float speedCap, bool finalApproach) {
     slot.appliedApproach = finalApproach;
 }
 
-void NavCrowd::SetEnabled(NavAgentId id, bool enabled) {
-    Slot* slot = Find(id);
+void NavCrowd::setEnabled(NavAgentId id, bool enabled) {
+    Slot* slot = find(id);
     if (!slot || slot->enabled == enabled) return;
     slot->enabled = enabled;
     if (!enabled) {
-        Despawn(*slot);
-    } else if (!Spawn(*slot, slot->position)) {
+        despawn(*slot);
+    } else if (!spawn(*slot, slot->position)) {
         log::get().warn("NavCrowd: could not put the agent back on the mesh at ({}, {}, {})",
                         slot->position.x, slot->position.y, slot->position.z);
     }
 }
 
-bool NavCrowd::IsEnabled(NavAgentId id) const {
-    const Slot* slot = Find(id);
+bool NavCrowd::isEnabled(NavAgentId id) const {
+    const Slot* slot = find(id);
     return slot && slot->enabled;
 }
 
-bool NavCrowd::Warp(NavAgentId id, glm::vec3 position) {
-    Slot* slot = Find(id);
+bool NavCrowd::warp(NavAgentId id, glm::vec3 position) {
+    Slot* slot = find(id);
     if (!slot) return false;
     if (!Finite(position)) {
         log::get().warn("NavCrowd: warp to ({}, {}, {}) refused: not a finite position", position.x,
@@ -352,18 +352,18 @@ bool NavCrowd::Warp(NavAgentId id, glm::vec3 position) {
         slot->position = position;
         return true;
     }
-    const glm::vec3 before = Position(id);
-    Despawn(*slot);
-    if (Spawn(*slot, position)) return true;
+    const glm::vec3 before = this->position(id);
+    despawn(*slot);
+    if (spawn(*slot, position)) return true;
     log::get().warn("NavCrowd: no navmesh near warp target ({}, {}, {}); agent stays", position.x, position.y,
                     position.z);
-    Spawn(*slot, before);
+    spawn(*slot, before);
     return false;
 }
 
 // Path length from the agent through its corners. The crowd knows at most four corners ahead; if the
 // last of them is not the end, the remainder is unknown.
-float NavCrowd::Remaining(const Slot& slot) const {
+float NavCrowd::remaining(const Slot& slot) const {
     if (!slot.hasDestination) return 0.0f;
     if (slot.crowdIndex < 0) return glm::distance(slot.position, slot.destination);
     const dtCrowdAgent* ag = crowd_->getAgent(slot.crowdIndex);
@@ -380,7 +380,7 @@ float NavCrowd::Remaining(const Slot& slot) const {
     return len;
 }
 
-void NavCrowd::Update(float dt) {
+void NavCrowd::onFrame(float dt) {
     if (!crowd_ || !(dt > 0.0f) || !std::isfinite(dt)) return;
     for (Slot& slot : slots_) {
         if (!slot.used || slot.crowdIndex < 0) continue;
@@ -388,7 +388,7 @@ void NavCrowd::Update(float dt) {
         float cap = a.speed;
         bool finalApproach = false;
         if (slot.hasDestination) {
-            const float remaining = Remaining(slot);
+            const float remaining = this->remaining(slot);
             const float stopAt = std::max(a.stoppingDistance, kArriveEpsilon);
             const float slowRange = a.radius * 2.0f;  // the crowd slows linearly within this of the end
             finalApproach = remaining <= stopAt + slowRange;
@@ -407,43 +407,43 @@ void NavCrowd::Update(float dt) {
                 cap = std::min(a.speed, brake / std::max(toEnd / slowRange, 1e-3f));
             }
         }
-        ApplyParams(slot, cap, finalApproach);
+        applyParams(slot, cap, finalApproach);
     }
     crowd_->update(dt, nullptr);
 }
 
-glm::vec3 NavCrowd::Position(NavAgentId id) const {
-    const Slot* slot = Find(id);
+glm::vec3 NavCrowd::position(NavAgentId id) const {
+    const Slot* slot = find(id);
     if (!slot) return glm::vec3(0.0f);
     if (slot->crowdIndex < 0) return slot->position;
     return ToVec(crowd_->getAgent(slot->crowdIndex)->npos);
 }
 
-glm::vec3 NavCrowd::Velocity(NavAgentId id) const {
-    const Slot* slot = Find(id);
+glm::vec3 NavCrowd::velocity(NavAgentId id) const {
+    const Slot* slot = find(id);
     if (!slot || slot->crowdIndex < 0) return glm::vec3(0.0f);
     return ToVec(crowd_->getAgent(slot->crowdIndex)->vel);
 }
 
-float NavCrowd::RemainingDistance(NavAgentId id) const {
-    const Slot* slot = Find(id);
-    return slot ? Remaining(*slot) : 0.0f;
+float NavCrowd::remainingDistance(NavAgentId id) const {
+    const Slot* slot = find(id);
+    return slot ? remaining(*slot) : 0.0f;
 }
 
-bool NavCrowd::IsStopped(NavAgentId id) const {
-    const Slot* slot = Find(id);
+bool NavCrowd::isStopped(NavAgentId id) const {
+    const Slot* slot = find(id);
     if (!slot) return true;
-    return Remaining(*slot) <= std::max(slot->params.stoppingDistance, kArriveEpsilon);
+    return remaining(*slot) <= std::max(slot->params.stoppingDistance, kArriveEpsilon);
 }
 
-glm::vec3 NavCrowd::FacingDirection(NavAgentId id) const {
-    glm::vec3 v = Velocity(id);
+glm::vec3 NavCrowd::facingDirection(NavAgentId id) const {
+    glm::vec3 v = velocity(id);
     v.y = 0.0f;
     const float len = glm::length(v);
     return len >= kFacingMinSpeed ? v / len : glm::vec3(0.0f);
 }
 
-glm::quat TurnToward(const glm::quat& current, glm::vec3 direction, float maxDegrees) {
+glm::quat turnToward(const glm::quat& current, glm::vec3 direction, float maxDegrees) {
     direction.y = 0.0f;
     const float len = glm::length(direction);
     if (!(len > 1e-5f) || !std::isfinite(len)) return current;

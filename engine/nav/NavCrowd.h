@@ -45,54 +45,54 @@ class NavCrowd {
 
     // Places an agent at the mesh point nearest to `position`. Returns an invalid id (with a warning)
     // when the crowd is full or no mesh is near; bad parameters are clamped with a warning.
-    NavAgentId AddAgent(glm::vec3 position, const NavAgentParams& params);
-    void RemoveAgent(NavAgentId id);
-    bool Contains(NavAgentId id) const;
-    int AgentCount() const;
+    NavAgentId addAgent(glm::vec3 position, const NavAgentParams& params);
+    void removeAgent(NavAgentId id);
+    bool contains(NavAgentId id) const;
+    int agentCount() const;
 
     // Heads for `destination`. Off the mesh it heads for the nearest mesh point; when that cannot be
     // reached it walks to the reachable point nearest to it. A non-finite destination is refused with
     // a warning (false) and the agent keeps what it was doing.
-    bool SetDestination(NavAgentId id, glm::vec3 destination);
-    void ResetPath(NavAgentId id);  // forget the destination and brake
-    bool HasDestination(NavAgentId id) const;
-    glm::vec3 Destination(NavAgentId id) const;  // the mesh point the agent heads for
+    bool setDestination(NavAgentId id, glm::vec3 destination);
+    void resetPath(NavAgentId id);  // forget the destination and brake
+    bool hasDestination(NavAgentId id) const;
+    glm::vec3 destination(NavAgentId id) const;  // the mesh point the agent heads for
 
-    void SetParams(NavAgentId id, const NavAgentParams& params);
-    NavAgentParams Params(NavAgentId id) const;
+    void setParams(NavAgentId id, const NavAgentParams& params);
+    NavAgentParams params(NavAgentId id) const;
 
     // A disabled agent is taken out of the crowd: it does not move and others do not avoid it. It keeps
     // its destination and resumes from where it stood when enabled again.
-    void SetEnabled(NavAgentId id, bool enabled);
-    bool IsEnabled(NavAgentId id) const;
+    void setEnabled(NavAgentId id, bool enabled);
+    bool isEnabled(NavAgentId id) const;
 
     // Moves the agent to the mesh point nearest to `position` at once (its path is planned again).
-    bool Warp(NavAgentId id, glm::vec3 position);
+    bool warp(NavAgentId id, glm::vec3 position);
 
     // Advances every enabled agent by dt seconds. dt <= 0 or non-finite does nothing.
-    void Update(float dt);
+    void onFrame(float dt);
 
-    glm::vec3 Position(NavAgentId id) const;
-    glm::vec3 Velocity(NavAgentId id) const;
+    glm::vec3 position(NavAgentId id) const;
+    glm::vec3 velocity(NavAgentId id) const;
     // Path length still to walk; infinity while the end of a long path is not in sight, 0 with no
     // destination.
-    float RemainingDistance(NavAgentId id) const;
+    float remainingDistance(NavAgentId id) const;
     // True with no destination, or once the remaining distance is within the stopping distance.
-    bool IsStopped(NavAgentId id) const;
+    bool isStopped(NavAgentId id) const;
     // Horizontal unit direction to face (the way the agent moves), or zero while it stands.
-    glm::vec3 FacingDirection(NavAgentId id) const;
+    glm::vec3 facingDirection(NavAgentId id) const;
 
-    const NavMesh& Mesh() const { return *mesh_; }
+    const NavMesh& mesh() const { return *mesh_; }
 
   private:
     struct Slot;
-    Slot* Find(NavAgentId id);
-    const Slot* Find(NavAgentId id) const;
-    bool Spawn(Slot& slot, glm::vec3 position);
-    void Despawn(Slot& slot);
-    void RequestTarget(Slot& slot);
-    void ApplyParams(Slot& slot, float speedCap, bool finalApproach);
-    float Remaining(const Slot& slot) const;
+    Slot* find(NavAgentId id);
+    const Slot* find(NavAgentId id) const;
+    bool spawn(Slot& slot, glm::vec3 position);
+    void despawn(Slot& slot);
+    void requestTarget(Slot& slot);
+    void applyParams(Slot& slot, float speedCap, bool finalApproach);
+    float remaining(const Slot& slot) const;
 
     std::shared_ptr<const NavMesh> mesh_;
     dtCrowd* crowd_ = nullptr;
@@ -105,6 +105,6 @@ class NavCrowd {
 
 // Turns `current` about the vertical axis toward facing `direction` (horizontal part), by at most
 // maxDegrees. A zero direction leaves it as it is.
-glm::quat TurnToward(const glm::quat& current, glm::vec3 direction, float maxDegrees);
+glm::quat turnToward(const glm::quat& current, glm::vec3 direction, float maxDegrees);
 
 }  // namespace mb

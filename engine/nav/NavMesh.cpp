@@ -83,7 +83,7 @@ std::unique_ptr<NavMesh::Impl> MakeNavMeshImpl(dtNavMesh* nav, const NavBuildSet
 NavMesh::NavMesh(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 NavMesh::~NavMesh() = default;
 
-float NavPath::Length() const {
+float NavPath::length() const {
     float len = 0.0f;
     for (std::size_t i = 1; i < corners.size(); ++i) len += glm::distance(corners[i - 1], corners[i]);
     return len;
@@ -98,13 +98,13 @@ std::optional<glm::vec3> NavMesh::NearestPoint(glm::vec3 p, glm::vec3 searchHalf
     return out;
 }
 
-std::optional<glm::vec3> NavMesh::NearestPointAnywhere(glm::vec3 p) const {
+std::optional<glm::vec3> NavMesh::nearestPointAnywhere(glm::vec3 p) const {
     glm::vec3 out;
     if (Nearest(*impl_, p, {2.0f, 4.0f, 2.0f}, true, out)) return out;
     return std::nullopt;
 }
 
-int IslandOf(const NavMesh::Impl& m, unsigned ref) {
+int islandOf(const NavMesh::Impl& m, unsigned ref) {
     unsigned salt = 0, tile = 0, poly = 0;
     m.nav->decodePolyId(ref, salt, tile, poly);
     if (tile >= m.islands.size() || poly >= m.islands[tile].size()) return -1;
@@ -164,7 +164,7 @@ class IslandNearest final : public dtPolyQuery {
         : m_(m), q_(q), island_(island), p_(p) {}
     void process(const dtMeshTile*, dtPoly**, dtPolyRef* refs, int count) override {
         for (int i = 0; i < count; ++i) {
-            if (IslandOf(m_, refs[i]) != island_) continue;
+            if (islandOf(m_, refs[i]) != island_) continue;
             glm::vec3 c;
             if (dtStatusFailed(q_.closestPointOnPoly(refs[i], &p_.x, &c.x, nullptr))) continue;
             const float d = glm::distance(c, p_);
@@ -207,7 +207,7 @@ unsigned NearestOnIsland(const NavMesh::Impl& m, const dtNavMeshQuery& query, in
     }
 }
 
-NavPath NavMesh::FindPath(glm::vec3 from, glm::vec3 to) const {
+NavPath NavMesh::findPath(glm::vec3 from, glm::vec3 to) const {
     NavPath path;
     if (!Finite(from) || !Finite(to)) {
         log::get().warn("NavMesh: path from ({}, {}, {}) to ({}, {}, {}) refused: not finite", from.x, from.y,
@@ -220,9 +220,9 @@ NavPath NavMesh::FindPath(glm::vec3 from, glm::vec3 to) const {
     if (!startRef || !goalRef) return path;
 
     // Out of reach: aim for the reachable point nearest to the goal instead.
-    bool reachable = IslandOf(*impl_, startRef) == IslandOf(*impl_, goalRef);
+    bool reachable = islandOf(*impl_, startRef) == islandOf(*impl_, goalRef);
     if (!reachable) {
-        goalRef = NearestOnIsland(*impl_, *impl_->query, IslandOf(*impl_, startRef), goal, goal);
+        goalRef = NearestOnIsland(*impl_, *impl_->query, islandOf(*impl_, startRef), goal, goal);
         if (!goalRef) return path;
     }
     std::vector<dtPolyRef> polys(kMaxPathPolys);
@@ -251,7 +251,7 @@ NavPath NavMesh::FindPath(glm::vec3 from, glm::vec3 to) const {
     return path;
 }
 
-NavRaycastHit NavMesh::Raycast(glm::vec3 from, glm::vec3 to) const {
+NavRaycastHit NavMesh::raycast(glm::vec3 from, glm::vec3 to) const {
     NavRaycastHit hit;
     glm::vec3 start;
     const dtPolyRef startRef = Finite(to) ? Nearest(*impl_, from, {2.0f, 4.0f, 2.0f}, false, start) : 0;
@@ -282,7 +282,7 @@ NavRaycastHit NavMesh::Raycast(glm::vec3 from, glm::vec3 to) const {
     return hit;
 }
 
-NavDebugLines NavMesh::DebugLines() const {
+NavDebugLines NavMesh::debugLines() const {
     NavDebugLines lines;
     const dtNavMesh& nav = *impl_->nav;
     for (int i = 0; i < nav.getMaxTiles(); ++i) {
@@ -316,22 +316,22 @@ NavDebugLines NavMesh::DebugLines() const {
     return lines;
 }
 
-int NavMesh::TileCount() const {
+int NavMesh::tileCount() const {
     return impl_->tileCount;
 }
-int NavMesh::PolygonCount() const {
+int NavMesh::polygonCount() const {
     return impl_->polyCount;
 }
-glm::vec3 NavMesh::BoundsMin() const {
+glm::vec3 NavMesh::boundsMin() const {
     return impl_->bmin;
 }
-glm::vec3 NavMesh::BoundsMax() const {
+glm::vec3 NavMesh::boundsMax() const {
     return impl_->bmax;
 }
-const NavBuildSettings& NavMesh::Settings() const {
+const NavBuildSettings& NavMesh::settings() const {
     return impl_->settings;
 }
-const dtNavMesh& NavMesh::Detour() const {
+const dtNavMesh& NavMesh::detour() const {
     return *impl_->nav;
 }
 

@@ -41,26 +41,26 @@ struct NavBuildSettings {
     int threads = 0;                    // bake threads; 0 = one per hardware thread
 };
 
-// Bake progress shared between the baking threads and whoever shows it. Fraction() never decreases.
+// Bake progress shared between the baking threads and whoever shows it. fraction() never decreases.
 class NavBakeProgress {
   public:
     NavBakeProgress() = default;
     // `listener` hears each rise of the fraction, in order and one call at a time, on a baking thread.
     explicit NavBakeProgress(std::function<void(float)> listener) : listener_(std::move(listener)) {}
 
-    float Fraction() const;
-    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    float fraction() const;
+    bool finished() const { return finished_.load(std::memory_order_acquire); }
     // Asks a running bake to stop early; the bake then fails with "cancelled".
-    void Cancel() { cancel_.store(true, std::memory_order_relaxed); }
-    bool Cancelled() const { return cancel_.load(std::memory_order_relaxed); }
+    void cancel() { cancel_.store(true, std::memory_order_relaxed); }
+    bool cancelled() const { return cancel_.load(std::memory_order_relaxed); }
 
     // Written by the bake.
-    void Begin(uint32_t steps);
-    void Step();
-    void Finish();
+    void begin(uint32_t steps);
+    void step();
+    void finish();
 
   private:
-    void Publish();
+    void publish();
 
     std::atomic<uint32_t> done_{0};
     std::atomic<uint32_t> total_{0};
@@ -80,7 +80,7 @@ enum class NavPathStatus {
 struct NavPath {
     NavPathStatus status = NavPathStatus::Failed;
     std::vector<glm::vec3> corners;  // start, turning points, end
-    float Length() const;
+    float length() const;
 };
 
 struct NavRaycastHit {
@@ -106,21 +106,21 @@ class NavMesh {
     std::optional<glm::vec3> NearestPoint(glm::vec3 p,
                                           glm::vec3 searchHalfExtents = {2.0f, 4.0f, 2.0f}) const;
     // Nearest mesh point at any distance (the search box grows until it finds one or covers the mesh).
-    std::optional<glm::vec3> NearestPointAnywhere(glm::vec3 p) const;
+    std::optional<glm::vec3> nearestPointAnywhere(glm::vec3 p) const;
     // Shortest path over the mesh. A goal off the mesh is replaced by its nearest mesh point.
-    NavPath FindPath(glm::vec3 from, glm::vec3 to) const;
+    NavPath findPath(glm::vec3 from, glm::vec3 to) const;
     // Walks a straight line over the mesh surface from `from` (snapped onto the mesh) toward `to`.
-    NavRaycastHit Raycast(glm::vec3 from, glm::vec3 to) const;
+    NavRaycastHit raycast(glm::vec3 from, glm::vec3 to) const;
 
-    NavDebugLines DebugLines() const;
-    int TileCount() const;
-    int PolygonCount() const;
-    glm::vec3 BoundsMin() const;
-    glm::vec3 BoundsMax() const;
-    const NavBuildSettings& Settings() const;
+    NavDebugLines debugLines() const;
+    int tileCount() const;
+    int polygonCount() const;
+    glm::vec3 boundsMin() const;
+    glm::vec3 boundsMax() const;
+    const NavBuildSettings& settings() const;
 
     // For NavCrowd only (the Detour mesh must outlive the crowd: hold the shared_ptr).
-    const dtNavMesh& Detour() const;
+    const dtNavMesh& detour() const;
 
     // Made by the bake only (Impl is defined inside engine/nav).
     struct Impl;
@@ -137,25 +137,25 @@ struct NavBakeResult {
     explicit operator bool() const { return mesh != nullptr; }
 };
 
-// Collects the input of a bake. Adding input is for one thread; Bake() is const and may then run on
+// Collects the input of a bake. Adding input is for one thread; bake() is const and may then run on
 // any thread while the builder is left untouched.
 class NavMeshBuilder {
   public:
     // Walkable triangles (ground, roads, pavements), wound either way. Triangles steeper than the
     // agent's slope are dropped by the bake. Refuses the whole set (warning, false) on non-finite
     // vertices, out-of-range indices or an index count that is not a multiple of 3.
-    bool AddWalkableTriangles(std::span<const glm::vec3> vertices, std::span<const uint32_t> indices);
+    bool addWalkableTriangles(std::span<const glm::vec3> vertices, std::span<const uint32_t> indices);
     // A walkable quad a-b-c-d (convex, in order).
-    bool AddWalkableQuad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d);
+    bool addWalkableQuad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d);
     // A solid box that cuts the mesh (buildings, walls). Refuses (warning, false) non-finite values and
     // half extents that are not positive. Tilted boxes cut their whole vertical extent.
-    bool AddObstacleBox(glm::vec3 center, glm::vec3 halfExtents, glm::quat rotation = glm::quat(1, 0, 0, 0));
+    bool addObstacleBox(glm::vec3 center, glm::vec3 halfExtents, glm::quat rotation = glm::quat(1, 0, 0, 0));
 
-    std::size_t WalkableTriangleCount() const { return indices_.size() / 3; }
-    std::size_t ObstacleCount() const { return obstacles_.size(); }
+    std::size_t walkableTriangleCount() const { return indices_.size() / 3; }
+    std::size_t obstacleCount() const { return obstacles_.size(); }
 
     // Bakes the mesh. Never throws for bad input: the result carries the error instead.
-    NavBakeResult Bake(const NavBuildSettings& settings, NavBakeProgress* progress = nullptr) const;
+    NavBakeResult bake(const NavBuildSettings& settings, NavBakeProgress* progress = nullptr) const;
 
     struct Obstacle {
         glm::vec3 center;

@@ -156,10 +156,10 @@ class TiledBake {
     bool BuildTile(int tx, int ty, BakeContext& ctx, TileOutput& out);
     void StampObstacles(int tx, int ty, rcHeightfield& hf, BakeContext& ctx);
     void Advance() {
-        if (progress_) progress_->Step();
+        if (progress_) progress_->step();
     }
     bool Stopped() const {
-        return failed_.load(std::memory_order_relaxed) || (progress_ && progress_->Cancelled());
+        return failed_.load(std::memory_order_relaxed) || (progress_ && progress_->cancelled());
     }
     void Fail(std::string why) {
         std::lock_guard lock(errorMutex_);
@@ -414,7 +414,7 @@ NavBakeResult TiledBake::Run() {
         return {nullptr, fmt::format("navmesh needs {} tiles of {} cells: raise tileSize or cellSize", tiles,
                                      cfg_.tileSize)};
     }
-    if (progress_) progress_->Begin(static_cast<uint32_t>(tiles) * kStagesPerTile + 1);
+    if (progress_) progress_->begin(static_cast<uint32_t>(tiles) * kStagesPerTile + 1);
     Bucket();
 
     std::vector<TileOutput> outputs(static_cast<std::size_t>(tiles));
@@ -439,7 +439,7 @@ NavBakeResult TiledBake::Run() {
     auto freeOutputs = [&] {
         for (auto& o : outputs) dtFree(o.data);
     };
-    if (progress_ && progress_->Cancelled() && !failed_) Fail("cancelled");
+    if (progress_ && progress_->cancelled() && !failed_) Fail("cancelled");
     if (failed_) {
         freeOutputs();
         return {nullptr, error_};
@@ -499,7 +499,7 @@ std::string CheckSettings(const NavBuildSettings& s) {
 
 }  // namespace
 
-float NavBakeProgress::Fraction() const {
+float NavBakeProgress::fraction() const {
     if (finished_.load(std::memory_order_acquire)) return 1.0f;
     const uint32_t total = total_.load(std::memory_order_relaxed);
     if (total == 0) return 0.0f;
@@ -507,32 +507,32 @@ float NavBakeProgress::Fraction() const {
                     static_cast<float>(done_.load(std::memory_order_relaxed)) / static_cast<float>(total));
 }
 
-void NavBakeProgress::Begin(uint32_t steps) {
+void NavBakeProgress::begin(uint32_t steps) {
     total_.store(steps, std::memory_order_relaxed);
-    Publish();
+    publish();
 }
 
-void NavBakeProgress::Step() {
+void NavBakeProgress::step() {
     done_.fetch_add(1, std::memory_order_relaxed);
-    Publish();
+    publish();
 }
 
-void NavBakeProgress::Finish() {
+void NavBakeProgress::finish() {
     finished_.store(true, std::memory_order_release);
-    Publish();
+    publish();
 }
 
 // Fractions are read under the lock so that listeners see them rise even when threads race.
-void NavBakeProgress::Publish() {
+void NavBakeProgress::publish() {
     if (!listener_) return;
     std::lock_guard lock(listenerMutex_);
-    const float f = Fraction();
+    const float f = fraction();
     if (f <= published_) return;
     published_ = f;
     listener_(f);
 }
 
-bool NavMeshBuilder::AddWalkableTriangles(std::span<const glm::vec3> vertices,
+bool NavMeshBuilder::addWalkableTriangles(std::span<const glm::vec3> vertices,
                                           std::span<const uint32_t> indices) {
     if (indices.size() % 3 != 0) {
         log::get().warn("NavMeshBuilder: {} indices is not a whole number of triangles; set refused",
@@ -559,13 +559,13 @@ bool NavMeshBuilder::AddWalkableTriangles(std::span<const glm::vec3> vertices,
     return true;
 }
 
-bool NavMeshBuilder::AddWalkableQuad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
+bool NavMeshBuilder::addWalkableQuad(glm::vec3 a, glm::vec3 b, glm::vec3 c, glm::vec3 d) {
     const glm::vec3 v[] = {a, b, c, d};
     const uint32_t i[] = {0, 1, 2, 0, 2, 3};
-    return AddWalkableTriangles(v, i);
+    return addWalkableTriangles(v, i);
 }
 
-bool NavMeshBuilder::AddObstacleBox(glm::vec3 center, glm::vec3 halfExtents, glm::quat rotation) {
+bool NavMeshBuilder::addObstacleBox(glm::vec3 center, glm::vec3 halfExtents, glm::quat rotation) {
     const bool finiteRotation = std::isfinite(rotation.x) && std::isfinite(rotation.y) &&
                                 std::isfinite(rotation.z) && std::isfinite(rotation.w) &&
                                 glm::length(rotation) > 1e-6f;
@@ -584,7 +584,7 @@ bool NavMeshBuilder::AddObstacleBox(glm::vec3 center, glm::vec3 halfExtents, glm
     return true;
 }
 
-NavBakeResult NavMeshBuilder::Bake(const NavBuildSettings& settings, NavBakeProgress* progress) const {
+NavBakeResult NavMeshBuilder::bake(const NavBuildSettings& settings, NavBakeProgress* progress) const {
     NavBakeResult result;
     if (std::string bad = CheckSettings(settings); !bad.empty()) {
         result.error = "bad navmesh settings: " + bad;
@@ -593,7 +593,7 @@ NavBakeResult NavMeshBuilder::Bake(const NavBuildSettings& settings, NavBakeProg
     } else {
         result = TiledBake(settings, vertices_, indices_, obstacles_, progress).Run();
     }
-    if (progress) progress->Finish();
+    if (progress) progress->finish();
     return result;
 }
 

@@ -35,7 +35,7 @@ std::unique_ptr<NavMesh::Impl> MakeNavMeshImpl(dtNavMesh* nav, const NavBuildSet
 
 // Islands: polygons joined by links share an island number, so "can I get there at all?" is a
 // lookup. Refs are Detour's 32-bit dtPolyRef.
-int IslandOf(const NavMesh::Impl& mesh, unsigned ref);
+int islandOf(const NavMesh::Impl& mesh, unsigned ref);
 // The point of `island` nearest to p, at any distance (0 when the island is empty or unknown).
 unsigned NearestOnIsland(const NavMesh::Impl& mesh, const dtNavMeshQuery& query, int island, glm::vec3 p,
                          glm::vec3& out);

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 
 namespace mb {
 
@@ -36,23 +36,23 @@ void NavigationSystem::settle() {
 
 const NavDebugLines& NavigationSystem::debugLines() {
     settle();
-    if (!lines_) lines_ = std::make_unique<NavDebugLines>(mesh_ ? mesh_->DebugLines() : NavDebugLines{});
+    if (!lines_) lines_ = std::make_unique<NavDebugLines>(mesh_ ? mesh_->debugLines() : NavDebugLines{});
     return *lines_;
 }
 
-void NavigationSystem::add(NavMeshAgent& agent) {
+void NavigationSystem::add(NavAgent& agent) {
     agents_.emplace_back(agent);
 }
 
 void NavigationSystem::afterRoutines(float dt) {
     settle();
-    std::erase_if(agents_, [](const Ref<NavMeshAgent>& a) { return !a; });
+    std::erase_if(agents_, [](const Ref<NavAgent>& a) { return !a; });
     if (!crowd_) return;
-    for (const Ref<NavMeshAgent>& a : agents_)
-        if (a->isActiveAndEnabled()) a->beforeStep(*crowd_, generation_);
-    crowd_->Update(dt);
-    for (const Ref<NavMeshAgent>& a : agents_)
-        if (a->isActiveAndEnabled() && a->generation_ == generation_) a->afterStep(*crowd_, dt);
+    for (const Ref<NavAgent>& a : agents_)
+        if (a->isLive()) a->beforeStep(*crowd_, generation_);
+    crowd_->onFrame(dt);
+    for (const Ref<NavAgent>& a : agents_)
+        if (a->isLive() && a->generation_ == generation_) a->afterStep(*crowd_, dt);
 }
 
 void NavigationSystem::sceneUnloaded(Scene& scene) {

@@ -1,7 +1,7 @@
 #pragma once
 // The navigation of the running engine: the mesh the active scene walks on, its crowd, and every
-// NavMeshAgent. Agents move once a frame after Update, routines and delayed calls (so they follow the
-// destinations set in this frame) and before LateUpdate (so cameras see where they went).
+// NavAgent. Agents move once a frame after Update, routines and delayed calls (so they follow the
+// destinations set in this frame) and before onLateFrame (so cameras see where they went).
 // Made on first use by Engine::system<NavigationSystem>().
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 namespace mb {
 
-class NavMeshAgent;
+class NavAgent;
 
 class NavigationSystem final : public EngineSystem {
   public:
@@ -42,7 +42,7 @@ class NavigationSystem final : public EngineSystem {
 
     int maxAgents = 256;  // crowd size, read when a mesh is installed
 
-    void add(NavMeshAgent& agent);
+    void add(NavAgent& agent);
     void afterRoutines(float dt) override;
     void sceneUnloaded(Scene& scene) override;
 
@@ -56,7 +56,7 @@ class NavigationSystem final : public EngineSystem {
     std::shared_ptr<NavMesh> pending_;
     const Scene* pendingOwner_ = nullptr;
     uint64_t generation_ = 0;
-    std::vector<Ref<NavMeshAgent>> agents_;  // weak: destroyed agents drop out
+    std::vector<Ref<NavAgent>> agents_;  // weak: destroyed agents drop out
     std::unique_ptr<NavDebugLines> lines_;
 };
 

@@ -1,35 +1,35 @@
 #include "engine/physics/Collider.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/physics/PhysicsSystem.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 
 namespace mb {
 
 MB_METHODS(Collider, Component) {}
 
-Rigidbody* Collider::attachedRigidbody() const {
+RigidBody* Collider::attachedRigidbody() const {
     return PhysicsSystem::attachmentOf(*this);
 }
 
-void Collider::OnEnable() {
+void Collider::onActivate() {
     PhysicsSystem::get().add(*this);
 }
 
-void Collider::OnDisable() {
+void Collider::onDeactivate() {
     if (PhysicsSystem* physics = PhysicsSystem::find()) physics->remove(*this);
 }
 
-Rigidbody* Collision::rigidbody() const {
+RigidBody* Collision::rigidbody() const {
     return collider ? collider->attachedRigidbody() : nullptr;
 }
 
-GameObject* Collision::gameObject() const {
-    return collider ? collider->gameObject() : nullptr;
+SceneObject* Collision::sceneObject() const {
+    return collider ? collider->sceneObject() : nullptr;
 }
 
 Transform* Collision::transform() const {
-    if (Rigidbody* r = rigidbody()) return r->transform();
+    if (RigidBody* r = rigidbody()) return r->transform();
     return collider ? collider->transform() : nullptr;
 }
 

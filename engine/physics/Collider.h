@@ -1,13 +1,13 @@
 #pragma once
 // The collider base: a shape on a scene object that the physics world knows about, plus the
-// contact record handed to OnCollisionEnter/Exit.
+// contact record handed to onCollisionBegin/Exit.
 //
 // A collider is in the world while it is enabled and its object is active. It moves with its
 // transform: the physics system copies transforms into the world before every fixed step (so a
 // transform moved during a frame is seen by ray casts from the next step on, or at once after
-// Physics::SyncTransforms()), and rigid bodies write their motion back after the step.
+// Physics::syncTransforms()), and rigid bodies write their motion back after the step.
 //
-// Which rigid body a collider belongs to: the nearest enabled Rigidbody on its own object or above
+// Which rigid body a collider belongs to: the nearest enabled RigidBody on its own object or above
 // it. The solid box, sphere and capsule colliders of a rigid body, on its object and below it, are
 // the parts of its shape: together they are what the body collides with. Its triggers and mesh
 // colliders ride along: they follow their own transforms, report their contacts and push dynamic
@@ -16,9 +16,9 @@
 //
 // Contact events, delivered after each physics step to the enabled components on the collider's
 // own object and on the object that carries its rigid body:
-// - OnTriggerEnter/Exit(other) while a trigger overlaps another collider, of which at least one
+// - onTriggerBegin/Exit(other) while a trigger overlaps another collider, of which at least one
 //   has a rigid body (two colliders without rigid bodies never meet);
-// - OnCollisionEnter/Exit(collision) while two solid colliders touch, at least one on a
+// - onCollisionBegin/Exit(collision) while two solid colliders touch, at least one on a
 //   non-kinematic rigid body.
 // Each contact gives exactly one enter and one exit. When a collider leaves the world mid-contact
 // (disabled, its object deactivated or destroyed, its rigid body disabled or removed, its scene
@@ -40,7 +40,7 @@
 
 namespace mb {
 
-class Rigidbody;
+class RigidBody;
 class PhysicsSystem;
 
 class Collider : public Component {
@@ -53,10 +53,10 @@ class Collider : public Component {
     float bounciness = 0.0f;
 
     // The rigid body this collider moves with, or nullptr.
-    Rigidbody* attachedRigidbody() const;
+    RigidBody* attachedRigidbody() const;
 
-    void OnEnable() final;
-    void OnDisable() final;
+    void onActivate() final;
+    void onDeactivate() final;
 
     // The shape in this object's frame with its sizes multiplied by `scale` (the world scale).
     virtual ShapeDesc shapeDesc(const glm::vec3& scale) const = 0;
@@ -82,7 +82,7 @@ class Collider : public Component {
         Transform* transform = nullptr;  // its object's, which lives as long as the collider
         BodyId body;                     // its own body (static or rider); a part has none
         Role role = Role::None;
-        Ref<Rigidbody> rigidbody;
+        Ref<RigidBody> rigidbody;
         uint64_t revision = ~0ull;
         ShapeKey shape;
         glm::vec3 scale{1.0f};
@@ -104,8 +104,8 @@ struct Collision {
     glm::vec3 point{0.0f};   // the deepest contact point (enter only)
     glm::vec3 normal{0.0f};  // unit, pointing from the other collider toward this side (enter only)
 
-    Rigidbody* rigidbody() const;    // the other side's rigid body, if any
-    GameObject* gameObject() const;  // the other collider's object
+    RigidBody* rigidbody() const;    // the other side's rigid body, if any
+    SceneObject* sceneObject() const;  // the other collider's object
     Transform* transform() const;    // the other side's rigid body's transform, else its collider's
 };
 

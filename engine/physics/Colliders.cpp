@@ -58,7 +58,7 @@ Collider::ShapeKey CapsuleCollider::shapeKey() const {
     return k;
 }
 
-void MeshCollider::SetMesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices) {
+void MeshCollider::setMesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices) {
     vertices_ = std::move(vertices);
     indices_ = std::move(indices);
     ++revision_;

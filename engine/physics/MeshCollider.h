@@ -14,7 +14,7 @@ class MeshCollider final : public Collider {
 
   public:
     // Triangles as index triples into `vertices`; the world takes the new mesh at the next step.
-    void SetMesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices);
+    void setMesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices);
     const std::vector<glm::vec3>& vertices() const { return vertices_; }
     const std::vector<uint32_t>& indices() const { return indices_; }
 

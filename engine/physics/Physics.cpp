@@ -1,27 +1,27 @@
 #include "engine/physics/Physics.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSystem.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 
 namespace mb {
 
-Rigidbody* RaycastHit::rigidbody() const {
+RigidBody* RaycastHit::rigidbody() const {
     return collider ? collider->attachedRigidbody() : nullptr;
 }
 
 Transform* RaycastHit::transform() const {
-    if (Rigidbody* r = rigidbody()) return r->transform();
+    if (RigidBody* r = rigidbody()) return r->transform();
     return collider ? collider->transform() : nullptr;
 }
 
-GameObject* RaycastHit::gameObject() const {
+SceneObject* RaycastHit::sceneObject() const {
     Transform* t = transform();
-    return t ? t->gameObject() : nullptr;
+    return t ? t->sceneObject() : nullptr;
 }
 
-bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
+bool Physics::raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
                       uint32_t layerMask) {
     auto found = PhysicsSystem::get().raycast(origin, direction, maxDistance, layerMask);
     if (!found) return false;
@@ -32,12 +32,12 @@ bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, Rayca
     return true;
 }
 
-bool Physics::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+bool Physics::raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
                       uint32_t layerMask) {
     return PhysicsSystem::get().raycast(origin, direction, maxDistance, layerMask).has_value();
 }
 
-void Physics::SyncTransforms() {
+void Physics::syncTransforms() {
     PhysicsSystem::get().syncTransforms();
 }
 

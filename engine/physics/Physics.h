@@ -11,8 +11,8 @@
 namespace mb {
 
 class Collider;
-class GameObject;
-class Rigidbody;
+class SceneObject;
+class RigidBody;
 class Transform;
 
 struct RaycastHit {
@@ -21,9 +21,9 @@ struct RaycastHit {
     glm::vec3 normal{0.0f};
     float distance = 0.0f;
 
-    Rigidbody* rigidbody() const;
+    RigidBody* rigidbody() const;
     Transform* transform() const;    // the hit collider's rigid body's transform, else the collider's
-    GameObject* gameObject() const;  // the object of transform()
+    SceneObject* sceneObject() const;  // the object of transform()
 };
 
 struct Physics {
@@ -37,14 +37,14 @@ struct Physics {
     // unless queriesHitTriggers() is on. Colliders are where the last fixed step left them (see
     // SyncTransforms). Bad input (zero or non-finite direction, non-finite origin, negative
     // distance) gives false and a warning.
-    static bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
+    static bool raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
                         float maxDistance = Infinity, uint32_t layerMask = DefaultRaycastLayers);
-    static bool Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance = Infinity,
+    static bool raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance = Infinity,
                         uint32_t layerMask = DefaultRaycastLayers);
 
     // Copies every moved transform and changed collider into the world now rather than at the
     // next fixed step.
-    static void SyncTransforms();
+    static void syncTransforms();
 
     static glm::vec3 gravity();
     static void setGravity(const glm::vec3& gravity);

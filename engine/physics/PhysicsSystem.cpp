@@ -1,9 +1,9 @@
 #include "engine/physics/PhysicsSystem.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/physics/SpringJoint.h"
 
 #include <cmath>
@@ -44,14 +44,14 @@ bool samePair(const ContactEvent& x, const ContactEvent& y) {
     return x.kind == y.kind && ((x.a == y.a && x.b == y.b) || (x.a == y.b && x.b == y.a));
 }
 
-glm::bvec3 lockedPosition(RigidbodyConstraints c) {
-    return {has(c, RigidbodyConstraints::FreezePositionX), has(c, RigidbodyConstraints::FreezePositionY),
-            has(c, RigidbodyConstraints::FreezePositionZ)};
+glm::bvec3 lockedPosition(AxisLocks c) {
+    return {has(c, AxisLocks::FreezePositionX), has(c, AxisLocks::FreezePositionY),
+            has(c, AxisLocks::FreezePositionZ)};
 }
 
-glm::bvec3 lockedRotation(RigidbodyConstraints c) {
-    return {has(c, RigidbodyConstraints::FreezeRotationX), has(c, RigidbodyConstraints::FreezeRotationY),
-            has(c, RigidbodyConstraints::FreezeRotationZ)};
+glm::bvec3 lockedRotation(AxisLocks c) {
+    return {has(c, AxisLocks::FreezeRotationX), has(c, AxisLocks::FreezeRotationY),
+            has(c, AxisLocks::FreezeRotationZ)};
 }
 
 }  // namespace
@@ -73,10 +73,10 @@ PhysicsSystem* PhysicsSystem::find() {
     return Engine::exists() ? Engine::current().findSystem<PhysicsSystem>() : nullptr;
 }
 
-Rigidbody* PhysicsSystem::attachmentOf(const Collider& c) {
+RigidBody* PhysicsSystem::attachmentOf(const Collider& c) {
     for (const Transform* t = c.transform(); t; t = t->parent())
-        for (const auto& comp : t->gameObject()->components())
-            if (auto* r = dynamic_cast<Rigidbody*>(comp.get()); r && r->slot_ != kOut) return r;
+        for (const auto& comp : t->sceneObject()->components())
+            if (auto* r = dynamic_cast<RigidBody*>(comp.get()); r && r->slot_ != kOut) return r;
     return nullptr;
 }
 
@@ -93,7 +93,7 @@ void PhysicsSystem::add(Collider& c) {
     c.synced_.rigidbody = attachmentOf(c);
     // Into the world at once, so that a ray cast before the next step finds the new collider.
     syncCollider(c);
-    if (Rigidbody* r = c.synced_.rigidbody.get(); r && c.synced_.role == Collider::Role::Part) {
+    if (RigidBody* r = c.synced_.rigidbody.get(); r && c.synced_.role == Collider::Role::Part) {
         gatherParts(*r);
         syncRigidbody(*r, true);
     }
@@ -105,7 +105,7 @@ void PhysicsSystem::remove(Collider& c) {
     eraseSlot(colliders_, c);
     ++epoch_;
     const bool wasPart = c.synced_.role == Collider::Role::Part;
-    Rigidbody* r = c.synced_.rigidbody.get();
+    RigidBody* r = c.synced_.rigidbody.get();
     const BodyId own = c.synced_.body;
     c.synced_ = Collider::Synced{};
     if (own.valid()) world_.destroyBody(own);
@@ -117,17 +117,17 @@ void PhysicsSystem::remove(Collider& c) {
     deliverQueuedEnds();
 }
 
-void PhysicsSystem::add(Rigidbody& r) {
+void PhysicsSystem::add(RigidBody& r) {
     if (r.slot_ != kOut) return;
     r.slot_ = bodies_.size();
     bodies_.push_back(&r);
     ++epoch_;  // its colliders become its parts at the next sync
-    r.synced_ = Rigidbody::Synced{};
+    r.synced_ = RigidBody::Synced{};
     r.synced_.system = this;
     r.synced_.group = nextGroup_++;
 }
 
-void PhysicsSystem::remove(Rigidbody& r) {
+void PhysicsSystem::remove(RigidBody& r) {
     if (r.slot_ == kOut) return;
     // Its contacts end while it is still the rigid body of its colliders, so that its own object
     // hears the exits it heard the enters of.
@@ -139,7 +139,7 @@ void PhysicsSystem::remove(Rigidbody& r) {
     if (r.slot_ == kOut) return;  // a handler took it out meanwhile
     eraseSlot(bodies_, r);
     ++epoch_;
-    r.synced_ = Rigidbody::Synced{};
+    r.synced_ = RigidBody::Synced{};
     r.pending_.clear();
     // Its colliders stand where they are, as static colliders (or parts of a rigid body above).
     for (Collider* c : colliders_)
@@ -167,17 +167,17 @@ void PhysicsSystem::remove(SpringJoint& j) {
 // ------------------------------------------------------------------------- sync
 
 // Solid boxes, spheres and capsules make up their rigid body's shape; triggers and meshes ride.
-Rigidbody* PhysicsSystem::rigidbodyOf(const Collider& c) {
-    Rigidbody* r = c.synced_.rigidbody.get();
+RigidBody* PhysicsSystem::rigidbodyOf(const Collider& c) {
+    RigidBody* r = c.synced_.rigidbody.get();
     return r && r->slot_ != kOut ? r : nullptr;
 }
 
-bool PhysicsSystem::isPart(const Collider& c, const Rigidbody* r) {
+bool PhysicsSystem::isPart(const Collider& c, const RigidBody* r) {
     return r && !c.isTrigger && !c.synced_.mesh;
 }
 
 int PhysicsSystem::layerOf(Collider& c) {
-    const int layer = c.gameObject()->layer;
+    const int layer = c.sceneObject()->layer;
     if (layer >= 0 && layer <= 31) return layer;
     if (!c.synced_.warnedLayer)
         log::get().warn("physics: '{}' is on layer {}, outside 0..31; 0 is used", c.name(), layer);
@@ -185,7 +185,7 @@ int PhysicsSystem::layerOf(Collider& c) {
     return 0;
 }
 
-void PhysicsSystem::gatherParts(Rigidbody& r) {
+void PhysicsSystem::gatherParts(RigidBody& r) {
     r.synced_.gathered.clear();
     for (Collider* c : colliders_)
         if (rigidbodyOf(*c) == &r && isPart(*c, &r)) r.synced_.gathered.push_back(c);
@@ -196,19 +196,19 @@ void PhysicsSystem::syncTransforms() {
     // new parent) and for all of them when components came or went.
     const bool all = epoch_ != settled_;
     settled_ = epoch_;
-    for (Rigidbody* r : bodies_) r->synced_.gathered.clear();
+    for (RigidBody* r : bodies_) r->synced_.gathered.clear();
     for (Collider* c : colliders_) {
         const uint64_t revision = c->synced_.transform->worldRevision();
-        Rigidbody* r = c->synced_.rigidbody.id().index != 0 ? rigidbodyOf(*c) : nullptr;
+        RigidBody* r = c->synced_.rigidbody.id().index != 0 ? rigidbodyOf(*c) : nullptr;
         // A rigid body on the collider's own object is as near as one can be; no need to look.
-        if (all || (revision != c->synced_.revision && !(r && r->gameObject() == c->gameObject()))) {
+        if (all || (revision != c->synced_.revision && !(r && r->sceneObject() == c->sceneObject()))) {
             c->synced_.rigidbody = attachmentOf(*c);
             r = rigidbodyOf(*c);
         }
         if (isPart(*c, r)) r->synced_.gathered.push_back(c);
         syncCollider(*c, r, revision);
     }
-    for (Rigidbody* r : bodies_) syncRigidbody(*r, true, true);
+    for (RigidBody* r : bodies_) syncRigidbody(*r, true, true);
     for (SpringJoint* j : joints_) syncJoint(*j);
     // Colliders that became parts left their own bodies; their contacts end here.
     deliverQueuedEnds();
@@ -218,7 +218,7 @@ void PhysicsSystem::syncCollider(Collider& c) {
     syncCollider(c, rigidbodyOf(c), c.synced_.transform->worldRevision());
 }
 
-void PhysicsSystem::syncCollider(Collider& c, Rigidbody* r, uint64_t revision) {
+void PhysicsSystem::syncCollider(Collider& c, RigidBody* r, uint64_t revision) {
     using Role = Collider::Role;
     Collider::Synced& s = c.synced_;
     if (isPart(c, r)) {
@@ -232,7 +232,7 @@ void PhysicsSystem::syncCollider(Collider& c, Rigidbody* r, uint64_t revision) {
     const bool moved = revision != s.revision;
     // Unmoved and unchanged, as almost every wall is at almost every step.
     if (!moved && c.isTrigger == s.trigger && (r ? Role::Rider : Role::Static) == s.role && s.body.valid() &&
-        c.gameObject()->layer == s.layer && same(c.friction, s.friction) &&
+        c.sceneObject()->layer == s.layer && same(c.friction, s.friction) &&
         same(c.bounciness, s.bounciness) && c.shapeKey() == s.shape)
         return;
     const Collider::ShapeKey key = c.shapeKey();
@@ -304,12 +304,12 @@ void PhysicsSystem::syncCollider(Collider& c, Rigidbody* r, uint64_t revision) {
     s.role = role;
 }
 
-void PhysicsSystem::syncRigidbody(Rigidbody& r, bool parts, bool freshRevisions) {
-    Rigidbody::Synced& s = r.synced_;
+void PhysicsSystem::syncRigidbody(RigidBody& r, bool parts, bool freshRevisions) {
+    RigidBody::Synced& s = r.synced_;
     Transform& t = *r.transform();
 
     // The parts as they are now, in the body's frame.
-    std::vector<Rigidbody::Part>& now = scratchParts_;
+    std::vector<RigidBody::Part>& now = scratchParts_;
     now.clear();
     bool partsChanged = false;
     if (parts) {
@@ -321,7 +321,7 @@ void PhysicsSystem::syncRigidbody(Rigidbody& r, bool parts, bool freshRevisions)
         for (size_t i = 0; i < s.gathered.size(); ++i) {
             Collider* c = s.gathered[i];
             Transform& ct = *c->transform();
-            Rigidbody::Part p;
+            RigidBody::Part p;
             p.collider = c;
             p.key = c->shapeKey();
             p.layer = layerOf(*c);
@@ -347,7 +347,7 @@ void PhysicsSystem::syncRigidbody(Rigidbody& r, bool parts, bool freshRevisions)
         }
         partsChanged = now.size() != s.parts.size();
         for (size_t i = 0; i < now.size() && !partsChanged; ++i) {
-            const Rigidbody::Part &x = now[i], &y = s.parts[i];
+            const RigidBody::Part &x = now[i], &y = s.parts[i];
             partsChanged = x.collider.id() != y.collider.id() || !(x.key == y.key) ||
                            !same(x.scale, y.scale) || x.layer != y.layer ||
                            glm::length(x.position - y.position) > 1e-5f ||
@@ -357,9 +357,9 @@ void PhysicsSystem::syncRigidbody(Rigidbody& r, bool parts, bool freshRevisions)
         if (!partsChanged)
             for (size_t i = 0; i < now.size(); ++i) s.parts[i].revision = now[i].revision;
     }
-    auto describe = [&](const std::vector<Rigidbody::Part>& list) {
+    auto describe = [&](const std::vector<RigidBody::Part>& list) {
         std::vector<BodyPart> out;
-        for (const Rigidbody::Part& p : list) {
+        for (const RigidBody::Part& p : list) {
             BodyPart b;
             b.shape = p.collider->shapeDesc(p.scale);
             b.position = p.position;
@@ -397,7 +397,7 @@ void PhysicsSystem::syncRigidbody(Rigidbody& r, bool parts, bool freshRevisions)
             d.collides = false;
             s.body = world_.createBody(d);
         }
-        s.parts = d.parts.empty() ? std::vector<Rigidbody::Part>{} : now;
+        s.parts = d.parts.empty() ? std::vector<RigidBody::Part>{} : now;
         s.fresh = true;
     } else if (partsChanged) {
         if (world_.setParts(s.body, describe(now))) {
@@ -436,18 +436,18 @@ void PhysicsSystem::syncRigidbody(Rigidbody& r, bool parts, bool freshRevisions)
     applyPending(r);
 }
 
-void PhysicsSystem::applyPending(Rigidbody& r) {
+void PhysicsSystem::applyPending(RigidBody& r) {
     if (r.pending_.empty() || !r.synced_.body.valid()) return;
     const BodyId b = r.synced_.body;
     for (const auto& f : r.pending_) {
         switch (f.kind) {
-            case Rigidbody::PendingForce::Kind::Force:
+            case RigidBody::PendingForce::Kind::Force:
                 world_.addForce(b, f.value, f.mode);
                 break;
-            case Rigidbody::PendingForce::Kind::ForceAt:
+            case RigidBody::PendingForce::Kind::ForceAt:
                 world_.addForceAtPosition(b, f.value, f.point, f.mode);
                 break;
-            case Rigidbody::PendingForce::Kind::Torque:
+            case RigidBody::PendingForce::Kind::Torque:
                 world_.addTorque(b, f.value, f.mode);
                 break;
         }
@@ -457,7 +457,7 @@ void PhysicsSystem::applyPending(Rigidbody& r) {
     r.angularVelocity = r.synced_.angularVelocity = world_.angularVelocity(b);
 }
 
-BodyId PhysicsSystem::syncNow(Rigidbody& r) {
+BodyId PhysicsSystem::syncNow(RigidBody& r) {
     if (r.slot_ == kOut) return {};
     if (epoch_ != settled_ || !r.synced_.body.valid())
         syncTransforms();
@@ -467,10 +467,10 @@ BodyId PhysicsSystem::syncNow(Rigidbody& r) {
 }
 
 void PhysicsSystem::syncJoint(SpringJoint& j) {
-    Rigidbody* r = j.GetComponent<Rigidbody>();
+    RigidBody* r = j.component<RigidBody>();
     if (!r || r->slot_ == kOut || !r->synced_.body.valid()) {
         if (!j.warned_)
-            log::get().warn("physics: the spring joint on '{}' needs an enabled Rigidbody on its object",
+            log::get().warn("physics: the spring joint on '{}' needs an enabled RigidBody on its object",
                             j.name());
         j.warned_ = true;
         world_.removeJoint(j.joint_);
@@ -479,7 +479,7 @@ void PhysicsSystem::syncJoint(SpringJoint& j) {
     }
     j.warned_ = false;
     const BodyId a = r->synced_.body;
-    Rigidbody* other = j.connectedBody.get();
+    RigidBody* other = j.connectedBody.get();
     const BodyId b = other && other->slot_ != kOut ? other->synced_.body : BodyId{};
     const bool fresh = !world_.exists(j.joint_);
     if (fresh && j.autoConfigureConnectedAnchor) {
@@ -525,7 +525,7 @@ void PhysicsSystem::fixedStep(float dt) {
 }
 
 void PhysicsSystem::writeBack() {
-    for (Rigidbody* r : bodies_) {
+    for (RigidBody* r : bodies_) {
         const auto motion = world_.motion(r->synced_.body);
         if (!motion) continue;  // asleep, kinematic or gone: its transform stays as it is
         Transform& t = *r->transform();
@@ -590,9 +590,9 @@ void PhysicsSystem::deliverQueuedEnds() {
 
 void PhysicsSystem::send(Collider& self, Collider& other, const ContactEvent& e, bool selfIsA) {
     std::vector<Ref<Component>> receivers;
-    for (const auto& comp : self.gameObject()->components()) receivers.emplace_back(comp.get());
-    if (Rigidbody* r = attachmentOf(self); r && r->gameObject() != self.gameObject())
-        for (const auto& comp : r->gameObject()->components()) receivers.emplace_back(comp.get());
+    for (const auto& comp : self.sceneObject()->components()) receivers.emplace_back(comp.get());
+    if (RigidBody* r = attachmentOf(self); r && r->sceneObject() != self.sceneObject())
+        for (const auto& comp : r->sceneObject()->components()) receivers.emplace_back(comp.get());
     const bool begin = e.phase == ContactEvent::Phase::Begin;
     Collision collision;
     if (e.kind == ContactEvent::Kind::Collision) {
@@ -604,17 +604,17 @@ void PhysicsSystem::send(Collider& self, Collider& other, const ContactEvent& e,
     }
     for (const Ref<Component>& ref : receivers) {
         Component* comp = ref.get();
-        if (!comp || !comp->isActiveAndEnabled()) continue;
+        if (!comp || !comp->isLive()) continue;
         if (e.kind == ContactEvent::Kind::Trigger) {
             if (begin)
-                comp->OnTriggerEnter(other);
+                comp->onTriggerBegin(other);
             else
-                comp->OnTriggerExit(other);
+                comp->onTriggerEnd(other);
         } else {
             if (begin)
-                comp->OnCollisionEnter(collision);
+                comp->onCollisionBegin(collision);
             else
-                comp->OnCollisionExit(collision);
+                comp->onCollisionEnd(collision);
         }
     }
 }

@@ -3,7 +3,7 @@
 // bodies and spring joints, steps it, writes rigid-body motion back to transforms and delivers the
 // contact events. Made on first use by Engine::system<PhysicsSystem>().
 //
-// Each fixed step, after every FixedUpdate:
+// Each fixed step, after every onPhysicsStep:
 //   1. sync: moved transforms, changed collider and rigid-body fields, new or changed joints go
 //      into the world;
 //   2. one world step of the fixed time step;
@@ -13,7 +13,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 
 #include <cstdint>
 #include <optional>
@@ -51,15 +51,15 @@ class PhysicsSystem final : public EngineSystem {
     // Called by the components as they come into and leave the world.
     void add(Collider& c);
     void remove(Collider& c);
-    void add(Rigidbody& r);
-    void remove(Rigidbody& r);
+    void add(RigidBody& r);
+    void remove(RigidBody& r);
     void add(SpringJoint& j);
     void remove(SpringJoint& j);
     // Applies changed fields of `r` now (before a force, so that the force acts on them), and
     // returns the body it moves (empty when it is not in the world).
-    BodyId syncNow(Rigidbody& r);
+    BodyId syncNow(RigidBody& r);
     // The nearest enabled rigid body on `c`'s object or above it.
-    static Rigidbody* attachmentOf(const Collider& c);
+    static RigidBody* attachmentOf(const Collider& c);
 
   private:
     struct Delivery {
@@ -68,32 +68,32 @@ class PhysicsSystem final : public EngineSystem {
     };
 
     void syncCollider(Collider& c);
-    void syncCollider(Collider& c, Rigidbody* r, uint64_t revision);
-    static Rigidbody* rigidbodyOf(const Collider& c);
+    void syncCollider(Collider& c, RigidBody* r, uint64_t revision);
+    static RigidBody* rigidbodyOf(const Collider& c);
     // `freshRevisions`: the parts' synced revisions were read this sync (else they are read now).
-    void syncRigidbody(Rigidbody& r, bool parts, bool freshRevisions = false);
+    void syncRigidbody(RigidBody& r, bool parts, bool freshRevisions = false);
     void syncJoint(SpringJoint& j);
-    void gatherParts(Rigidbody& r);
-    static bool isPart(const Collider& c, const Rigidbody* r);
+    void gatherParts(RigidBody& r);
+    static bool isPart(const Collider& c, const RigidBody* r);
     static int layerOf(Collider& c);
     void writeBack();
     void deliver(const ContactEvent& e);
     void deliverQueuedEnds();
     void send(Collider& self, Collider& other, const ContactEvent& e, bool selfIsA);
-    void applyPending(Rigidbody& r);
+    void applyPending(RigidBody& r);
     template <class T>
     static void eraseSlot(std::vector<T*>& list, T& item);
 
     PhysicsWorld world_;
     std::vector<Collider*> colliders_;
-    std::vector<Rigidbody*> bodies_;
+    std::vector<RigidBody*> bodies_;
     std::vector<SpringJoint*> joints_;
     // Grows when rigid bodies or colliders come or go: which collider belongs to which rigid body
     // is then decided again at the next sync.
     uint64_t epoch_ = 1;
     uint64_t settled_ = 0;
     uint32_t nextGroup_ = 1;
-    std::vector<Rigidbody::Part> scratchParts_;
+    std::vector<RigidBody::Part> scratchParts_;
     std::vector<Delivery> delivering_;  // the step's events while they are being delivered
     size_t next_ = 0;
     // The enter being delivered, in case a handler breaks its contact before both sides heard it.

@@ -7,11 +7,11 @@ namespace mb {
 MB_METHODS(SpringJoint, Component) {}
 
 // The world joint is made at the next fixed step, from the fields as they are then.
-void SpringJoint::OnEnable() {
+void SpringJoint::onActivate() {
     PhysicsSystem::get().add(*this);
 }
 
-void SpringJoint::OnDisable() {
+void SpringJoint::onDeactivate() {
     if (PhysicsSystem* physics = PhysicsSystem::find()) physics->remove(*this);
 }
 

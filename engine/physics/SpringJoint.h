@@ -4,8 +4,8 @@
 // maxDistance the spring pulls them together and closer than minDistance it pushes them apart,
 // with force spring * excess + damper * (rate of change of the distance).
 //
-// The object needs an enabled Rigidbody. Fields are inspector values read at every fixed step, so
-// values set right after AddComponent are the ones the joint starts with.
+// The object needs an enabled RigidBody. Fields are inspector values read at every fixed step, so
+// values set right after add are the ones the joint starts with.
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -17,13 +17,13 @@
 
 namespace mb {
 
-class Rigidbody;
+class RigidBody;
 
 class SpringJoint final : public Component {
     MB_COMPONENT(SpringJoint)
 
   public:
-    Ref<Rigidbody> connectedBody;     // empty: the joint holds to the world
+    Ref<RigidBody> connectedBody;     // empty: the joint holds to the world
     glm::vec3 anchor{0.0f};           // in this object's frame
     glm::vec3 connectedAnchor{0.0f};  // in the connected body's frame, or a world point
     // When true, the connected anchor is placed where the anchor is when the joint first acts
@@ -34,8 +34,8 @@ class SpringJoint final : public Component {
     float minDistance = 0.0f;
     float maxDistance = 0.0f;
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void onActivate() override;
+    void onDeactivate() override;
 
   private:
     friend class PhysicsSystem;

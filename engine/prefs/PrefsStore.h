@@ -1,6 +1,6 @@
 #pragma once
 // Opening the game's preferences store in its data directory. The app calls this once at start and
-// hands the store to PlayerPrefs; an error text means the game cannot keep progress and should stop.
+// hands the store to Prefs; an error text means the game cannot keep progress and should stop.
 
 #include <filesystem>
 #include <memory>

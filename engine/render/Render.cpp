@@ -1,6 +1,6 @@
 #include "engine/render/Render.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -12,9 +12,9 @@ MB_METHODS(MeshRenderer, Component) {}
 MB_METHODS(Camera, Component) {}
 MB_METHODS(Light, Component) {}
 
-void MeshRenderer::OnEnable() { Engine::current().system<RenderSystem>().add(*this); }
+void MeshRenderer::onActivate() { Engine::current().system<RenderSystem>().add(*this); }
 
-void MeshRenderer::OnDisable() { Engine::current().system<RenderSystem>().remove(*this); }
+void MeshRenderer::onDeactivate() { Engine::current().system<RenderSystem>().remove(*this); }
 
 void RenderSystem::add(MeshRenderer& r) {
     r.drawSlot_ = renderers_.size();
@@ -29,14 +29,14 @@ void RenderSystem::remove(MeshRenderer& r) {
     renderers_.pop_back();
 }
 
-void Camera::OnEnable() { Engine::current().system<RenderSystem>().cameras_.push_back(this); }
-void Camera::OnDisable() { std::erase(Engine::current().system<RenderSystem>().cameras_, this); }
-void Light::OnEnable() { Engine::current().system<RenderSystem>().lights_.push_back(this); }
-void Light::OnDisable() { std::erase(Engine::current().system<RenderSystem>().lights_, this); }
+void Camera::onActivate() { Engine::current().system<RenderSystem>().cameras_.push_back(this); }
+void Camera::onDeactivate() { std::erase(Engine::current().system<RenderSystem>().cameras_, this); }
+void Light::onActivate() { Engine::current().system<RenderSystem>().lights_.push_back(this); }
+void Light::onDeactivate() { std::erase(Engine::current().system<RenderSystem>().lights_, this); }
 
 Camera* Camera::main() {
     for (Camera* c : Engine::current().system<RenderSystem>().cameras_)
-        if (c->CompareTag("MainCamera")) return c;
+        if (c->isMain) return c;
     return nullptr;
 }
 
@@ -50,12 +50,12 @@ CameraData Camera::data() const {
     return d;
 }
 
-std::shared_ptr<Material> RenderSettings::skybox() {
+std::shared_ptr<Material> SceneSky::skybox() {
     Scene* s = Engine::current().activeScene();
     return s ? s->skybox : nullptr;
 }
 
-void RenderSettings::setSkybox(std::shared_ptr<Material> material) {
+void SceneSky::setSkybox(std::shared_ptr<Material> material) {
     if (Scene* s = Engine::current().activeScene()) s->skybox = std::move(material);
 }
 
@@ -69,7 +69,7 @@ RenderFrame RenderSystem::gather() {
     std::vector<Camera*> cameras = cameras_;
     std::stable_sort(cameras.begin(), cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
     for (Camera* c : cameras) {
-        if (c->CompareTag("MainCamera")) continue;
+        if (c->isMain) continue;
         RenderView v;
         v.camera = c->data();
         v.rect = c->rect;
@@ -83,7 +83,7 @@ RenderFrame RenderSystem::gather() {
         f.light.intensity = light->intensity;
         f.light.ambient = light->ambient;
     }
-    if (auto sky = RenderSettings::skybox()) {
+    if (auto sky = SceneSky::skybox()) {
         f.sky = sky->sky;
         f.fog = sky->fog;
     }

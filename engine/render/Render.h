@@ -31,8 +31,8 @@ public:
     glm::vec3 localSize{1.0f};
 
 protected:
-    void OnEnable() override;
-    void OnDisable() override;
+    void onActivate() override;
+    void onDeactivate() override;
 
 private:
     friend class RenderSystem;
@@ -49,14 +49,15 @@ public:
     float orthographicSize = 50.0f;
     ViewRect rect;   // a corner view (minimap) when not the full window
     int depth = 0;   // higher draws later
+    bool isMain = false;  // the player's view; the others are corner views drawn over it
 
-    // The first enabled camera tagged "MainCamera", or nullptr.
+    // The first enabled camera marked main, or nullptr.
     static Camera* main();
     CameraData data() const;
 
 protected:
-    void OnEnable() override;
-    void OnDisable() override;
+    void onActivate() override;
+    void onDeactivate() override;
 };
 
 class Light : public Component {
@@ -67,12 +68,12 @@ public:
     glm::vec3 ambient{0.35f, 0.38f, 0.45f};
 
 protected:
-    void OnEnable() override;
-    void OnDisable() override;
+    void onActivate() override;
+    void onDeactivate() override;
 };
 
 // The active scene's sky, as the game swaps it (a night level).
-struct RenderSettings {
+struct SceneSky {
     static std::shared_ptr<Material> skybox();
     static void setSkybox(std::shared_ptr<Material> material);
 };

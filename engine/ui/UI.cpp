@@ -1,6 +1,6 @@
 #include "engine/ui/UI.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 namespace mb {
 
 MB_METHODS(Canvas, Component) {}
-MB_METHODS(RectTransform, Component) {}
+MB_METHODS(UiRect, Component) {}
 MB_METHODS(Graphic, Component) {}
 MB_METHODS(Text, Graphic) {}
 MB_METHODS(Image, Graphic) {}
@@ -17,15 +17,15 @@ MB_METHODS(Button, Component) {}
 
 // ---------------------------------------------------------------- layout
 
-Rect RectTransform::rect() const {
+Rect UiRect::rect() const {
     Rect parentRect{0, 0, kReferenceResolution.x, kReferenceResolution.y};
-    if (GameObject* o = gameObject(); o && !o->GetComponent<Canvas>()) {
+    if (SceneObject* o = sceneObject(); o && !o->component<Canvas>()) {
         for (Transform* p = o->transform().parent(); p; p = p->parent()) {
-            if (auto* prt = p->gameObject()->GetComponent<RectTransform>()) {
+            if (auto* prt = p->sceneObject()->component<UiRect>()) {
                 parentRect = prt->rect();
                 break;
             }
-            if (p->gameObject()->GetComponent<Canvas>()) break;
+            if (p->sceneObject()->component<Canvas>()) break;
         }
     }
     const glm::vec2 pMin{parentRect.x, parentRect.y};
@@ -38,14 +38,14 @@ Rect RectTransform::rect() const {
     return {min.x, min.y, size.x, size.y};
 }
 
-void RectTransform::setAnchored(glm::vec2 anchor, glm::vec2 position, glm::vec2 size, glm::vec2 pivotAt) {
+void UiRect::setAnchored(glm::vec2 anchor, glm::vec2 position, glm::vec2 size, glm::vec2 pivotAt) {
     anchorMin = anchorMax = anchor;
     pivot = pivotAt;
     anchoredPosition = position;
     sizeDelta = size;
 }
 
-void RectTransform::stretch(glm::vec2 insetMin, glm::vec2 insetMax) {
+void UiRect::stretch(glm::vec2 insetMin, glm::vec2 insetMax) {
     anchorMin = {0, 0};
     anchorMax = {1, 1};
     pivot = {0.5f, 0.5f};
@@ -57,48 +57,48 @@ void Image::setFillAmount(float f) { fillAmount_ = std::isfinite(f) ? std::clamp
 
 // ---------------------------------------------------------------- events
 
-void UIEvent::AddListener(Component* target, std::string method, MethodArg arg) {
+void UIEvent::addListener(Component* target, std::string method, MethodArg arg) {
     if (!target) {
-        Debug::LogError("a button handler '{}' was bound to no object", method);
+        log::error("a button handler '{}' was bound to no object", method);
         return;
     }
     if (!target->methods().find(method)) {
-        Debug::LogError("a button is bound to '{}.{}', which does not exist", target->typeName(), method);
+        log::error("a button is bound to '{}.{}', which does not exist", target->typeName(), method);
         return;
     }
     listeners_.push_back({Ref<Component>(target), std::move(method), std::move(arg), {}});
 }
 
-void UIEvent::Invoke() const {
+void UIEvent::callLater() const {
     const auto listeners = listeners_;  // a handler may rebind or destroy this button
     for (const Listener& l : listeners) {
         if (l.fn) {
             l.fn();
         } else if (Component* t = l.target.get()) {
-            t->SendMessage(l.method, l.arg);
+            t->callByName(l.method, l.arg);
         }
     }
 }
 
-void Button::PointerDown() {
-    if (!interactable || !isActiveAndEnabled()) return;
+void Button::pointerDown() {
+    if (!interactable || !isLive()) return;
     pressed_ = true;
-    onPointerDown.Invoke();
+    onPointerDown.callLater();
 }
 
-void Button::PointerUp(bool overButton) {
+void Button::pointerUp(bool overButton) {
     if (!pressed_) return;
     pressed_ = false;
     Ref<Button> self(this);
-    onPointerUp.Invoke();
-    if (self && overButton && interactable && isActiveAndEnabled()) onClick.Invoke();
+    onPointerUp.callLater();
+    if (self && overButton && interactable && isLive()) onClick.callLater();
 }
 
-void Button::OnDisable() {
+void Button::onDeactivate() {
     // A button hidden while held lets go, so its release handler still runs once.
     if (pressed_) {
         pressed_ = false;
-        onPointerUp.Invoke();
+        onPointerUp.callLater();
     }
 }
 
@@ -106,13 +106,13 @@ void Button::OnDisable() {
 
 namespace {
 
-void gatherObject(const GameObject& o, std::vector<UIDrawItem>& out, const Button* focus) {
-    if (!o.activeInHierarchy()) return;
-    const RectTransform* rt = o.GetComponent<RectTransform>();
-    const Button* button = o.GetComponentInParent<Button>();
+void gatherObject(const SceneObject& o, std::vector<UIDrawItem>& out, const Button* focus) {
+    if (!o.isActiveInTree()) return;
+    const UiRect* rt = o.component<UiRect>();
+    const Button* button = o.componentInParent<Button>();
     if (rt) {
         Rect r = rt->rect();
-        if (const Image* img = o.GetComponent<Image>(); img && img->enabled()) {
+        if (const Image* img = o.component<Image>(); img && img->enabled()) {
             UIDrawItem item;
             item.kind = UIDrawItem::Kind::Image;
             item.rect = r;
@@ -127,7 +127,7 @@ void gatherObject(const GameObject& o, std::vector<UIDrawItem>& out, const Butto
             item.graphic = img;
             out.push_back(std::move(item));
         }
-        if (const Text* txt = o.GetComponent<Text>(); txt && txt->enabled()) {
+        if (const Text* txt = o.component<Text>(); txt && txt->enabled()) {
             UIDrawItem item;
             item.kind = UIDrawItem::Kind::Text;
             item.rect = r;
@@ -141,27 +141,27 @@ void gatherObject(const GameObject& o, std::vector<UIDrawItem>& out, const Butto
             out.push_back(std::move(item));
         }
     }
-    for (const Transform* child : o.transform().children()) gatherObject(*child->gameObject(), out, focus);
+    for (const Transform* child : o.transform().children()) gatherObject(*child->sceneObject(), out, focus);
 }
 
 }  // namespace
 
-void Canvas::OnEnable() { Engine::current().system<UISystem>().canvases_.push_back(this); }
-void Canvas::OnDisable() { std::erase(Engine::current().system<UISystem>().canvases_, this); }
+void Canvas::onActivate() { Engine::current().system<UISystem>().canvases_.push_back(this); }
+void Canvas::onDeactivate() { std::erase(Engine::current().system<UISystem>().canvases_, this); }
 
 std::vector<UIDrawItem> UISystem::gather() const {
     std::vector<Canvas*> canvases = canvases_;
     std::stable_sort(canvases.begin(), canvases.end(),
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     std::vector<UIDrawItem> out;
-    for (Canvas* c : canvases) gatherObject(*c->gameObject(), out, focus_.get());
+    for (Canvas* c : canvases) gatherObject(*c->sceneObject(), out, focus_.get());
     return out;
 }
 
 Button* UISystem::hitTest(glm::vec2 point) const {
     const std::vector<UIDrawItem> items = gather();
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if (!it->graphic || !it->graphic->raycastTarget || !it->rect.Contains(point)) continue;
+        if (!it->graphic || !it->graphic->raycastTarget || !it->rect.contains(point)) continue;
         // The topmost graphic takes the pointer: a panel over a button blocks it.
         Button* b = const_cast<Button*>(it->button);
         return b && b->interactable ? b : nullptr;
@@ -182,7 +182,7 @@ void UISystem::pointerDown(int pointer, glm::vec2 point) {
     std::erase_if(presses_, [&](const Press& p) { return p.pointer == pointer; });
     if (Button* b = hitTest(point)) {
         presses_.push_back({pointer, Ref<Button>(b)});
-        b->PointerDown();
+        b->pointerDown();
     }
 }
 
@@ -192,9 +192,9 @@ void UISystem::pointerUp(int pointer, glm::vec2 point) {
     Ref<Button> b = it->button;
     presses_.erase(it);
     if (!b) return;
-    const bool over = b->gameObject()->GetComponent<RectTransform>() &&
-                      b->gameObject()->GetComponent<RectTransform>()->rect().Contains(point);
-    b->PointerUp(over);
+    const bool over = b->sceneObject()->component<UiRect>() &&
+                      b->sceneObject()->component<UiRect>()->rect().contains(point);
+    b->pointerUp(over);
 }
 
 void UISystem::pointerMove(int pointer, glm::vec2 point) {
@@ -203,14 +203,14 @@ void UISystem::pointerMove(int pointer, glm::vec2 point) {
     if (it == presses_.end()) return;
     // A button let go of meanwhile (hidden, or released by another pointer) is no longer held by this one.
     Button* b = it->button.get();
-    if (!b || !b->pressed() || !b->isActiveAndEnabled()) return;
+    if (!b || !b->pressed() || !b->isLive()) return;
     std::vector<Ref<Component>> handlers;
-    for (Component* c : b->gameObject()->GetComponents<Component>())
+    for (Component* c : b->sceneObject()->componentsOf<Component>())
         if (dynamic_cast<PointerDragHandler*>(c)) handlers.emplace_back(c);
     // A handler may hide or destroy its neighbours, so each is checked again just before its turn.
     for (const Ref<Component>& r : handlers)
-        if (Component* c = r.get(); c && c->isActiveAndEnabled())
-            dynamic_cast<PointerDragHandler*>(c)->OnPointerDrag(point);
+        if (Component* c = r.get(); c && c->isLive())
+            dynamic_cast<PointerDragHandler*>(c)->onPointerDrag(point);
 }
 
 void UISystem::moveFocus(int step) {
@@ -227,27 +227,27 @@ void UISystem::moveFocus(int step) {
 }
 
 void UISystem::submitDown() {
-    if (!focus_ || !focus_->isActiveAndEnabled()) moveFocus(1);
+    if (!focus_ || !focus_->isLive()) moveFocus(1);
     if (focus_ && !submitHeld_) {
         submitHeld_ = true;
-        focus_->PointerDown();
+        focus_->pointerDown();
     }
 }
 
 void UISystem::submitUp() {
     if (!submitHeld_) return;
     submitHeld_ = false;
-    if (focus_) focus_->PointerUp(true);
+    if (focus_) focus_->pointerUp(true);
 }
 
 Button* UISystem::findButton(std::string_view objectName) const {
-    for (Button* b : Engine::current().FindObjectsOfType<Button>())
+    for (Button* b : Engine::current().findAll<Button>())
         if (b->name() == objectName) return b;
     return nullptr;
 }
 
-CanvasScaler CanvasScaler::forWindow(glm::vec2 windowSize) {
-    CanvasScaler s;
+CanvasScale CanvasScale::forWindow(glm::vec2 windowSize) {
+    CanvasScale s;
     if (windowSize.x <= 0 || windowSize.y <= 0) return s;
     s.scale = std::min(windowSize.x / kReferenceResolution.x, windowSize.y / kReferenceResolution.y);
     s.offset = (windowSize - kReferenceResolution * s.scale) * 0.5f;

@@ -23,7 +23,7 @@ inline constexpr glm::vec2 kReferenceResolution{1280.0f, 720.0f};
 
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
-    bool Contains(glm::vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    bool contains(glm::vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
     glm::vec2 center() const { return {x + width * 0.5f, y + height * 0.5f}; }
 };
 
@@ -41,12 +41,12 @@ public:
     int sortingOrder = 0;  // higher canvases draw over lower ones
 
 protected:
-    void OnEnable() override;
-    void OnDisable() override;
+    void onActivate() override;
+    void onDeactivate() override;
 };
 
-class RectTransform : public Component {
-    MB_COMPONENT(RectTransform)
+class UiRect : public Component {
+    MB_COMPONENT(UiRect)
 public:
     glm::vec2 anchorMin{0.5f, 0.5f};
     glm::vec2 anchorMax{0.5f, 0.5f};
@@ -66,10 +66,10 @@ public:
 // through the target's method table (a misspelt name is a logged error); a dead target is skipped.
 class UIEvent {
 public:
-    void AddListener(std::function<void()> fn) { listeners_.push_back({{}, {}, {}, std::move(fn)}); }
-    void AddListener(Component* target, std::string method, MethodArg arg = {});
-    void RemoveAllListeners() { listeners_.clear(); }
-    void Invoke() const;
+    void addListener(std::function<void()> fn) { listeners_.push_back({{}, {}, {}, std::move(fn)}); }
+    void addListener(Component* target, std::string method, MethodArg arg = {});
+    void removeAllListeners() { listeners_.clear(); }
+    void callLater() const;
     size_t listenerCount() const { return listeners_.size(); }
 
 private:
@@ -89,7 +89,7 @@ public:
     bool raycastTarget = true;
 };
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
 
 class Text : public Graphic {
     MB_COMPONENT(Text)
@@ -98,7 +98,7 @@ public:
 
     std::string text;
     float fontSize = 28.0f;  // reference pixels
-    TextAnchor alignment = TextAnchor::MiddleCenter;
+    TextAlign alignment = TextAlign::MiddleCenter;
     bool bold = false;
 };
 
@@ -125,7 +125,7 @@ private:
 class PointerDragHandler {
 public:
     virtual ~PointerDragHandler() = default;
-    virtual void OnPointerDrag(glm::vec2 canvasPoint) = 0;
+    virtual void onPointerDrag(glm::vec2 canvasPoint) = 0;
 };
 
 class Button : public Component {
@@ -138,15 +138,15 @@ public:
 
     bool pressed() const { return pressed_; }
     // What a pointer does to the button; the UI system calls these, and so do tests.
-    void PointerDown();
-    void PointerUp(bool overButton);
-    void Click() {
-        PointerDown();
-        PointerUp(true);
+    void pointerDown();
+    void pointerUp(bool overButton);
+    void click() {
+        pointerDown();
+        pointerUp(true);
     }
 
 protected:
-    void OnDisable() override;
+    void onDeactivate() override;
 
 private:
     bool pressed_ = false;
@@ -160,7 +160,7 @@ struct UIDrawItem {
     float fill = 1.0f;          // images: fraction drawn from the left
     std::string text;           // texts, or a sprite's glyph
     float fontSize = 28.0f;
-    TextAnchor alignment = TextAnchor::MiddleCenter;
+    TextAlign alignment = TextAlign::MiddleCenter;
     bool pressed = false;       // a button's graphic while held
     bool focused = false;       // a button's graphic under gamepad focus
     const Button* button = nullptr;    // the button this graphic belongs to, if any
@@ -205,10 +205,10 @@ private:
 
 // Maps the reference canvas to a window: scale to fit the height-or-width that keeps all of the
 // 1280x720 canvas visible, centred (letterbox). One rule everywhere: drawing, hit tests, touch.
-struct CanvasScaler {
+struct CanvasScale {
     float scale = 1.0f;
     glm::vec2 offset{0.0f};
-    static CanvasScaler forWindow(glm::vec2 windowSize);
+    static CanvasScale forWindow(glm::vec2 windowSize);
     glm::vec2 toCanvas(glm::vec2 windowPoint) const { return (windowPoint - offset) / scale; }
     glm::vec2 toWindow(glm::vec2 canvasPoint) const { return canvasPoint * scale + offset; }
 };

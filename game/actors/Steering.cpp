@@ -10,12 +10,12 @@ glm::quat HeadingToward(const glm::vec3& from, const glm::vec3& to) {
     glm::vec3 d = to - from;
     const float length = glm::length(d);
     d = length > 0.00001f ? d / length : glm::vec3(0.0f);
-    return LookRotation(glm::vec3(d.x, 0.0f, d.z));
+    return lookRotation(glm::vec3(d.x, 0.0f, d.z));
 }
 
 glm::quat TurnTowardPoint(const glm::quat& current, const glm::vec3& from, const glm::vec3& to,
-                          float deltaTime) {
-    const float t = std::clamp(kTurnRate * deltaTime, 0.0f, 1.0f);
+                          float frameDuration) {
+    const float t = std::clamp(kTurnRate * frameDuration, 0.0f, 1.0f);
     return glm::normalize(glm::slerp(current, HeadingToward(from, to), t));
 }
 

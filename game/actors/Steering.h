@@ -17,9 +17,9 @@ inline constexpr float kTurnRate = 5.0f;  // slerp factor per second of frame ti
 glm::quat HeadingToward(const glm::vec3& from, const glm::vec3& to);
 
 // One frame of turning: from `current` toward HeadingToward(from, to) by the factor
-// kTurnRate x deltaTime (clamped to 0..1, so a long frame turns at most all the way).
+// kTurnRate x frameDuration (clamped to 0..1, so a long frame turns at most all the way).
 glm::quat TurnTowardPoint(const glm::quat& current, const glm::vec3& from, const glm::vec3& to,
-                          float deltaTime);
+                          float frameDuration);
 
 // Straight-line 3D distance below kWaypointReachedDistance.
 bool WaypointReached(const glm::vec3& position, const glm::vec3& waypoint);

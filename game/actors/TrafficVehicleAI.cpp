@@ -11,12 +11,12 @@ MB_METHODS(TrafficVehicleAI, Component) {
     table.add("StartVehicle", &TrafficVehicleAI::StartVehicle);
 }
 
-GameObject* TrafficVehicleAI::waypoint(int index) const {
+SceneObject* TrafficVehicleAI::waypoint(int index) const {
     return index >= 0 && index < count() ? targetsPatrol[static_cast<size_t>(index)].get() : nullptr;
 }
 
-void TrafficVehicleAI::Start() {
-    agent = GetComponent<NavMeshAgent>();
+void TrafficVehicleAI::onStart() {
+    agent = component<NavAgent>();
     if (targetsPatrol.empty()) return;  // no destination ever: the car stays where it was placed
     const int n = count();
     increamental = reverse ? n - 1 : 0;
@@ -24,12 +24,12 @@ void TrafficVehicleAI::Start() {
     if (agent) agent->speed = VehicleSpeed;
 }
 
-void TrafficVehicleAI::Update() {
+void TrafficVehicleAI::onFrame() {
     if (targetsPatrol.empty()) return;
     const int n = count();
     Transform& self = *transform();
     // A waypoint destroyed under the route leaves the car driving on to wherever it was heading.
-    GameObject* target = wayPointTarget.get();
+    SceneObject* target = wayPointTarget.get();
     if (!target) return;
     wDistance = glm::distance(self.position(), target->transform().position());
     if (wDistance < kWaypointReachedDistance) {
@@ -48,8 +48,8 @@ void TrafficVehicleAI::Update() {
         if (!target) return;
     }
     const glm::vec3 goal = target->transform().position();
-    if (agent) agent->SetDestination(goal);
-    self.setRotation(TurnTowardPoint(self.rotation(), self.position(), goal, Time::deltaTime()));
+    if (agent) agent->setDestination(goal);
+    self.setRotation(TurnTowardPoint(self.rotation(), self.position(), goal, Time::frameDuration()));
 }
 
 void TrafficVehicleAI::StopVehicle() {
@@ -61,11 +61,11 @@ void TrafficVehicleAI::StopVehicle() {
 }
 
 void TrafficVehicleAI::StartVehicle() {
-    StartCoroutine(waitForStartVehicle());
+    startRoutine(waitForStartVehicle());
 }
 
 Routine TrafficVehicleAI::waitForStartVehicle() {
-    co_await WaitForSeconds(kRestartDelay);
+    co_await WaitSeconds(kRestartDelay);
     if (agent) agent->speed = kRestartSpeed;
     hornPlay = true;
 }

@@ -4,8 +4,8 @@
 // drives on at a fixed 5 units/s three seconds after the contact ends.
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/core/SceneObject.h"
+#include "engine/nav/NavAgent.h"
 
 #include <vector>
 
@@ -14,11 +14,11 @@ namespace mb::game {
 class TrafficVehicleAI : public Component {
     MB_COMPONENT(TrafficVehicleAI)
   public:
-    std::vector<Ref<GameObject>> targetsPatrol;  // the route's waypoints; may be empty
+    std::vector<Ref<SceneObject>> targetsPatrol;  // the route's waypoints; may be empty
     float VehicleSpeed = 2.0f;                   // the agent's speed when the scene starts
     bool reverse = false;                        // drive from the last waypoint towards the first
-    Ref<GameObject> wayPointTarget;              // the waypoint being driven to
-    Ref<NavMeshAgent> agent;
+    Ref<SceneObject> wayPointTarget;              // the waypoint being driven to
+    Ref<NavAgent> agent;
     float wDistance = 0.0f;  // distance to wayPointTarget, measured every frame
     int increamental = 0;    // index of the waypoint taken on the next arrival
     bool hornPlay = false;   // the horn has sounded; never cleared
@@ -32,12 +32,12 @@ class TrafficVehicleAI : public Component {
     Routine waitForStartVehicle();
 
   protected:
-    void Start() override;
-    void Update() override;
+    void onStart() override;
+    void onFrame() override;
 
   private:
     int count() const { return static_cast<int>(targetsPatrol.size()); }
-    GameObject* waypoint(int index) const;
+    SceneObject* waypoint(int index) const;
 };
 
 }  // namespace mb::game

@@ -1,6 +1,6 @@
 #include "game/ads/AdsHandler.h"
 
-#include "engine/device/Application.h"
+#include "engine/device/Device.h"
 
 namespace mb::game {
 
@@ -12,7 +12,7 @@ AdsHandler::InterstitialObserver& observer() {
 }
 
 bool online() {
-    return Application::internetReachability() != NetworkReachability::NotReachable;
+    return Device::reachability() != Reachability::Offline;
 }
 
 // The remote flags are present when the remote-flag component is alive; it does not exist yet.

@@ -1,7 +1,7 @@
 #include "game/play/AnimationController.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/play/GamePlayController.h"
 
 namespace mb::game {
@@ -11,11 +11,11 @@ MB_METHODS(AnimationController, Component) {
 }
 
 void AnimationController::PlayerModelActive() {
-    if (auto* gpc = Engine::current().FindObjectOfType<GamePlayController>(); gpc && gpc->PlayerModel)
-        gpc->PlayerModel->SetActive(true);
-    if (GameObject* cutScene = GameObject::FindWithTag("CutScene");
+    if (auto* gpc = Engine::current().findFirst<GamePlayController>(); gpc && gpc->PlayerModel)
+        gpc->PlayerModel->setActive(true);
+    if (SceneObject* cutScene = SceneObject::findWithTag("CutScene");
         cutScene && cutScene->transform().childCount() > 0)
-        cutScene->transform().GetChild(0)->gameObject()->SetActive(false);
+        cutScene->transform().getChild(0)->sceneObject()->setActive(false);
 }
 
 }  // namespace mb::game

@@ -9,7 +9,7 @@ MB_METHODS(AnimationEventTrigger, Component) {
 }
 
 void AnimationEventTrigger::MotherAnimationTrigger() {
-    Debug::Log("StartPlayer");
+    log::info("StartPlayer");
 }
 
 }  // namespace mb::game

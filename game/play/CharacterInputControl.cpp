@@ -7,7 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/Physics.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Render.h"
 
 namespace mb::game {
@@ -35,63 +35,63 @@ ForceMode CharacterInputControl::pushMode(int value) {
 
 // ---------------------------------------------------------------- scene start
 
-void CharacterInputControl::Start() {
+void CharacterInputControl::onStart() {
     if (Camera* main = Camera::main()) {
-        m_Cam = main->gameObject();
+        m_Cam = main->sceneObject();
     } else {
-        Debug::LogWarning(
+        log::warn(
             "CharacterInputControl: no main camera found; camera-relative controls need one (a camera "
-            "tagged \"MainCamera\"), so the stick moves along the scene's own axes");
+            "marked main), so the stick moves along the scene's own axes");
         m_Cam.reset();
     }
-    m_Character = GetComponent<ThirdPersonCharacter>();
+    m_Character = component<CharacterMotor>();
     stopRay = false;
 }
 
 // ---------------------------------------------------------------- every frame
 
-void CharacterInputControl::Update() {
-    m_Jump = Input::GetButtonDown("Jump");
+void CharacterInputControl::onFrame() {
+    m_Jump = Input::getButtonDown("Jump");
     if (!stopRay) wallTest();
     if (m_Jump) {
         letGo();  // m_Jump stays up for the next physics step, which hands it to the controller
     } else {
-        m_Jump = Input::GetButtonDown("Jump");
+        m_Jump = Input::getButtonDown("Jump");
     }
 }
 
 void CharacterInputControl::wallTest() {
     const glm::vec3 origin = transform()->position() + glm::vec3(0.0f, kWallRayLift, 0.0f);
     RaycastHit hit;
-    if (Physics::Raycast(origin, transform()->forward(), hit, kWallRayLength) && hit.collider) {
-        if (hit.collider->gameObject()->layer == LayerMask::NameToLayer("Wall")) {
+    if (Physics::raycast(origin, transform()->forward(), hit, kWallRayLength) && hit.collider) {
+        if (hit.collider->sceneObject()->layer == Layers::index("Wall")) {
             isClimbing = true;
-            Debug::Log("is climbing = True");
+            log::info("is climbing = True");
         } else {
             isClimbing = false;
-            if (auto* body = GetComponent<Rigidbody>())
-                body->AddForce({0.0f, 1.0f, 0.0f}, pushMode(kPushForceMode));
+            if (auto* body = component<RigidBody>())
+                body->addForce({0.0f, 1.0f, 0.0f}, pushMode(kPushForceMode));
         }
     } else {
         isClimbing = false;
-        if (auto* animator = GetComponent<Animator>()) animator->SetBool("Wall", false);
+        if (auto* animator = component<Animator>()) animator->setBool("Wall", false);
     }
 }
 
 void CharacterInputControl::letGo() {
     isClimbing = false;
     stopRay = true;
-    if (auto* body = GetComponent<Rigidbody>()) body->useGravity = true;
-    if (auto* animator = GetComponent<Animator>()) animator->SetBool("Wall", false);
-    Invoke("ClimbAgain", 2.0f);
+    if (auto* body = component<RigidBody>()) body->useGravity = true;
+    if (auto* animator = component<Animator>()) animator->setBool("Wall", false);
+    callLater("ClimbAgain", 2.0f);
 }
 
 // ---------------------------------------------------------------- every physics step
 
-void CharacterInputControl::FixedUpdate() {
-    const float h = Input::GetAxis("Horizontal");
-    const float v = Input::GetAxis("Vertical");
-    const bool crouch = Input::GetKey(KeyCode::C);
+void CharacterInputControl::onPhysicsStep() {
+    const float h = Input::getAxis("Horizontal");
+    const float v = Input::getAxis("Vertical");
+    const bool crouch = Input::getKey(Key::C);
 
     if (m_Cam) {
         const Transform& cam = m_Cam->transform();
@@ -105,12 +105,12 @@ void CharacterInputControl::FixedUpdate() {
     }
 
     if (isClimbing) {
-        if (auto* animator = GetComponent<Animator>()) animator->SetBool("Wall", true);
+        if (auto* animator = component<Animator>()) animator->setBool("Wall", true);
         ClimbingPlayer(h, v);
         gravity = true;
     } else {
         unfreeze();
-        if (m_Character) m_Character->Move(m_Move, crouch, m_Jump);
+        if (m_Character) m_Character->move(m_Move, crouch, m_Jump);
     }
     m_Jump = false;
 }
@@ -118,29 +118,29 @@ void CharacterInputControl::FixedUpdate() {
 void CharacterInputControl::ClimbingPlayer(float h, float v) {
     if (gravity) {
         gravity = false;
-        if (auto* body = GetComponent<Rigidbody>()) body->isKinematic = true;
+        if (auto* body = component<RigidBody>()) body->isKinematic = true;
         frozenByClimb_ = true;
-        Invoke("waitForClimbing", 1.0f);
+        callLater("waitForClimbing", 1.0f);
     }
-    if (auto* animator = GetComponent<Animator>()) {
-        animator->SetFloat("Forward", v);
-        animator->SetFloat("Turn", h);
+    if (auto* animator = component<Animator>()) {
+        animator->setFloat("Forward", v);
+        animator->setFloat("Turn", h);
     }
-    const float d = Time::deltaTime();
-    transform()->Translate({-2.0f * h * d, 2.0f * speed * v * d, 0.0f});
+    const float d = Time::frameDuration();
+    transform()->translate({-2.0f * h * d, 2.0f * speed * v * d, 0.0f});
 }
 
 void CharacterInputControl::unfreeze() {
     if (!frozenByClimb_) return;
     frozenByClimb_ = false;
-    if (auto* body = GetComponent<Rigidbody>()) body->isKinematic = false;
+    if (auto* body = component<RigidBody>()) body->isKinematic = false;
 }
 
 // ---------------------------------------------------------------- delayed calls
 
 void CharacterInputControl::waitForClimbing() {
-    Debug::Log("printsdfdsafasfdsaf");
-    auto* body = GetComponent<Rigidbody>();
+    log::info("printsdfdsafasfdsaf");
+    auto* body = component<RigidBody>();
     if (!body) return;
     body->useGravity = false;
     // Still on the wall: stay frozen (see the top of CharacterInputControl.h).

@@ -16,9 +16,9 @@
 //   over the top or let go, frees it at once instead of leaving it hanging for up to a second.
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "platform/character/ThirdPersonCharacter.h"
+#include "platform/character/CharacterMotor.h"
 
 #include <glm/glm.hpp>
 
@@ -27,8 +27,8 @@ namespace mb::game {
 class CharacterInputControl : public Component {
     MB_COMPONENT(CharacterInputControl)
   public:
-    Ref<ThirdPersonCharacter> m_Character;  // on the same object, found at scene start
-    Ref<GameObject> m_Cam;                  // the main camera, or none
+    Ref<CharacterMotor> m_Character;  // on the same object, found at scene start
+    Ref<SceneObject> m_Cam;                  // the main camera, or none
     glm::vec3 m_CamForward{0.0f};
     glm::vec3 m_Move{0.0f};
     bool m_Jump = false;
@@ -54,9 +54,9 @@ class CharacterInputControl : public Component {
     static constexpr float kWallRayLift = 0.1f;
 
   protected:
-    void Start() override;
-    void Update() override;
-    void FixedUpdate() override;
+    void onStart() override;
+    void onFrame() override;
+    void onPhysicsStep() override;
 
   private:
     void wallTest();

@@ -4,20 +4,20 @@
 // character is in play. Inspector values only.
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace mb::game {
 
 class CurrentPlayer : public Component {
     MB_COMPONENT(CurrentPlayer)
   public:
-    Ref<GameObject> playerPiston;   // the body's pistol
-    Ref<GameObject> muzleFlash;     // the pistol's muzzle flash
-    Ref<GameObject> PlayerMesh;     // the body's visible mesh
-    Ref<GameObject> LHandCollider;  // limb volumes tagged "PlayerPunch", inactive between blows
-    Ref<GameObject> RHandCollider;
-    Ref<GameObject> LegCollider;  // tagged "PlayerLeg"
-    Ref<GameObject> laserLight;   // the laser beam
+    Ref<SceneObject> playerPiston;   // the body's pistol
+    Ref<SceneObject> muzleFlash;     // the pistol's muzzle flash
+    Ref<SceneObject> PlayerMesh;     // the body's visible mesh
+    Ref<SceneObject> LHandCollider;  // limb volumes tagged "PlayerPunch", inactive between blows
+    Ref<SceneObject> RHandCollider;
+    Ref<SceneObject> LegCollider;  // tagged "PlayerLeg"
+    Ref<SceneObject> laserLight;   // the laser beam
 };
 
 }  // namespace mb::game

@@ -1,6 +1,6 @@
 #include "game/play/DoorOpen.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/physics/Collider.h"
 
 namespace mb::game {
@@ -12,22 +12,22 @@ MB_METHODS(DoorOpen, Component) {
 
 void DoorOpen::setLeafCollider(bool on) {
     if (!Door) return;
-    if (auto* leaf = Door->GetComponent<Collider>()) leaf->setEnabled(on);
+    if (auto* leaf = Door->component<Collider>()) leaf->setEnabled(on);
 }
 
 void DoorOpen::setTrigger(bool on) {
-    if (auto* trigger = GetComponent<Collider>()) trigger->setEnabled(on);
+    if (auto* trigger = component<Collider>()) trigger->setEnabled(on);
 }
 
 void DoorOpen::DoorIsOpen() {
-    if (Door) Door->SetBool("InsideOpen", true);
+    if (Door) Door->setBool("InsideOpen", true);
     setTrigger(false);
     setLeafCollider(false);
-    Invoke("DoorIsClose", kCloseDelay);
+    callLater("DoorIsClose", kCloseDelay);
 }
 
 void DoorOpen::DoorIsClose() {
-    if (Door) Door->SetBool("InsideOpen", false);
+    if (Door) Door->setBool("InsideOpen", false);
     setLeafCollider(true);
     setTrigger(true);
 }

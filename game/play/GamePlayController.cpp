@@ -2,9 +2,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
-#include "engine/prefs/PlayerPrefs.h"
-#include "platform/character/FreeLookCam.h"
-#include "platform/character/ThirdPersonCharacter.h"
+#include "engine/prefs/Prefs.h"
+#include "platform/character/CameraRig.h"
+#include "platform/character/CharacterMotor.h"
 #include "game/ads/AdsHandler.h"
 #include "game/play/PlayerController.h"
 #include "game/play/SavedKeys.h"
@@ -17,7 +17,7 @@ namespace mb::game {
 
 MB_METHODS(GamePlayController, Component) {
     table.add("uiController", &GamePlayController::uiController);
-    table.add("GameObjective", &GamePlayController::GameObjective);
+    table.add("SceneObjective", &GamePlayController::SceneObjective);
     table.add("ModeChecker", &GamePlayController::ModeChecker);
     table.add("LevelWin", &GamePlayController::LevelWin);
     table.add("LevelFailed", &GamePlayController::LevelFailed);
@@ -37,8 +37,8 @@ constexpr int kLastLevelWithNext = 9;  // the level after 10 is 0 again, and not
 void setText(const Ref<Text>& label, const std::string& value) {
     if (label) label->text = value;
 }
-void setActive(const Ref<GameObject>& object, bool active) {
-    if (object) object->SetActive(active);
+void setActive(const Ref<SceneObject>& object, bool active) {
+    if (object) object->setActive(active);
 }
 SoundController* sound() {
     return SoundController::instance_.get();
@@ -49,25 +49,25 @@ SoundController* sound() {
 template <class T>
 const T* GamePlayController::entry(const std::vector<T>& table, const char* tableName) const {
     if (level >= 0 && static_cast<size_t>(level) < table.size()) return &table[static_cast<size_t>(level)];
-    Debug::LogError("{} holds {} entries; level {} has none", tableName, table.size(), level);
+    log::error("{} holds {} entries; level {} has none", tableName, table.size(), level);
     return nullptr;
 }
 
 // ---------------------------------------------------------------- scene start
 
-void GamePlayController::Start() {
-    if (PlayerPrefs::GetInt(keys::Night, 0) == 1) RenderSettings::setSkybox(skymaterial);
+void GamePlayController::onStart() {
+    if (Prefs::getInt(keys::Night, 0) == 1) SceneSky::setSkybox(skymaterial);
 
-    pc = Engine::current().FindObjectOfType<PlayerController>();
-    tpc = Engine::current().FindObjectOfType<ThirdPersonCharacter>();
-    flc = Engine::current().FindObjectOfType<FreeLookCam>();
+    pc = Engine::current().findFirst<PlayerController>();
+    tpc = Engine::current().findFirst<CharacterMotor>();
+    flc = Engine::current().findFirst<CameraRig>();
 
     level = keys::ReadLevel();
     if (auto* group = entry(LevelsList, "LevelsList")) setActive(*group, true);
     if (auto* marker = entry(PlayersPosition, "PlayersPosition"); marker && *marker && PlayerModel)
         PlayerModel->transform().setPosition((*marker)->transform().position());
 
-    GameObjective();
+    SceneObjective();
 
     const float* length = entry(timerList, "timerList");
     timer = length ? *length : 0.0f;
@@ -100,8 +100,8 @@ void GamePlayController::showBullets() {
     setText(totalBulletsTxt, fmt::format("{}", totalBullets));
 }
 
-void GamePlayController::GameObjective() {
-    const bool easy = PlayerPrefs::GetInt(keys::Mode, 0) == 0;
+void GamePlayController::SceneObjective() {
+    const bool easy = Prefs::getInt(keys::Mode, 0) == 0;
     const std::string* objective =
         easy ? entry(easyModeObj, "easyModeObj") : entry(objectivesLIst, "objectivesLIst");
     setText(ObjectiveTxt, objective ? *objective : std::string{});
@@ -109,7 +109,7 @@ void GamePlayController::GameObjective() {
 }
 
 void GamePlayController::ModeChecker() {
-    if (PlayerPrefs::GetInt(keys::Mode, 0) == 0) {
+    if (Prefs::getInt(keys::Mode, 0) == 0) {
         setActive(allEnemies, false);
         if (auto* task = entry(easyModeTask, "easyModeTask")) setActive(*task, true);
     } else {
@@ -119,10 +119,10 @@ void GamePlayController::ModeChecker() {
 
 // ---------------------------------------------------------------- every frame
 
-void GamePlayController::Update() {
+void GamePlayController::onFrame() {
     if (startTimer) {
         if (timer > 0.0f) {
-            timer -= Time::deltaTime();
+            timer -= Time::frameDuration();
             setText(minutesTxt, fmt::format("{}", static_cast<int>(std::floor(timer / 60.0f))));
             setText(secondTxt, fmt::format("{}", static_cast<int>(std::floor(std::fmod(timer, 60.0f)))));
         } else {
@@ -131,7 +131,7 @@ void GamePlayController::Update() {
         }
     }
     if (checkTask) {
-        Debug::Log("Enimies kill = {}", KillCounter);
+        log::info("Enimies kill = {}", KillCounter);
         checkTask = false;
         TaskChecker();
     }
@@ -140,13 +140,13 @@ void GamePlayController::Update() {
 void GamePlayController::TaskChecker() {
     setText(collectCoinsTxt, fmt::format("{}", collectCoins));
     const int* target = entry(NoOfEnemies, "NoOfEnemies");
-    if (target && KillCounter >= *target) StartCoroutine(waitForWinPanel());
+    if (target && KillCounter >= *target) startRoutine(waitForWinPanel());
 }
 
 Routine GamePlayController::waitForWinPanel() {
-    co_await WaitForSeconds(2.0f);
+    co_await WaitSeconds(2.0f);
     LevelWin();
-    co_await WaitForSeconds(2.0f);
+    co_await WaitSeconds(2.0f);
 }
 
 // ---------------------------------------------------------------- win and failure
@@ -159,9 +159,9 @@ void GamePlayController::LevelWin() {
     startTimer = false;
     setActive(WinPanel, true);
     AdsHandler::ShowInterstitial(Placeholders::UseLevelComplete);
-    const int unlocked = PlayerPrefs::GetInt(keys::TotalLevels, 0);
+    const int unlocked = Prefs::getInt(keys::TotalLevels, 0);
     if (level >= unlocked && level <= kLastLevelWithNext)
-        PlayerPrefs::SetInt(keys::TotalLevels, unlocked + 1);
+        Prefs::setInt(keys::TotalLevels, unlocked + 1);
     if (SoundController* s = sound()) s->GameComplete();
     keys::AddInt(keys::TotalCash, kWinCash);
     keys::AddInt(keys::TotalCoins, kWinCoins);
@@ -181,13 +181,13 @@ void GamePlayController::LevelFailed() {
 void GamePlayController::PlayerHealth(float health) {
     if (!healthImg) return;
     healthImg->setFillAmount(healthImg->fillAmount() - health);
-    StartCoroutine(waitForBlood());
+    startRoutine(waitForBlood());
     if (healthImg->fillAmount() <= 0.0f) LevelFailed();
 }
 
 Routine GamePlayController::waitForBlood() {
     setActive(bloodImg, true);
-    co_await WaitForSeconds(0.5f);
+    co_await WaitSeconds(0.5f);
     setActive(bloodImg, false);
 }
 
@@ -211,21 +211,21 @@ void GamePlayController::uiController(int choice) {
             break;
         case 3:  // next level
             if (level <= kLastLevelWithNext)
-                PlayerPrefs::SetInt(keys::Level, keys::ReadLevel() + 1);
+                Prefs::setInt(keys::Level, keys::ReadLevel() + 1);
             else
-                PlayerPrefs::SetInt(keys::Level, 0);
+                Prefs::setInt(keys::Level, 0);
             spider = 1;
             Time::setTimeScale(1.0f);  // leaving the level ends a pause
-            SceneManager::LoadScene("levelselection");
+            Scenes::load("levelselection");
             break;
         case 4:  // restart
-            scene = SceneManager::GetActiveScene();
+            scene = Scenes::active();
             Time::setTimeScale(1.0f);
-            SceneManager::LoadScene(scene.name);
+            Scenes::load(scene.name);
             break;
         case 5:  // home
             Time::setTimeScale(1.0f);
-            SceneManager::LoadScene("MainMenu");
+            Scenes::load("MainMenu");
             break;
         default:
             break;

@@ -7,7 +7,7 @@
 // GamePlayControllerActions.cpp and bind their handlers through describeActions().
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Routine.h"
 #include "engine/core/Scene.h"
 #include "engine/render/Render.h"
@@ -18,8 +18,8 @@
 #include <vector>
 
 namespace mb {
-class ThirdPersonCharacter;
-class FreeLookCam;
+class CharacterMotor;
+class CameraRig;
 }  // namespace mb
 
 namespace mb::game {
@@ -30,22 +30,22 @@ class GamePlayController : public Component {
     MB_COMPONENT(GamePlayController)
   public:
     // ---- Per-level tables, indexed by the level read from "Level"; each holds at least 11 entries.
-    std::vector<Ref<GameObject>> LevelsList;       // the level's content group, inactive until played
-    std::vector<Ref<GameObject>> PlayersPosition;  // markers of the player's start
+    std::vector<Ref<SceneObject>> LevelsList;       // the level's content group, inactive until played
+    std::vector<Ref<SceneObject>> PlayersPosition;  // markers of the player's start
     std::vector<float> timerList;                  // countdown, seconds
     std::vector<int> NoOfEnemies;                  // kill target
     std::vector<std::string> objectivesLIst;       // objective in normal mode
     std::vector<std::string> easyModeObj;          // objective in easy mode
-    std::vector<Ref<GameObject>> easyModeTask;     // easy mode's task group, inactive until used
+    std::vector<Ref<SceneObject>> easyModeTask;     // easy mode's task group, inactive until used
 
     // ---- Scene pieces of the level flow.
     std::shared_ptr<Material> skymaterial;  // the night sky
-    Ref<GameObject> allEnemies;             // the normal-mode enemy set
-    Ref<GameObject> PlayerModel;            // the player character's root
-    Ref<GameObject> ObjectivePanel, PausePanel, WinPanel, FailedPanel, TaskPanel, TaskBtn, bloodImg;
+    Ref<SceneObject> allEnemies;             // the normal-mode enemy set
+    Ref<SceneObject> PlayerModel;            // the player character's root
+    Ref<SceneObject> ObjectivePanel, PausePanel, WinPanel, FailedPanel, TaskPanel, TaskBtn, bloodImg;
     // Action buttons the character shows while it touches a car or a door; what they do belongs to
     // the player's action set.
-    Ref<GameObject> GetinBtn, GetOutBtn, doorOpenButton;
+    Ref<SceneObject> GetinBtn, GetOutBtn, doorOpenButton;
 
     // ---- HUD.
     Ref<Text> ObjectiveTxt;
@@ -71,7 +71,7 @@ class GamePlayController : public Component {
 
     // ---- Level flow.
     void uiController(int choice);
-    void GameObjective();
+    void SceneObjective();
     void ModeChecker();
     void LevelWin();
     void LevelFailed();
@@ -85,8 +85,8 @@ class GamePlayController : public Component {
     bool countdownRunning() const { return startTimer; }
 
   protected:
-    void Start() override;
-    void Update() override;
+    void onStart() override;
+    void onFrame() override;
 
   private:
     static void describeActions(MethodTable& table);
@@ -108,8 +108,8 @@ class GamePlayController : public Component {
     SceneInfo scene;
     // The companions found at scene start; the player's modes and actions drive them.
     Ref<PlayerController> pc;
-    Ref<ThirdPersonCharacter> tpc;
-    Ref<FreeLookCam> flc;
+    Ref<CharacterMotor> tpc;
+    Ref<CameraRig> flc;
 
     // Once won or failed a level stays so: a win pays once, a failure runs once, and neither
     // follows the other.

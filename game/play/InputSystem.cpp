@@ -26,28 +26,28 @@ namespace {
 // "Jump" is fed as a button (space, a pad button); as an axis it reads 1 while held, as a
 // button-type axis of the input settings would, or whatever an axis source of that name says.
 float jumpAxis() {
-    return std::max(Input::GetAxis("Jump"), Input::GetButton("Jump") ? 1.0f : 0.0f);
+    return std::max(Input::getAxis("Jump"), Input::getButton("Jump") ? 1.0f : 0.0f);
 }
 }  // namespace
 
-void InputSystem::Start() {
-    Car = GetComponent<vehicle::CarController>();
+void InputSystem::onStart() {
+    Car = component<vehicle::CarController>();
 }
 
-void InputSystem::Update() {
+void InputSystem::onFrame() {
     if (control == ControlMode::Keyboard) {
-        Accel = Input::GetAxis("Vertical");
-        Steer = Input::GetAxis("Horizontal");
+        Accel = Input::getAxis("Vertical");
+        Steer = Input::getAxis("Horizontal");
         Brake = jumpAxis();
-        if (UI) UI->SetActive(false);
+        if (UI) UI->setActive(false);
     } else {
-        if (UI) UI->SetActive(true);
+        if (UI) UI->setActive(true);
     }
 }
 
-void InputSystem::FixedUpdate() {
+void InputSystem::onPhysicsStep() {
     // The throttle goes in as the foot brake too: the controller brakes on its negative part only.
-    if (Car) Car->Move(Steer, Accel, Accel, Brake);
+    if (Car) Car->move(Steer, Accel, Accel, Brake);
 }
 
 }  // namespace mb::game

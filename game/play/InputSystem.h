@@ -4,7 +4,7 @@
 // object every physics step. The level controller enables it while the player drives this car.
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/play/ControlMode.h"
 #include "platform/vehicle/CarController.h"
 
@@ -17,7 +17,7 @@ class InputSystem : public Component {
     float Accel = 0.0f;     // throttle; negative values act as the foot brake
     float Steer = 0.0f;
     float Brake = 0.0f;  // hand brake
-    Ref<GameObject> UI;  // this car's on-screen driving controls
+    Ref<SceneObject> UI;  // this car's on-screen driving controls
     Ref<vehicle::CarController> Car;
 
     // For the on-screen controls; in keyboard mode the next frame overwrites them.
@@ -26,9 +26,9 @@ class InputSystem : public Component {
     void BrakeInput(float input);
 
   protected:
-    void Start() override;
-    void Update() override;
-    void FixedUpdate() override;
+    void onStart() override;
+    void onFrame() override;
+    void onPhysicsStep() override;
 };
 
 }  // namespace mb::game

@@ -4,17 +4,17 @@
 // player drives.
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 namespace mb::game {
 
 class MyMinimap : public Component {
     MB_COMPONENT(MyMinimap)
   public:
-    Ref<GameObject> Player;  // the object followed (its transform)
+    Ref<SceneObject> Player;  // the object followed (its transform)
 
   protected:
-    void LateUpdate() override;
+    void onLateFrame() override;
 };
 
 }  // namespace mb::game

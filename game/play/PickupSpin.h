@@ -16,8 +16,8 @@ class PickupSpin : public Component {
     float bobPeriod = 1.6f;   // seconds
 
   protected:
-    void Start() override;
-    void Update() override;
+    void onStart() override;
+    void onFrame() override;
 
   private:
     glm::vec3 rest_{0.0f};

@@ -34,16 +34,16 @@ namespace {
 constexpr float kEnemyBlow = 0.01f;
 constexpr float kHealthPack = 0.2f;
 
-void setActive(const Ref<GameObject>& object, bool active) {
-    if (object) object->SetActive(active);
+void setActive(const Ref<SceneObject>& object, bool active) {
+    if (object) object->setActive(active);
 }
 
 SoundController* sound() {
     return SoundController::instance_.get();
 }
 
-void show(GameObject* button, bool on) {
-    if (button) button->SetActive(on);
+void show(SceneObject* button, bool on) {
+    if (button) button->setActive(on);
 }
 
 uint64_t contactKey(const Object& other) {
@@ -54,18 +54,18 @@ uint64_t contactKey(const Object& other) {
 
 // ---------------------------------------------------------------- scene start
 
-void PlayerController::Start() {
-    gpc = Engine::current().FindObjectOfType<GamePlayController>();
+void PlayerController::onStart() {
+    gpc = Engine::current().findFirst<GamePlayController>();
     playerNo = keys::ReadSelectedPlayer();
     if (playerNo < 0 || static_cast<size_t>(playerNo) >= PlayersList.size() ||
         !PlayersList[static_cast<size_t>(playerNo)]) {
-        Debug::LogError("PlayerController: character {} has no body in PlayersList ({} entries)", playerNo,
+        log::error("PlayerController: character {} has no body in PlayersList ({} entries)", playerNo,
                         PlayersList.size());
         return;
     }
-    GameObject& body = *PlayersList[static_cast<size_t>(playerNo)];
-    body.SetActive(true);
-    if (auto* parts = body.GetComponent<CurrentPlayer>()) {
+    SceneObject& body = *PlayersList[static_cast<size_t>(playerNo)];
+    body.setActive(true);
+    if (auto* parts = body.component<CurrentPlayer>()) {
         LeftArmCollider = parts->LHandCollider;
         RightArmCollider = parts->RHandCollider;
         pistol = parts->playerPiston;
@@ -73,82 +73,82 @@ void PlayerController::Start() {
         LegCollider = parts->LegCollider;
         laserFire = parts->laserLight;
     } else {
-        Debug::LogError("PlayerController: body '{}' has no CurrentPlayer", body.name);
+        log::error("PlayerController: body '{}' has no CurrentPlayer", body.name);
     }
     // One animator and one set of clips drive whichever body is shown.
-    if (auto* animator = GetComponent<Animator>())
-        if (auto* bodyAnimator = body.GetComponent<Animator>()) animator->avatar = bodyAnimator->avatar;
+    if (auto* animator = component<Animator>())
+        if (auto* bodyAnimator = body.component<Animator>()) animator->avatar = bodyAnimator->avatar;
 }
 
 // ---------------------------------------------------------------- contacts
 
-void PlayerController::OnDisable() {
+void PlayerController::onDeactivate() {
     // An inactive character hears no exits; whatever it touched is met afresh when it comes back.
     touching_.clear();
 }
 
-void PlayerController::OnTriggerEnter(Collider& other) {
-    if (++touching_[contactKey(other)] == 1) entered(*other.gameObject());
+void PlayerController::onTriggerBegin(Collider& other) {
+    if (++touching_[contactKey(other)] == 1) entered(*other.sceneObject());
 }
 
-void PlayerController::OnTriggerExit(Collider& other) {
+void PlayerController::onTriggerEnd(Collider& other) {
     auto it = touching_.find(contactKey(other));
     if (it == touching_.end()) return;
     if (--it->second > 0) return;
     touching_.erase(it);
-    left(*other.gameObject());
+    left(*other.sceneObject());
 }
 
-void PlayerController::entered(GameObject& other) {
-    Ref<GameObject> self(other);
+void PlayerController::entered(SceneObject& other) {
+    Ref<SceneObject> self(other);
     // Each test stands alone, in this order; an object carries one tag, so at most one applies.
-    if (other.CompareTag("ManPlace")) {
-        other.SetActive(false);
+    if (other.hasTag("ManPlace")) {
+        other.setActive(false);
         if (SoundController* s = sound()) s->CheckPointSound();
     }
-    if (other.CompareTag("DoorInside")) {
+    if (other.hasTag("DoorInside")) {
         doorObj = self;
         if (gpc) show(gpc->doorOpenButton.get(), true);
     }
-    if (other.CompareTag("Drive")) {
+    if (other.hasTag("Drive")) {
         SelectVehicle = self;
         if (gpc) show(gpc->GetinBtn.get(), true);
         if (SoundController* s = sound()) s->CheckPointSound();
     }
-    if (other.CompareTag("EnimyPunch")) {
+    if (other.hasTag("EnimyPunch")) {
         if (gpc) gpc->PlayerHealth(kEnemyBlow);
     }
-    if (other.CompareTag("Health")) {
+    if (other.hasTag("Health")) {
         pickUp(other);
         if (gpc && gpc->healthImg) gpc->healthImg->setFillAmount(gpc->healthImg->fillAmount() + kHealthPack);
     }
-    if (other.CompareTag("Coin")) {
+    if (other.hasTag("Coin")) {
         pickUp(other);
         GamePlayController::collectCoins += 1;
         GamePlayController::checkTask = true;
         if (SoundController* s = sound()) s->DoorOpenPlay();
     }
-    if (other.CompareTag("Diamond")) {
+    if (other.hasTag("Diamond")) {
         pickUp(other);
         GamePlayController::collectDiamonds += 1;
         GamePlayController::checkTask = true;
         if (SoundController* s = sound()) s->CheckPointSound();
     }
-    if (other.CompareTag("AI")) {
-        if (auto* car = other.GetComponentInParent<TrafficVehicleAI>()) car->StopVehicle();
+    if (other.hasTag("AI")) {
+        if (auto* car = other.componentInParent<TrafficVehicleAI>()) car->StopVehicle();
     }
 }
 
-void PlayerController::left(GameObject& other) {
-    if (other.CompareTag("DoorInside") && gpc) show(gpc->doorOpenButton.get(), false);
-    if (other.CompareTag("Drive") && gpc) show(gpc->GetinBtn.get(), false);
-    if (other.CompareTag("AI"))
-        if (auto* car = other.GetComponentInParent<TrafficVehicleAI>()) car->StartVehicle();
+void PlayerController::left(SceneObject& other) {
+    if (other.hasTag("DoorInside") && gpc) show(gpc->doorOpenButton.get(), false);
+    if (other.hasTag("Drive") && gpc) show(gpc->GetinBtn.get(), false);
+    if (other.hasTag("AI"))
+        if (auto* car = other.componentInParent<TrafficVehicleAI>()) car->StartVehicle();
 }
 
-void PlayerController::pickUp(GameObject& pickup) {
+void PlayerController::pickUp(SceneObject& pickup) {
     // The trigger is the child of the pickup's visible part; taking the parent takes it all.
-    if (Transform* parent = pickup.transform().parent()) Object::Destroy(parent->gameObject());
+    if (Transform* parent = pickup.transform().parent()) Object::destroy(parent->sceneObject());
 }
 
 // ---------------------------------------------------------------- animation events
@@ -185,11 +185,11 @@ void PlayerController::Muzzle_Off() {
 }
 
 void PlayerController::ReShoot() {
-    if (auto* animator = GetComponent<Animator>()) animator->SetBool("Shoot", false);
+    if (auto* animator = component<Animator>()) animator->setBool("Shoot", false);
 }
 
 void PlayerController::ReloadComplete() {
-    if (auto* animator = GetComponent<Animator>()) animator->SetBool("Reload", false);
+    if (auto* animator = component<Animator>()) animator->setBool("Reload", false);
 }
 
 void PlayerController::ActiveCounter() {

@@ -9,7 +9,7 @@
 // meets it and ends when the last lets go, so a coin is picked up once, not once per volume.
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 
 #include <cstdint>
 #include <map>
@@ -22,11 +22,11 @@ class GamePlayController;
 class PlayerController : public Component {
     MB_COMPONENT(PlayerController)
   public:
-    std::vector<Ref<GameObject>> PlayersList;  // the four bodies, by character number; kept inactive
+    std::vector<Ref<SceneObject>> PlayersList;  // the four bodies, by character number; kept inactive
     // Taken over from the chosen body's CurrentPlayer at scene start.
-    Ref<GameObject> LeftArmCollider, RightArmCollider, LegCollider, pistol, muzzleFlash, laserFire;
-    Ref<GameObject> SelectVehicle;  // the car whose entry trigger was touched last
-    Ref<GameObject> doorObj;        // the door trigger touched last
+    Ref<SceneObject> LeftArmCollider, RightArmCollider, LegCollider, pistol, muzzleFlash, laserFire;
+    Ref<SceneObject> SelectVehicle;  // the car whose entry trigger was touched last
+    Ref<SceneObject> doorObj;        // the door trigger touched last
     Ref<GamePlayController> gpc;
     int playerNo = 0;
 
@@ -46,15 +46,15 @@ class PlayerController : public Component {
     void ActiveCounter();   // the melee button takes the next press
 
   protected:
-    void Start() override;
-    void OnDisable() override;
-    void OnTriggerEnter(Collider& other) override;
-    void OnTriggerExit(Collider& other) override;
+    void onStart() override;
+    void onDeactivate() override;
+    void onTriggerBegin(Collider& other) override;
+    void onTriggerEnd(Collider& other) override;
 
   private:
-    void entered(GameObject& other);
-    void left(GameObject& other);
-    void pickUp(GameObject& pickup);
+    void entered(SceneObject& other);
+    void left(SceneObject& other);
+    void pickUp(SceneObject& pickup);
     // Contacts per other collider, across the character's own volumes.
     std::map<uint64_t, int> touching_;
 };

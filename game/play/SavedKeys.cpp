@@ -1,7 +1,7 @@
 #include "game/play/SavedKeys.h"
 
 #include "engine/core/Log.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Prefs.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,10 +11,10 @@ namespace mb::game::keys {
 
 namespace {
 int readClamped(std::string_view key, int highest) {
-    const int stored = PlayerPrefs::GetInt(key, 0);
+    const int stored = Prefs::getInt(key, 0);
     const int clamped = std::clamp(stored, 0, highest);
     if (clamped != stored)
-        Debug::LogWarning("stored \"{}\" is {}, outside 0..{}; using {}", key, stored, highest, clamped);
+        log::warn("stored \"{}\" is {}, outside 0..{}; using {}", key, stored, highest, clamped);
     return clamped;
 }
 }  // namespace
@@ -27,9 +27,9 @@ int ReadSelectedPlayer() {
 }
 
 void AddInt(std::string_view key, int amount, int defaultValue) {
-    const int64_t sum = int64_t{PlayerPrefs::GetInt(key, defaultValue)} + amount;
+    const int64_t sum = int64_t{Prefs::getInt(key, defaultValue)} + amount;
     const int64_t lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-    PlayerPrefs::SetInt(key, static_cast<int>(std::clamp(sum, lo, hi)));
+    Prefs::setInt(key, static_cast<int>(std::clamp(sum, lo, hi)));
 }
 
 }  // namespace mb::game::keys

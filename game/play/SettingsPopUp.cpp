@@ -1,9 +1,9 @@
 #include "game/play/SettingsPopUp.h"
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Prefs.h"
 #include "game/play/Constant.h"
 #include "game/play/SavedKeys.h"
 
@@ -15,19 +15,19 @@ MB_METHODS(SettingsPopUp, Component) {
     table.add("CloseBtnClick", &SettingsPopUp::CloseBtnClick);
 }
 
-void SettingsPopUp::Awake() {
-    soundController = Engine::current().FindObjectOfType<SoundController>();
+void SettingsPopUp::onWake() {
+    soundController = Engine::current().findFirst<SoundController>();
     // Without one the switches still toggle and are stored; only the sounds are missing.
-    if (!soundController) Debug::LogWarning("settings panel: no audio controller in the loaded scenes");
+    if (!soundController) log::warn("settings panel: no audio controller in the loaded scenes");
 }
 
-void SettingsPopUp::Start() {
+void SettingsPopUp::onStart() {
     refresh();
 }
 
 void SettingsPopUp::refresh() {
     if (btnImgList.size() < 4) {
-        Debug::LogError("settings panel '{}' needs 4 button images, has {}", name(), btnImgList.size());
+        log::error("settings panel '{}' needs 4 button images, has {}", name(), btnImgList.size());
         return;
     }
     if (soundImg) soundImg->overrideSprite = btnImgList[Constant::IsSoundOn() ? 0 : 1];
@@ -40,8 +40,8 @@ void SettingsPopUp::click() {
 
 void SettingsPopUp::SoundBtnClick() {
     const bool wasOn = Constant::IsSoundOn();
-    Debug::Log("sound == {}", wasOn ? "True" : "False");
-    PlayerPrefs::SetInt(keys::IsSoundOn, wasOn ? 1 : 0);
+    log::info("sound == {}", wasOn ? "True" : "False");
+    Prefs::setInt(keys::IsSoundOn, wasOn ? 1 : 0);
     click();  // after the store, so the click is heard only when sound is now on
     refresh();
 }
@@ -49,10 +49,10 @@ void SettingsPopUp::SoundBtnClick() {
 void SettingsPopUp::MusicBtnClick() {
     click();
     if (Constant::IsMusicOn()) {
-        PlayerPrefs::SetInt(keys::IsMusicOn, 1);
+        Prefs::setInt(keys::IsMusicOn, 1);
         if (soundController) soundController->StopMusicPlay();
     } else {
-        PlayerPrefs::SetInt(keys::IsMusicOn, 0);
+        Prefs::setInt(keys::IsMusicOn, 0);
         if (soundController) soundController->MenuMusicPlay();
     }
     refresh();
@@ -60,7 +60,7 @@ void SettingsPopUp::MusicBtnClick() {
 
 void SettingsPopUp::CloseBtnClick() {
     click();
-    gameObject()->SetActive(false);
+    sceneObject()->setActive(false);
 }
 
 }  // namespace mb::game

@@ -23,8 +23,8 @@ class SettingsPopUp : public Component {
     void CloseBtnClick();
 
   protected:
-    void Awake() override;
-    void Start() override;
+    void onWake() override;
+    void onStart() override;
 
   private:
     void refresh();

@@ -1,6 +1,6 @@
 #include "game/play/SoundController.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/play/Constant.h"
 
 namespace mb::game {
@@ -20,37 +20,37 @@ MB_METHODS(SoundController, Component) {
     table.add("GameComplete", &SoundController::GameComplete);
 }
 
-void SoundController::Awake() {
+void SoundController::onWake() {
     if (!instance_) {
-        GameObject::DontDestroyOnLoad(gameObject());
+        SceneObject::keepAcrossLoads(sceneObject());
         instance_ = this;
     } else if (instance_.get() != this) {
         // A later scene brought its own: the first one keeps playing.
-        Object::Destroy(gameObject());
+        Object::destroy(sceneObject());
     }
 }
 
 void SoundController::MenuMusicPlay() {
     if (!Constant::IsMusicOn() || !audioLoop) return;
     audioLoop->clip = menuMusic;
-    audioLoop->Play();
+    audioLoop->play();
     audioLoop->setVolume(0.5f);
 }
 
 void SoundController::InGamePlay() {
     if (!audioLoop) return;
-    audioLoop->Stop();
+    audioLoop->stop();
     if (!Constant::IsMusicOn()) return;
     audioLoop->clip = ingameMusic;
-    audioLoop->Play();
+    audioLoop->play();
 }
 
 void SoundController::StopMusicPlay() {
-    if (audioLoop) audioLoop->Stop();
+    if (audioLoop) audioLoop->stop();
 }
 
 void SoundController::effect(const std::shared_ptr<AudioClip>& clip) {
-    if (audioPlayOneShoot) audioPlayOneShoot->PlayOneShot(clip, 1.0f);
+    if (audioPlayOneShoot) audioPlayOneShoot->playOneShot(clip, 1.0f);
 }
 
 void SoundController::ButtonClickPlay() {

@@ -38,7 +38,7 @@ class SoundController : public Component {
     void GameComplete();
 
   protected:
-    void Awake() override;
+    void onWake() override;
 
   private:
     void effect(const std::shared_ptr<AudioClip>& clip);

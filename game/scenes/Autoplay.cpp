@@ -28,8 +28,8 @@ struct PickupKind {
 };
 constexpr PickupKind kPickupKinds[] = {{"Coin", "coin"}, {"Diamond", "diamond"}, {"Health", "health pack"}};
 
-bool shown(const Ref<GameObject>& o) {
-    return o && o->activeInHierarchy();
+bool shown(const Ref<SceneObject>& o) {
+    return o && o->isActiveInTree();
 }
 
 glm::vec2 flat(glm::vec3 v) {
@@ -72,33 +72,33 @@ glm::vec2 Autoplay::stickToward(glm::vec3 direction, const Transform* camera) {
 
 // ---------------------------------------------------------------- every frame
 
-void Autoplay::Update() {
+void Autoplay::onFrame() {
     if (jumpHeld_) {  // a press lasts one frame
         Input::state().setButton("Jump", false, kInputSource);
         jumpHeld_ = false;
     }
     if (!level_) {
         release();
-        GamePlayController* found = Engine::current().FindObjectOfType<GamePlayController>();
+        GamePlayController* found = Engine::current().findFirst<GamePlayController>();
         if (!found) return;
         attach(*found);
     }
     GamePlayController& level = *level_;
-    const float dt = Time::deltaTime();
+    const float dt = Time::frameDuration();
     logHash(dt);
 
     if (!briefingDone(level, dt)) return release();
     noticeReached();
     if (shown(level.PausePanel) || shown(level.WinPanel) || shown(level.FailedPanel)) return release();
 
-    GameObject* player = GameObject::FindWithTag("Player");
+    SceneObject* player = SceneObject::findWithTag("Player");
     if (!player) return release();
     const glm::vec3 at = player->transform().position();
 
     if (const Pickup* p = target(); p && (p->reached || !p->trigger)) target_ = -1;
     if (Pickup* p = target(); p && targetClock_ > giveUpSeconds) {
         p->skipped = true;
-        Debug::Log("autoplay: giving up on a {} after {:.0f} s", p->kind, giveUpSeconds);
+        log::info("autoplay: giving up on a {} after {:.0f} s", p->kind, giveUpSeconds);
         target_ = -1;
     }
     if (target_ < 0) {
@@ -116,7 +116,7 @@ void Autoplay::Update() {
     walkTo(at, next->trigger->transform().position(), dt);
 }
 
-void Autoplay::OnDisable() {
+void Autoplay::onDeactivate() {
     release();
     if (jumpHeld_) Input::state().setButton("Jump", false, kInputSource);
     jumpHeld_ = false;
@@ -136,8 +136,8 @@ void Autoplay::attach(GamePlayController& level) {
     hashesLogged_ = 0;
     // The level's groups were switched on in the controller's Start, which ran before this Update.
     for (const PickupKind& kind : kPickupKinds)
-        for (GameObject* o : GameObject::FindGameObjectsWithTag(kind.tag)) pickups_.push_back({o, kind.name});
-    Debug::Log("autoplay: level {} with {} pickups", level.levelIndex(), pickups_.size());
+        for (SceneObject* o : SceneObject::findAllWithTag(kind.tag)) pickups_.push_back({o, kind.name});
+    log::info("autoplay: level {} with {} pickups", level.levelIndex(), pickups_.size());
 }
 
 // True once the objective panel is out of the way. Until then it reads, then presses the panel's
@@ -152,10 +152,10 @@ bool Autoplay::briefingDone(GamePlayController& level, float dt) {
     if (briefingClock_ < briefingSeconds) return false;
     briefingClock_ = 0.0f;  // pressed again a moment later if this press does not take
 
-    Button* play = level.ObjectivePanel->GetComponentInChildren<Button>();
-    auto* rect = play ? play->GetComponent<RectTransform>() : nullptr;
+    Button* play = level.ObjectivePanel->componentInChildren<Button>();
+    auto* rect = play ? play->component<UiRect>() : nullptr;
     if (!rect) {
-        if (!pressWarned_) Debug::LogWarning("autoplay: the objective panel has no button to press");
+        if (!pressWarned_) log::warn("autoplay: the objective panel has no button to press");
         pressWarned_ = true;
         return false;
     }
@@ -164,7 +164,7 @@ bool Autoplay::briefingDone(GamePlayController& level, float dt) {
     ui.pointerDown(kPointer, centre);
     ui.pointerUp(kPointer, centre);
     if (shown(level.ObjectivePanel) && !pressWarned_) {
-        Debug::LogWarning("autoplay: pressing '{}' did not close the objective panel", play->name());
+        log::warn("autoplay: pressing '{}' did not close the objective panel", play->name());
         pressWarned_ = true;
     }
     return !shown(level.ObjectivePanel);
@@ -177,7 +177,7 @@ void Autoplay::noticeReached() {
         if (p.reached || shown(p.trigger)) continue;
         p.reached = true;
         ++picked_;
-        Debug::Log("autoplay: picked up {} {} of {}", p.kind, picked_, pickups_.size());
+        log::info("autoplay: picked up {} {} of {}", p.kind, picked_, pickups_.size());
     }
 }
 
@@ -187,7 +187,7 @@ void Autoplay::logHash(float dt) {
     // Counted in whole periods of the summed frame times, so every run logs at the same frame.
     if (levelClock_ + 1e-6 < (hashesLogged_ + 1) * static_cast<double>(hashEverySeconds)) return;
     ++hashesLogged_;
-    Debug::Log("autoplay: level {} at {:.0f} s, state hash {:016x}", level_->levelIndex(),
+    log::info("autoplay: level {} at {:.0f} s, state hash {:016x}", level_->levelIndex(),
                hashesLogged_ * hashEverySeconds, levelStateHash());
 }
 

@@ -16,7 +16,7 @@
 // compared line by line: "autoplay: level 0 at 10 s, state hash 845031ebd375592f".
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 
 #include <glm/glm.hpp>
@@ -55,12 +55,12 @@ class Autoplay : public Component {
     static glm::vec2 stickToward(glm::vec3 direction, const Transform* camera);
 
   protected:
-    void Update() override;
-    void OnDisable() override;
+    void onFrame() override;
+    void onDeactivate() override;
 
   private:
     struct Pickup {
-        Ref<GameObject> trigger;  // the tagged trigger: destroyed or switched off once reached
+        Ref<SceneObject> trigger;  // the tagged trigger: destroyed or switched off once reached
         std::string kind;
         bool reached = false;
         bool skipped = false;

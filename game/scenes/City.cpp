@@ -2,10 +2,10 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Layers.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshSource.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/render/Render.h"
 #include "game/actors/TrafficVehicleAI.h"
 #include "game/play/Climbable.h"
@@ -49,9 +49,9 @@ glm::vec4 rgba(glm::vec3 c) {
     return {c, 1.0f};
 }
 
-MeshRenderer* drawBox(GameObject& o, glm::vec3 offset, glm::vec3 size, glm::vec4 colour,
+MeshRenderer* drawBox(SceneObject& o, glm::vec3 offset, glm::vec3 size, glm::vec4 colour,
                       PrimitiveShape shape = PrimitiveShape::Box) {
-    auto* r = o.AddComponent<MeshRenderer>();
+    auto* r = o.add<MeshRenderer>();
     r->shape = shape;
     r->localOffset = offset;
     r->localSize = size;
@@ -59,16 +59,16 @@ MeshRenderer* drawBox(GameObject& o, glm::vec3 offset, glm::vec3 size, glm::vec4
     return r;
 }
 
-BoxCollider* solid(GameObject& o, glm::vec3 centre, glm::vec3 size, bool trigger = false) {
-    auto* c = o.AddComponent<BoxCollider>();
+BoxCollider* solid(SceneObject& o, glm::vec3 centre, glm::vec3 size, bool trigger = false) {
+    auto* c = o.add<BoxCollider>();
     c->center = centre;
     c->size = size;
     c->isTrigger = trigger;
     return c;
 }
 
-void navSource(GameObject& o, glm::vec3 centre, glm::vec3 size, bool walkable) {
-    o.AddComponent<NavMeshSource>([&](NavMeshSource& s) {
+void navSource(SceneObject& o, glm::vec3 centre, glm::vec3 size, bool walkable) {
+    o.add<NavMeshSource>([&](NavMeshSource& s) {
         s.walkable = walkable;
         s.center = centre;
         s.size = size;
@@ -76,17 +76,17 @@ void navSource(GameObject& o, glm::vec3 centre, glm::vec3 size, bool walkable) {
 }
 
 // Every object of the city hangs under its root, in the root's scene.
-GameObject* child(const std::string& name, Transform& parent, glm::vec3 localPosition) {
-    GameObject* o = parent.gameObject()->scene()->CreateGameObject(name, &parent);
+SceneObject* child(const std::string& name, Transform& parent, glm::vec3 localPosition) {
+    SceneObject* o = parent.sceneObject()->scene()->createObject(name, &parent);
     o->transform().setLocalPosition(localPosition);
     return o;
 }
 
 // A slab on the ground with its top at `top`: drawn, solid, and walkable.
-GameObject* slab(const std::string& name, Transform& parent, const CityRect& r, float bottom, float top,
+SceneObject* slab(const std::string& name, Transform& parent, const CityRect& r, float bottom, float top,
                  glm::vec4 colour, bool walkable = true) {
     const glm::vec2 c = r.centre();
-    GameObject* o = child(name, parent, {c.x, 0.0f, c.y});
+    SceneObject* o = child(name, parent, {c.x, 0.0f, c.y});
     const glm::vec3 size(r.size().x, top - bottom, r.size().y);
     const glm::vec3 centre(0.0f, (top + bottom) * 0.5f, 0.0f);
     drawBox(*o, centre, size, colour);
@@ -96,17 +96,17 @@ GameObject* slab(const std::string& name, Transform& parent, const CityRect& r, 
 }
 
 // A wall piece of a building: solid, on the "Wall" layer, climbable, cutting the navmesh.
-void wallPiece(GameObject& building, const std::string& name, glm::vec3 centre, glm::vec3 size,
+void wallPiece(SceneObject& building, const std::string& name, glm::vec3 centre, glm::vec3 size,
                glm::vec3 colour, int wallLayer) {
-    GameObject* w = child(name, building.transform(), centre);
+    SceneObject* w = child(name, building.transform(), centre);
     w->layer = wallLayer;
     drawBox(*w, {}, size, rgba(colour));
     solid(*w, {}, size);
     navSource(*w, {}, size, false);
-    w->AddComponent<Climbable>();
+    w->add<Climbable>();
 }
 
-void windowBands(GameObject& o, glm::vec2 size, float height, float floorHeight) {
+void windowBands(SceneObject& o, glm::vec2 size, float height, float floorHeight) {
     for (float y = floorHeight + 1.0f; y + 1.6f < height; y += floorHeight)
         drawBox(o, {0, y + 0.6f, 0}, {size.x + 0.12f, 1.2f, size.y + 0.12f}, kWindows);
 }
@@ -142,19 +142,19 @@ struct Context {
 };
 
 // A solid building: one box on the "Wall" layer.
-void solidBuilding(Context& ctx, GameObject& o, const PlannedBuilding& b) {
+void solidBuilding(Context& ctx, SceneObject& o, const PlannedBuilding& b) {
     const glm::vec2 size = b.footprint.size();
     const glm::vec3 box(size.x, b.height, size.y), centre(0, b.height * 0.5f, 0);
     o.layer = ctx.wallLayer;
     drawBox(o, centre, box, rgba(b.colour));
     solid(o, centre, box);
     navSource(o, centre, box, false);
-    o.AddComponent<Climbable>();
+    o.add<Climbable>();
 }
 
 // A hollow building with an openable door: four walls (the door's facade cut round the opening),
 // a roof, the door leaf on its hinge and the door's trigger on the sidewalk in front of it.
-void doorBuilding(Context& ctx, GameObject& o, const PlannedBuilding& b, int index) {
+void doorBuilding(Context& ctx, SceneObject& o, const PlannedBuilding& b, int index) {
     const glm::vec2 size = b.footprint.size();
     const float h = b.height, t = kWallThickness;
     for (Facade f : {Facade::South, Facade::East, Facade::North, Facade::West}) {
@@ -181,31 +181,31 @@ void doorBuilding(Context& ctx, GameObject& o, const PlannedBuilding& b, int ind
                   extent(kDoorWidth, h - kDoorHeight), b.colour, ctx.wallLayer);
 
         // The leaf hangs on a hinge at the opening's left edge and swings inwards.
-        GameObject* hinge =
+        SceneObject* hinge =
             child(fmt::format("DoorLeaf_{}", index), o.transform(), mid - fr.along * (kDoorWidth * 0.5f));
-        hinge->transform().setLocalRotation(Euler(0, fr.yaw, 0));
+        hinge->transform().setLocalRotation(euler(0, fr.yaw, 0));
         const glm::vec3 leafCentre(kDoorWidth * 0.5f, kDoorHeight * 0.5f, 0),
             leafSize(kDoorWidth, kDoorHeight, 0.12f);
         drawBox(*hinge, leafCentre, leafSize, kDoorLeaf);
         solid(*hinge, leafCentre, leafSize);
-        auto* animator = hinge->AddComponent<Animator>();
+        auto* animator = hinge->add<Animator>();
         animator->setRuntimeAnimatorController(CityDoorSwing::controller());
-        hinge->AddComponent<CityDoorSwing>();
+        hinge->add<CityDoorSwing>();
 
-        const glm::vec3 front = o.transform().TransformPoint(fr.centre + fr.outward * 1.6f);
-        GameObject* trigger =
+        const glm::vec3 front = o.transform().transformPoint(fr.centre + fr.outward * 1.6f);
+        SceneObject* trigger =
             child(fmt::format("DoorTrigger_{}", index), *ctx.doors, {front.x, 0.0f, front.z});
         trigger->tag = "DoorInside";
         solid(*trigger, {0, 1.25f, 0}, {3.0f, 2.5f, 3.0f}, true);
-        trigger->AddComponent<DoorOpen>([&](DoorOpen& d) { d.Door = animator; });
+        trigger->add<DoorOpen>([&](DoorOpen& d) { d.Door = animator; });
         ctx.info.doorTriggers.emplace_back(trigger);
     }
     // The roof: solid so the player can stand on it after a climb.
-    GameObject* roof = child("Roof", o.transform(), {0, h - 0.2f, 0});
+    SceneObject* roof = child("Roof", o.transform(), {0, h - 0.2f, 0});
     roof->layer = ctx.wallLayer;
     drawBox(*roof, {}, {size.x, 0.4f, size.y}, rgba(b.colour * 0.85f));
     solid(*roof, {}, {size.x, 0.4f, size.y});
-    roof->AddComponent<Climbable>();
+    roof->add<Climbable>();
 }
 
 void buildBuildings(Context& ctx, Transform& parent, const CityPlan& plan) {
@@ -214,7 +214,7 @@ void buildBuildings(Context& ctx, Transform& parent, const CityPlan& plan) {
     for (size_t i = 0; i < plan.buildings.size(); ++i) {
         const PlannedBuilding& b = plan.buildings[i];
         const glm::vec2 c = b.footprint.centre(), size = b.footprint.size();
-        GameObject* o = child(fmt::format("Building_{}", i), parent, {c.x, kerb, c.y});
+        SceneObject* o = child(fmt::format("Building_{}", i), parent, {c.x, kerb, c.y});
         if (b.hasDoor)
             doorBuilding(ctx, *o, b, doors++);
         else
@@ -241,19 +241,19 @@ void buildStreets(Context& ctx, Transform& parent) {
         const glm::vec2 half = outskirts.size() * 0.5f;
         const glm::vec2 at = alongX ? glm::vec2(c.x, side == 0 ? outskirts.min.y : outskirts.max.y)
                                     : glm::vec2(side == 1 ? outskirts.max.x : outskirts.min.x, c.y);
-        GameObject* fence = child(fmt::format("Boundary_{}", side), parent, {at.x, 0, at.y});
+        SceneObject* fence = child(fmt::format("Boundary_{}", side), parent, {at.x, 0, at.y});
         solid(*fence, {0, 3, 0}, alongX ? glm::vec3(half.x * 2, 6, 1) : glm::vec3(1, 6, half.y * 2));
     }
     // Centre lines, one per street, drawn only.
     const float w = l.grid.streetWidth;
     for (int column = 0; column <= l.grid.columns; ++column) {
         const glm::vec2 a = l.crossing(column, 0);
-        GameObject* line = child(fmt::format("CentreLineX_{}", column), parent, {a.x, 0, city.centre().y});
+        SceneObject* line = child(fmt::format("CentreLineX_{}", column), parent, {a.x, 0, city.centre().y});
         drawBox(*line, {0, 0.02f, 0}, {0.22f, 0.04f, city.size().y - w}, kCentreLine);
     }
     for (int row = 0; row <= l.grid.rows; ++row) {
         const glm::vec2 a = l.crossing(0, row);
-        GameObject* line = child(fmt::format("CentreLineZ_{}", row), parent, {city.centre().x, 0, a.y});
+        SceneObject* line = child(fmt::format("CentreLineZ_{}", row), parent, {city.centre().x, 0, a.y});
         drawBox(*line, {0, 0.02f, 0}, {city.size().x - w, 0.04f, 0.22f}, kCentreLine);
     }
 }
@@ -269,7 +269,7 @@ void buildBlocks(Context& ctx, Transform& parent, const CityPlan& plan) {
     // Paving of the levels' squares: drawn over the sidewalk slab, nothing more.
     for (size_t i = 0; i < plan.plazas.size(); ++i) {
         const CityRect& r = plan.plazas[i];
-        GameObject* o = child(fmt::format("Plaza_{}", i), parent, {r.centre().x, 0, r.centre().y});
+        SceneObject* o = child(fmt::format("Plaza_{}", i), parent, {r.centre().x, 0, r.centre().y});
         drawBox(*o, {0, l.kerbHeight + 0.005f, 0}, {r.size().x, 0.01f, r.size().y}, kPlaza);
     }
 }
@@ -278,7 +278,7 @@ void buildFurniture(Context& ctx, Transform& parent, const CityPlan& plan) {
     const float kerb = ctx.layout.kerbHeight;
     for (size_t i = 0; i < plan.lamps.size(); ++i) {
         const glm::vec2 p = plan.lamps[i];
-        GameObject* lamp = child(fmt::format("Lamp_{}", i), parent, {p.x, kerb, p.y});
+        SceneObject* lamp = child(fmt::format("Lamp_{}", i), parent, {p.x, kerb, p.y});
         drawBox(*lamp, {0, 2.6f, 0}, {0.16f, 5.2f, 0.16f}, {0.25f, 0.27f, 0.3f, 1}, PrimitiveShape::Cylinder);
         drawBox(*lamp, {0, 5.3f, 0}, {0.55f, 0.4f, 0.55f}, {1.0f, 0.92f, 0.65f, 1}, PrimitiveShape::Sphere);
         solid(*lamp, {0, 2.6f, 0}, {0.25f, 5.2f, 0.25f});
@@ -286,7 +286,7 @@ void buildFurniture(Context& ctx, Transform& parent, const CityPlan& plan) {
     const float lawn = kerb + 0.05f;
     for (size_t i = 0; i < plan.trees.size(); ++i) {
         const PlannedTree& t = plan.trees[i];
-        GameObject* tree = child(fmt::format("Tree_{}", i), parent, {t.position.x, lawn, t.position.y});
+        SceneObject* tree = child(fmt::format("Tree_{}", i), parent, {t.position.x, lawn, t.position.y});
         const float trunk = t.height * 0.5f;
         drawBox(*tree, {0, trunk * 0.5f, 0}, {0.35f, trunk, 0.35f}, {0.40f, 0.28f, 0.18f, 1},
                 PrimitiveShape::Cylinder);
@@ -297,8 +297,8 @@ void buildFurniture(Context& ctx, Transform& parent, const CityPlan& plan) {
     }
     for (size_t i = 0; i < plan.benches.size(); ++i) {
         const PlannedBench& b = plan.benches[i];
-        GameObject* bench = child(fmt::format("Bench_{}", i), parent, {b.position.x, lawn, b.position.y});
-        bench->transform().setLocalRotation(Euler(0, b.heading, 0));
+        SceneObject* bench = child(fmt::format("Bench_{}", i), parent, {b.position.x, lawn, b.position.y});
+        bench->transform().setLocalRotation(euler(0, b.heading, 0));
         drawBox(*bench, {0, 0.45f, 0}, {1.8f, 0.1f, 0.55f}, {0.55f, 0.38f, 0.22f, 1});
         drawBox(*bench, {0, 0.75f, -0.25f}, {1.8f, 0.5f, 0.08f}, {0.55f, 0.38f, 0.22f, 1});
         solid(*bench, {0, 0.45f, 0}, {1.8f, 0.9f, 0.6f});
@@ -306,7 +306,7 @@ void buildFurniture(Context& ctx, Transform& parent, const CityPlan& plan) {
 }
 
 // Body, cabin and lights; wheels come separately (posed for drivable cars).
-void carBody(GameObject& car, glm::vec3 paint) {
+void carBody(SceneObject& car, glm::vec3 paint) {
     drawBox(car, {0, kCarBodyBottom + 0.45f, 0}, {kCarBody.x, 0.9f, kCarBody.z}, rgba(paint));
     drawBox(car, {0, kCarBodyBottom + 1.2f, -0.25f}, {kCarBody.x - 0.2f, 0.6f, 2.3f}, kGlass);
     drawBox(car, {0.6f, kCarBodyBottom + 0.6f, kCarBody.z * 0.5f}, {0.35f, 0.18f, 0.05f}, {1, 1, 0.85f, 1});
@@ -318,16 +318,16 @@ void carBody(GameObject& car, glm::vec3 paint) {
 }
 
 // Four wheel objects under `car`, in the controller's order; each turns a cylinder onto its axle.
-std::array<GameObject*, 4> carWheels(GameObject& car, const vehicle::CarSettings& s) {
-    std::array<GameObject*, 4> out{};
+std::array<SceneObject*, 4> carWheels(SceneObject& car, const vehicle::CarSettings& s) {
+    std::array<SceneObject*, 4> out{};
     const float x = s.track * 0.5f, z = s.wheelBase * 0.5f;
     const glm::vec3 at[4] = {
         {-x, s.wheelRadius, z}, {x, s.wheelRadius, z}, {-x, s.wheelRadius, -z}, {x, s.wheelRadius, -z}};
     const char* names[4] = {"WheelFL", "WheelFR", "WheelRL", "WheelRR"};
     for (int i = 0; i < 4; ++i) {
-        GameObject* wheel = child(names[i], car.transform(), at[i]);
-        GameObject* tyre = child("Tyre", wheel->transform(), {});
-        tyre->transform().setLocalRotation(Euler(0, 0, 90));
+        SceneObject* wheel = child(names[i], car.transform(), at[i]);
+        SceneObject* tyre = child("Tyre", wheel->transform(), {});
+        tyre->transform().setLocalRotation(euler(0, 0, 90));
         drawBox(*tyre, {}, {s.wheelRadius * 2, s.wheelWidth, s.wheelRadius * 2}, kTyre,
                 PrimitiveShape::Cylinder);
         out[static_cast<size_t>(i)] = wheel;
@@ -343,7 +343,7 @@ void buildTraffic(Context& ctx, Transform& parent, const CityPlan& plan, bool ca
     for (size_t r = 0; r < plan.routes.size(); ++r) {
         const PlannedRoute& route = plan.routes[r];
         Transform& group = child(fmt::format("Route_{}", route.name), routesRoot, {})->transform();
-        std::vector<Ref<GameObject>> waypoints;
+        std::vector<Ref<SceneObject>> waypoints;
         for (size_t i = 0; i < route.waypoints.size(); ++i) {
             const glm::vec2 p = route.waypoints[i];
             waypoints.emplace_back(child(fmt::format("Waypoint_{}_{}", r, i), group, {p.x, 0.0f, p.y}));
@@ -351,21 +351,21 @@ void buildTraffic(Context& ctx, Transform& parent, const CityPlan& plan, bool ca
         ctx.info.routes.push_back(waypoints);
         if (!cars) continue;
         for (const PlannedTrafficCar& c : route.cars) {
-            GameObject* car =
+            SceneObject* car =
                 child(fmt::format("TrafficCar_{}", carIndex++), carsRoot, {c.position.x, 0, c.position.y});
-            car->transform().setLocalRotation(Euler(0, c.heading, 0));
+            car->transform().setLocalRotation(euler(0, c.heading, 0));
             car->tag = "AI";
             car->layer = ctx.vehicleLayer;
             carBody(*car, c.colour);
             carWheels(*car, wheelsLook);
-            car->AddComponent<Rigidbody>([](Rigidbody& b) {
+            car->add<RigidBody>([](RigidBody& b) {
                 b.isKinematic = true;
                 b.useGravity = false;
             });
             solid(*car, {0, kCarBodyBottom + kCarBody.y * 0.5f, 0}, kCarBody);
             // The sensor that stops the car: a little longer than the car, so it stops short.
             solid(*car, {0, 1.0f, 0.6f}, {kCarBody.x + 0.6f, 2.0f, kCarBody.z + 2.4f}, true);
-            car->AddComponent<NavMeshAgent>([&](NavMeshAgent& a) {
+            car->add<NavAgent>([&](NavAgent& a) {
                 a.speed = route.speed;
                 a.acceleration = 4.0f;
                 a.angularSpeed = 120.0f;
@@ -373,7 +373,7 @@ void buildTraffic(Context& ctx, Transform& parent, const CityPlan& plan, bool ca
                 a.height = 1.8f;
                 a.updateRotation = false;  // TrafficVehicleAI turns the car by the shared turning rule
             });
-            car->AddComponent<TrafficVehicleAI>([&](TrafficVehicleAI& ai) {
+            car->add<TrafficVehicleAI>([&](TrafficVehicleAI& ai) {
                 ai.VehicleSpeed = route.speed;
                 ai.reverse = route.reverse;
                 for (int t : c.targets) ai.targetsPatrol.push_back(waypoints[static_cast<size_t>(t)]);
@@ -396,15 +396,15 @@ void buildParkedCars(Context& ctx, Transform& parent) {
         const ParkedCarSpot& spot = ctx.layout.parkedCars[i];
         const float y = onBlock(ctx.layout, spot.position) ? ctx.layout.kerbHeight : 0.0f;
         CityCar out;
-        GameObject* root =
+        SceneObject* root =
             child(fmt::format("ParkedCar_{}", i), parent, {spot.position.x, y, spot.position.y});
-        root->transform().setLocalRotation(Euler(0, spot.heading, 0));
-        GameObject* place = child("CarSpot", root->transform(), {});
-        GameObject* car = child("Car", place->transform(), {0, 0.05f, 0});
+        root->transform().setLocalRotation(euler(0, spot.heading, 0));
+        SceneObject* place = child("CarSpot", root->transform(), {});
+        SceneObject* car = child("Car", place->transform(), {0, 0.05f, 0});
         car->tag = "Drive";
         car->layer = ctx.vehicleLayer;
         carBody(*car, paints[i % std::size(paints)]);
-        car->AddComponent<Rigidbody>([](Rigidbody& b) {
+        car->add<RigidBody>([](RigidBody& b) {
             b.mass = 1200.0f;
             b.isKinematic = true;  // parked until the player gets in
             b.angularDrag = 0.3f;
@@ -412,14 +412,14 @@ void buildParkedCars(Context& ctx, Transform& parent) {
         solid(*car, {0, kCarBodyBottom + kCarBody.y * 0.5f, 0}, kCarBody);
         solid(*car, {0, 1.0f, 0}, {kCarBody.x + 2.6f, 2.5f, kCarBody.z + 2.0f},
               true);  // where the player can get in
-        auto* controller = car->AddComponent<vehicle::CarController>();
+        auto* controller = car->add<vehicle::CarController>();
         const auto wheels = carWheels(*car, controller->settings);
         for (size_t w = 0; w < wheels.size(); ++w) controller->wheels[w] = wheels[w];
         auto* input =
-            car->AddComponent<InputSystem>([](InputSystem& in) { in.control = ControlMode::Keyboard; });
+            car->add<InputSystem>([](InputSystem& in) { in.control = ControlMode::Keyboard; });
         input->setEnabled(false);  // the level controller enables it while the player drives
-        GameObject* seat = child("TPSPlayerPos", car->transform(), {-(kCarBody.x * 0.5f + 1.0f), 0, 0.4f});
-        GameObject* bay = child("ParkingBay", place->transform(), {});
+        SceneObject* seat = child("TPSPlayerPos", car->transform(), {-(kCarBody.x * 0.5f + 1.0f), 0, 0.4f});
+        SceneObject* bay = child("ParkingBay", place->transform(), {});
         drawBox(*bay, {0, 0.01f, 0}, {kCarBody.x + 0.8f, 0.02f, kCarBody.z + 1.0f}, {0.95f, 0.95f, 0.95f, 1});
         out.root = root;
         out.car = car;
@@ -436,7 +436,7 @@ int CityInfo::nearestParkedCar(int level) const {
     int best = -1;
     float bestDistance = std::numeric_limits<float>::max();
     for (size_t i = 0; i < parkedCars.size(); ++i) {
-        GameObject* car = parkedCars[i].car.get();
+        SceneObject* car = parkedCars[i].car.get();
         if (!car) continue;
         const glm::vec3 p = car->transform().position();
         const float d = glm::distance(glm::vec2(p.x, p.z), levelAreas[static_cast<size_t>(level)].centre);
@@ -451,12 +451,12 @@ int CityInfo::nearestParkedCar(int level) const {
 CityInfo buildCity(Scene& scene, const CityLayout& layout, const CityBuildOptions& options) {
     CityInfo info;
     const CityPlan plan = planCity(layout);
-    GameObject* root = scene.CreateGameObject("City");
+    SceneObject* root = scene.createObject("City");
     info.root = root;
     info.levelAreas = layout.levels;
     for (const CityLevelArea& a : layout.levels)
         info.spawnPoints.emplace_back(a.centre.x, layout.kerbHeight, a.centre.y);
-    Context ctx{layout, info, LayerMask::NameToLayer("Wall"), std::max(LayerMask::NameToLayer("Vehicle"), 0)};
+    Context ctx{layout, info, Layers::index("Wall"), std::max(Layers::index("Vehicle"), 0)};
 
     Transform& r = root->transform();
     buildStreets(ctx, child("Streets", r, {})->transform());
@@ -467,29 +467,29 @@ CityInfo buildCity(Scene& scene, const CityLayout& layout, const CityBuildOption
     buildParkedCars(ctx, child("ParkedCars", r, {})->transform());
     buildTraffic(ctx, r, plan, options.traffic);
 
-    auto* surface = child("Navigation", r, {})->AddComponent<NavMeshSurface>();
+    auto* surface = child("Navigation", r, {})->add<NavSurface>();
     surface->settings.agentRadius = 0.4f;
     surface->settings.cellSize = 0.3f;
     info.navigation = surface;
-    if (options.bakeNavMesh) surface->AddBakeStep(scene);
+    if (options.bakeNavMesh) surface->addBakeStep(scene);
     return info;
 }
 
-GameObject* buildMinimap(Scene& scene, GameObject& follow, const CityInfo& city) {
-    GameObject* cam = scene.CreateGameObject("MinimapCamera");
+SceneObject* buildMinimap(Scene& scene, SceneObject& follow, const CityInfo& city) {
+    SceneObject* cam = scene.createObject("MinimapCamera");
     const glm::vec3 p = follow.transform().position();
     cam->transform().setPosition({p.x, 120.0f, p.z});
-    cam->transform().setRotation(Euler(90, 0, 0));
-    cam->AddComponent<Camera>();
-    cam->AddComponent<minimap::MinimapView>([](minimap::MinimapView& v) {
+    cam->transform().setRotation(euler(90, 0, 0));
+    cam->add<Camera>();
+    cam->add<minimap::MinimapView>([](minimap::MinimapView& v) {
         // The HUD's top right, under the pause button and the ammunition strip and clear of the
         // jump and crouch buttons: 200 x 200 of the 1280 x 720 layout, 24 from the right edge and
         // 156 from the top.
         v.rect = {1056.0f / 1280.0f, 364.0f / 720.0f, 200.0f / 1280.0f, 200.0f / 720.0f};
     });
-    cam->AddComponent<MyMinimap>([&](MyMinimap& m) { m.Player = &follow; });
+    cam->add<MyMinimap>([&](MyMinimap& m) { m.Player = &follow; });
     minimap::addIcon(follow, {3.0f, 3.0f}, {1.0f, 0.85f, 0.1f, 1});
-    for (const Ref<GameObject>& car : city.trafficCars)
+    for (const Ref<SceneObject>& car : city.trafficCars)
         if (car) minimap::addIcon(*car, {2.6f, 5.0f}, {0.95f, 0.95f, 0.95f, 1});
     for (const CityCar& car : city.parkedCars)
         if (car.car) minimap::addIcon(*car.car, {2.6f, 5.0f}, {0.2f, 0.9f, 1.0f, 1});

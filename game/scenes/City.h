@@ -6,14 +6,14 @@
 //
 //     const CityLayout layout = loadCityLayout(assetDir / kCityFileName);  // throws CityLayoutError
 //     CityInfo city = buildCity(scene, layout);
-//     GameObject* map = buildMinimap(scene, *player, city);
+//     SceneObject* map = buildMinimap(scene, *player, city);
 //
 // buildCity adds the navmesh bake as a load step of `scene` (a worker thread during an
 // asynchronous load), so call it while the scene is being built and after anything else that should
 // cut the navmesh has been placed, or pass bakeNavMesh = false and bake later.
 
 #include "engine/core/Scene.h"
-#include "engine/nav/NavMeshSurface.h"
+#include "engine/nav/NavSurface.h"
 #include "game/scenes/CityLayout.h"
 #include "game/scenes/CityPlan.h"
 
@@ -30,22 +30,22 @@ struct CityBuildOptions {
 // Hierarchy: root (what the civilians' detector looks for) > spot > [0] car, [1] parking bay
 // marker (the "second child" that getting out shows again).
 struct CityCar {
-    Ref<GameObject> root;
-    Ref<GameObject> car;  // tag "Drive"; Rigidbody (kinematic), CarController, InputSystem (disabled)
-    Ref<GameObject> tpsPlayerPos;  // beside the driver's door: where the player reappears
-    Ref<GameObject> bay;
+    Ref<SceneObject> root;
+    Ref<SceneObject> car;  // tag "Drive"; RigidBody (kinematic), CarController, InputSystem (disabled)
+    Ref<SceneObject> tpsPlayerPos;  // beside the driver's door: where the player reappears
+    Ref<SceneObject> bay;
 };
 
 struct CityInfo {
-    Ref<GameObject> root;  // everything the city made hangs under it
+    Ref<SceneObject> root;  // everything the city made hangs under it
     std::vector<CityLevelArea> levelAreas;
     // Per level: the ground point at the middle of its area (a start or spawn point).
     std::vector<glm::vec3> spawnPoints;
     std::vector<CityCar> parkedCars;
-    std::vector<Ref<GameObject>> trafficCars;          // tag "AI", with TrafficVehicleAI
-    std::vector<std::vector<Ref<GameObject>>> routes;  // each route's waypoints, in the layout's order
-    std::vector<Ref<GameObject>> doorTriggers;         // tag "DoorInside", with DoorOpen
-    Ref<NavMeshSurface> navigation;
+    std::vector<Ref<SceneObject>> trafficCars;          // tag "AI", with TrafficVehicleAI
+    std::vector<std::vector<Ref<SceneObject>>> routes;  // each route's waypoints, in the layout's order
+    std::vector<Ref<SceneObject>> doorTriggers;         // tag "DoorInside", with DoorOpen
+    Ref<NavSurface> navigation;
     int buildingCount = 0;
 
     // The parked car nearest to a level's area (for a level that wants its own), or -1.
@@ -56,6 +56,6 @@ CityInfo buildCity(Scene& scene, const CityLayout& layout, const CityBuildOption
 
 // The minimap: a top-down camera (MinimapView of the minimap package, MyMinimap following
 // `follow`) in the HUD's top right corner, with icons for `follow` and for every car of the city.
-GameObject* buildMinimap(Scene& scene, GameObject& follow, const CityInfo& city);
+SceneObject* buildMinimap(Scene& scene, SceneObject& follow, const CityInfo& city);
 
 }  // namespace mb::game

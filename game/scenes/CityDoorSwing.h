@@ -20,11 +20,11 @@ class CityDoorSwing : public Component {
     float angle() const { return angle_; }
 
     // The door's state machine: "Closed" and "Open", switched by the bool "InsideOpen".
-    static std::shared_ptr<const AnimatorController> controller();
+    static std::shared_ptr<const StateMachine> controller();
 
   protected:
-    void Awake() override;
-    void Update() override;
+    void onWake() override;
+    void onFrame() override;
 
   private:
     Ref<Animator> animator_;

@@ -31,24 +31,24 @@ std::shared_ptr<Material> skyMaterial(const char* name, glm::vec3 top, glm::vec3
 
 void buildWorld(Scene& scene) {
     scene.skybox = skyMaterial("DaySky", {0.35f, 0.55f, 0.85f}, {0.75f, 0.85f, 0.95f}, 300.0f);
-    GameObject* sun = GameObject::Create("Sun");
-    sun->transform().setRotation(LookRotation({-0.4f, -1.0f, 0.3f}));
-    sun->AddComponent<Light>();
+    SceneObject* sun = SceneObject::create("Sun");
+    sun->transform().setRotation(lookRotation({-0.4f, -1.0f, 0.3f}));
+    sun->add<Light>();
 }
 
 void buildLevels(GamePlayController& c, const LevelSet& levels) {
-    Transform& groups = GameObject::Create("Levels")->transform();
-    Transform& starts = GameObject::Create("PlayerStarts")->transform();
-    Transform& tasks = GameObject::Create("EasyTasks")->transform();
+    Transform& groups = SceneObject::create("Levels")->transform();
+    Transform& starts = SceneObject::create("PlayerStarts")->transform();
+    Transform& tasks = SceneObject::create("EasyTasks")->transform();
     for (size_t i = 0; i < levels.levels.size(); ++i) {
         const LevelDef& d = levels.levels[i];
-        GameObject* group = GameObject::Create(fmt::format("Level_{}", i), &groups);
-        group->SetActive(false);
+        SceneObject* group = SceneObject::create(fmt::format("Level_{}", i), &groups);
+        group->setActive(false);
         placePickups(group->transform(), d.content);
-        GameObject* start = GameObject::Create(fmt::format("PlayerStart_{}", i), &starts);
+        SceneObject* start = SceneObject::create(fmt::format("PlayerStart_{}", i), &starts);
         start->transform().setPosition(d.playerStart);
-        GameObject* task = GameObject::Create(fmt::format("EasyTask_{}", i), &tasks);
-        task->SetActive(false);
+        SceneObject* task = SceneObject::create(fmt::format("EasyTask_{}", i), &tasks);
+        task->setActive(false);
         placePickups(task->transform(), d.easyTask);
 
         c.LevelsList.push_back(group);
@@ -60,7 +60,7 @@ void buildLevels(GamePlayController& c, const LevelSet& levels) {
         c.easyModeObj.push_back(d.easyObjective);
     }
     // The normal-mode enemy set; its enemies come with the enemy behaviour.
-    c.allEnemies = GameObject::Create("AllEnemies");
+    c.allEnemies = SceneObject::create("AllEnemies");
 }
 
 // A dark strip with a caption and, from x = 100 on, whatever the caller puts in it.
@@ -69,7 +69,7 @@ Transform& strip(const std::string& name, Transform& hud, const std::string& cap
     back->raycastTarget = false;
     Transform& t = *back->transform();
     ui::label(name + "Caption", t, caption, {{0, 0.5f}, {14, 0}, {84, at.size.y}, {0, 0.5f}}, 20.0f,
-              TextAnchor::MiddleLeft, ui::kAccent)
+              TextAlign::MiddleLeft, ui::kAccent)
         ->bold = true;
     return t;
 }
@@ -78,10 +78,10 @@ Transform& strip(const std::string& name, Transform& hud, const std::string& cap
 void pair(Transform& strip, const std::string& first, const std::string& second, Ref<Text>& a, Ref<Text>& b,
           float height) {
     a = ui::label(first, strip, "0", {{0, 0.5f}, {96, 0}, {60, height}, {0, 0.5f}}, 30.0f,
-                  TextAnchor::MiddleRight);
+                  TextAlign::MiddleRight);
     ui::label(first + "Slash", strip, "/", {{0, 0.5f}, {156, 0}, {24, height}, {0, 0.5f}}, 30.0f);
     b = ui::label(second, strip, "0", {{0, 0.5f}, {180, 0}, {64, height}, {0, 0.5f}}, 30.0f,
-                  TextAnchor::MiddleLeft);
+                  TextAlign::MiddleLeft);
 }
 
 // Laid out for a landscape phone: the countdown at the top centre, the player's state down the top
@@ -97,7 +97,7 @@ void buildHud(GamePlayController& c, Transform& canvas) {
     health->setFillAmount(1.0f);  // a level starts at full health
     health->raycastTarget = false;
     ui::label("HealthCaption", *healthBack->transform(), "HEALTH", {{0, 0.5f}, {14, 0}, {200, 26}, {0, 0.5f}},
-              18.0f, TextAnchor::MiddleLeft)
+              18.0f, TextAlign::MiddleLeft)
         ->bold = true;
     c.healthImg = health;
 
@@ -105,30 +105,30 @@ void buildHud(GamePlayController& c, Transform& canvas) {
     pair(kills, "killEnimiesTxt", "totalEnimiesTxt", c.killEnimiesTxt, c.totalEnimiesTxt, 44);
     Transform& coins = strip("CoinsBack", hud, "COINS", {{0, 0}, {24, 116}, {260, 44}, {0, 0}});
     c.collectCoinsTxt = ui::label("collectCoinsTxt", coins, "0", {{0, 0.5f}, {96, 0}, {150, 44}, {0, 0.5f}},
-                                  30.0f, TextAnchor::MiddleLeft);
+                                  30.0f, TextAlign::MiddleLeft);
 
     Button* task =
         ui::button("TaskBtn", hud, "TASK", {{0, 0}, {24, 172}, {140, 48}, {0, 0}}, ui::kNeutral, 24.0f);
-    task->onClick.AddListener(&c, "TaskPanel_On");
-    c.TaskBtn = task->gameObject();
+    task->onClick.addListener(&c, "TaskPanel_On");
+    c.TaskBtn = task->sceneObject();
 
     Image* clock = ui::image("TimerBack", hud, ui::kHudBack, {{0.5f, 0}, {0, 16}, {244, 64}, {0.5f, 0}});
     clock->raycastTarget = false;
     Transform& t = *clock->transform();
     // The scene's text until the countdown first writes them.
     c.minutesTxt = ui::label("minutesTxt", t, "--", {{0, 0.5f}, {8, 0}, {72, 56}, {0, 0.5f}}, 42.0f,
-                             TextAnchor::MiddleRight);
+                             TextAlign::MiddleRight);
     ui::label("MinutesCaption", t, "min", {{0, 0.5f}, {84, 4}, {40, 56}, {0, 0.5f}}, 20.0f,
-              TextAnchor::MiddleLeft, ui::kAccent);
+              TextAlign::MiddleLeft, ui::kAccent);
     c.secondTxt = ui::label("secondTxt", t, "--", {{0, 0.5f}, {124, 0}, {64, 56}, {0, 0.5f}}, 42.0f,
-                            TextAnchor::MiddleRight);
+                            TextAlign::MiddleRight);
     ui::label("SecondsCaption", t, "sec", {{0, 0.5f}, {192, 4}, {44, 56}, {0, 0.5f}}, 20.0f,
-              TextAnchor::MiddleLeft, ui::kAccent);
+              TextAlign::MiddleLeft, ui::kAccent);
     c.minutesTxt->bold = c.secondTxt->bold = true;
 
     Button* pause =
         ui::button("PauseBtn", hud, "II", {{1, 0}, {-24, 16}, {72, 72}, {1, 0}}, ui::kNeutral, 36.0f);
-    pause->onClick.AddListener(&c, "uiController", 1);
+    pause->onClick.addListener(&c, "uiController", 1);
     Transform& ammo = strip("AmmoBack", hud, "AMMO", {{1, 0}, {-24, 100}, {260, 44}, {1, 0}});
     pair(ammo, "remainingBulletTxt", "totalBulletsTxt", c.remainingBulletTxt, c.totalBulletsTxt, 44);
 }
@@ -136,27 +136,27 @@ void buildHud(GamePlayController& c, Transform& canvas) {
 Button* choiceButton(GamePlayController& c, const std::string& name, Transform& card,
                      const std::string& caption, float x, int choice, glm::vec4 colour) {
     Button* b = ui::button(name, card, caption, {{0.5f, 1}, {x, -36}, {190, 76}, {0.5f, 1}}, colour, 30.0f);
-    b->onClick.AddListener(&c, "uiController", choice);
+    b->onClick.addListener(&c, "uiController", choice);
     return b;
 }
 
 Text* body(const std::string& name, Transform& card, const std::string& text, float y, float height,
            glm::vec4 colour = ui::kWhite, float width = 600) {
     return ui::label(name, card, text, {{0.5f, 0}, {0, y}, {width, height}, {0.5f, 0}}, 30.0f,
-                     TextAnchor::MiddleCenter, colour);
+                     TextAlign::MiddleCenter, colour);
 }
 
 void buildPanels(GamePlayController& c, Transform& canvas) {
     Image* blood =
         ui::image("bloodImg", canvas, {0.85f, 0.0f, 0.0f, 0.35f}, {{0, 0}, {0, 0}, {1280, 720}, {0, 0}});
     blood->raycastTarget = false;  // a hit never swallows a button press
-    c.bloodImg = blood->gameObject();
+    c.bloodImg = blood->sceneObject();
 
     const glm::vec2 card{680, 440};
 
     ui::Modal task = ui::modal("TaskPanel", canvas, "TASK", {600, 460});
     Text* taskText = body("TaskTxt", *task.card, "", 100, 150, ui::kWhite, 540);
-    auto* mirror = taskText->gameObject()->AddComponent<TextMirror>();
+    auto* mirror = taskText->sceneObject()->add<TextMirror>();
     Transform& diamonds =
         strip("DiamondsBack", *task.card, "GEMS", {{0.5f, 0}, {-130, 262}, {260, 44}, {0.5f, 0}});
     pair(diamonds, "CollectDiamondsTxt", "totalDiamondsTxt", c.CollectDiamondsTxt, c.totalDiamondsTxt, 44);
@@ -165,13 +165,13 @@ void buildPanels(GamePlayController& c, Transform& canvas) {
     // The level's coin goal; the HUD counts the coins picked up.
     Transform& goal = strip("TotalCoinsBack", *task.card, "", {{0.5f, 0}, {0, 314}, {260, 44}, {0.5f, 0}});
     ui::label("TotalCoinsCaption", goal, "COIN GOAL", {{0, 0.5f}, {14, 0}, {130, 44}, {0, 0.5f}}, 20.0f,
-              TextAnchor::MiddleLeft, ui::kAccent)
+              TextAlign::MiddleLeft, ui::kAccent)
         ->bold = true;
     c.totalCoinsTxt = ui::label("totalCoinsTxt", goal, "0", {{0, 0.5f}, {150, 0}, {96, 44}, {0, 0.5f}}, 30.0f,
-                                TextAnchor::MiddleLeft);
+                                TextAlign::MiddleLeft);
     ui::button("TaskCloseBtn", *task.card, "CLOSE", {{0.5f, 1}, {0, -24}, {190, 64}, {0.5f, 1}}, ui::kNeutral,
                28.0f)
-        ->onClick.AddListener(&c, "TaskPanel_Off");
+        ->onClick.addListener(&c, "TaskPanel_Off");
     c.TaskPanel = task.root;
 
     ui::Modal objective = ui::modal("ObjectivePanel", canvas, "MISSION", card);
@@ -202,9 +202,9 @@ void buildPanels(GamePlayController& c, Transform& canvas) {
     c.FailedPanel = failed.root;
 
     // The controller opens each panel when its moment comes.
-    for (GameObject* panel :
-         {blood->gameObject(), task.root, objective.root, pause.root, win.root, failed.root})
-        panel->SetActive(false);
+    for (SceneObject* panel :
+         {blood->sceneObject(), task.root, objective.root, pause.root, win.root, failed.root})
+        panel->setActive(false);
 }
 
 }  // namespace
@@ -214,8 +214,8 @@ void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& 
     buildWorld(scene);
     buildSoundController();
 
-    GameObject* controllerObject = GameObject::Create("GamePlayController");
-    auto* c = controllerObject->AddComponent<GamePlayController>();
+    SceneObject* controllerObject = SceneObject::create("GamePlayController");
+    auto* c = controllerObject->add<GamePlayController>();
     c->skymaterial = skyMaterial("NightSky", {0.02f, 0.03f, 0.08f}, {0.08f, 0.10f, 0.18f}, 160.0f);
     const PlayerBuild player = buildPlayerModel();
     c->PlayerModel = player.model;

@@ -9,14 +9,14 @@
 
 namespace mb::game {
 
-GameObject* buildSoundController() {
-    GameObject* o = GameObject::Create("SoundController");
-    auto* music = o->AddComponent<AudioSource>();
+SceneObject* buildSoundController() {
+    SceneObject* o = SceneObject::create("SoundController");
+    auto* music = o->add<AudioSource>();
     music->loop = true;
     music->music = true;
-    auto* effects = o->AddComponent<AudioSource>();
+    auto* effects = o->add<AudioSource>();
     AudioSystem& audio = Engine::current().system<AudioSystem>();
-    o->AddComponent<SoundController>([&](SoundController& s) {
+    o->add<SoundController>([&](SoundController& s) {
         s.menuMusic = audio.clip("menu_music");
         s.ingameMusic = audio.clip("ingame_music");
         s.btnClickSound = audio.clip("button_click");
@@ -38,21 +38,21 @@ namespace {
 
 // Position 0 until the consent gate exists: straight on into play.
 void buildConsentStandIn(Scene&) {
-    GameObject::Create("SceneStart")->AddComponent<LoadSceneOnStart>()->sceneName = kGamePlayScene;
+    SceneObject::create("SceneStart")->add<LoadSceneOnStart>()->sceneName = kGamePlayScene;
 }
 
 // A front-end scene that is not built yet: its name, and a way back into play.
 SceneBuilder frontEndStandIn(std::string title) {
     return [title](Scene&) {
-        GameObject* c = ui::canvas("Canvas");
+        SceneObject* c = ui::canvas("Canvas");
         Transform& root = c->transform();
         ui::image("Backdrop", root, ui::kCard, {{0, 0}, {0, 0}, {1280, 720}, {0, 0}});
-        ui::label("Title", root, title, {{0.5f, 0.5f}, {0, -80}, {900, 80}}, 56.0f, TextAnchor::MiddleCenter,
+        ui::label("Title", root, title, {{0.5f, 0.5f}, {0, -80}, {900, 80}}, 56.0f, TextAlign::MiddleCenter,
                   ui::kAccent)
             ->bold = true;
         Button* play =
             ui::button("PlayBtn", root, "PLAY", {{0.5f, 0.5f}, {0, 60}, {260, 84}}, ui::kGo, 36.0f);
-        play->onClick.AddListener([] { SceneManager::LoadScene(kGamePlayScene); });
+        play->onClick.addListener([] { Scenes::load(kGamePlayScene); });
     };
 }
 
@@ -60,7 +60,7 @@ SceneBuilder frontEndStandIn(std::string title) {
 
 void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir) {
     auto levels = std::make_shared<const LevelSet>(loadLevels(assetDir / kLevelsFileName));
-    Debug::Log("{} levels read from {}", levels->levels.size(), (assetDir / kLevelsFileName).string());
+    log::info("{} levels read from {}", levels->levels.size(), (assetDir / kLevelsFileName).string());
     auto city = std::make_shared<const CityLayout>(loadCityLayout(assetDir / kCityFileName));
 
     engine.addScene(kConsentScene, buildConsentStandIn);

@@ -34,6 +34,6 @@ void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& 
                         const CityBuildOptions& options = {});
 
 // The surviving audio controller with its two sources and the game's clips, as a scene brings it.
-GameObject* buildSoundController();
+SceneObject* buildSoundController();
 
 }  // namespace mb::game

@@ -116,7 +116,7 @@ LevelSet parseLevels(std::string_view text, const std::string& source) {
     if (list.size() < static_cast<size_t>(keys::kLevelCount))
         fail(source, fmt::format("holds {} levels; the game needs {}", list.size(), keys::kLevelCount));
     if (list.size() > static_cast<size_t>(keys::kLevelCount))
-        Debug::LogWarning("{}: levels after the first {} cannot be chosen and are ignored", source,
+        log::warn("{}: levels after the first {} cannot be chosen and are ignored", source,
                           keys::kLevelCount);
 
     LevelSet set;

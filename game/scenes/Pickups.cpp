@@ -11,12 +11,12 @@ namespace {
 
 constexpr float kFloat = 1.0f;  // pickups hover at about hand height
 
-GameObject* shape(const std::string& name, Transform& parent, glm::vec3 at, glm::quat rotation,
+SceneObject* shape(const std::string& name, Transform& parent, glm::vec3 at, glm::quat rotation,
                   PrimitiveShape s, glm::vec3 size, glm::vec4 colour) {
-    GameObject* o = GameObject::Create(name, &parent);
+    SceneObject* o = SceneObject::create(name, &parent);
     o->transform().setLocalPosition(at);
     o->transform().setLocalRotation(rotation);
-    auto* r = o->AddComponent<MeshRenderer>();
+    auto* r = o->add<MeshRenderer>();
     r->shape = s;
     r->localSize = size;
     r->colour = colour;
@@ -26,13 +26,13 @@ GameObject* shape(const std::string& name, Transform& parent, glm::vec3 at, glm:
 const glm::quat kUpright{1, 0, 0, 0};
 
 // The visible, spinning parent and its tagged trigger child.
-GameObject* pickup(const char* name, const char* tag, Transform* parent, glm::vec3 ground, float reach) {
-    GameObject* o = GameObject::Create(name, parent);
+SceneObject* pickup(const char* name, const char* tag, Transform* parent, glm::vec3 ground, float reach) {
+    SceneObject* o = SceneObject::create(name, parent);
     o->transform().setPosition(ground + glm::vec3(0.0f, kFloat, 0.0f));
-    o->AddComponent<PickupSpin>();
-    GameObject* trigger = GameObject::Create(std::string(name) + "Trigger", &o->transform());
+    o->add<PickupSpin>();
+    SceneObject* trigger = SceneObject::create(std::string(name) + "Trigger", &o->transform());
     trigger->tag = tag;
-    trigger->AddComponent<SphereCollider>([reach](SphereCollider& c) {
+    trigger->add<SphereCollider>([reach](SphereCollider& c) {
         c.isTrigger = true;
         c.radius = reach;
     });
@@ -41,24 +41,24 @@ GameObject* pickup(const char* name, const char* tag, Transform* parent, glm::ve
 
 }  // namespace
 
-GameObject* buildCoin(Transform* parent, glm::vec3 position) {
-    GameObject* coin = pickup("Coin", "Coin", parent, position, 0.6f);
+SceneObject* buildCoin(Transform* parent, glm::vec3 position) {
+    SceneObject* coin = pickup("Coin", "Coin", parent, position, 0.6f);
     // A disc standing on its edge, so the spin shows its face and then its rim.
-    shape("Face", coin->transform(), {0, 0, 0}, Euler(90.0f, 0.0f, 0.0f), PrimitiveShape::Cylinder,
+    shape("Face", coin->transform(), {0, 0, 0}, euler(90.0f, 0.0f, 0.0f), PrimitiveShape::Cylinder,
           {0.7f, 0.1f, 0.7f}, {1.0f, 0.80f, 0.15f, 1});
     return coin;
 }
 
-GameObject* buildDiamond(Transform* parent, glm::vec3 position) {
-    GameObject* gem = pickup("Diamond", "Diamond", parent, position, 0.6f);
-    shape("Gem", gem->transform(), {0, 0, 0}, Euler(45.0f, 0.0f, 45.0f), PrimitiveShape::Box,
+SceneObject* buildDiamond(Transform* parent, glm::vec3 position) {
+    SceneObject* gem = pickup("Diamond", "Diamond", parent, position, 0.6f);
+    shape("Gem", gem->transform(), {0, 0, 0}, euler(45.0f, 0.0f, 45.0f), PrimitiveShape::Box,
           glm::vec3(0.45f), {0.35f, 0.85f, 1.0f, 1});
     return gem;
 }
 
-GameObject* buildHealthPack(Transform* parent, glm::vec3 position) {
-    GameObject* pack = pickup("HealthPack", "Health", parent, position, 0.7f);
-    pack->GetComponent<PickupSpin>()->degreesPerSecond = 45.0f;
+SceneObject* buildHealthPack(Transform* parent, glm::vec3 position) {
+    SceneObject* pack = pickup("HealthPack", "Health", parent, position, 0.7f);
+    pack->component<PickupSpin>()->degreesPerSecond = 45.0f;
     shape("Case", pack->transform(), {0, 0, 0}, kUpright, PrimitiveShape::Box, {0.7f, 0.5f, 0.5f},
           {0.90f, 0.12f, 0.12f, 1});
     // The white cross on both faces.
@@ -71,11 +71,11 @@ GameObject* buildHealthPack(Transform* parent, glm::vec3 position) {
     return pack;
 }
 
-GameObject* buildManPlace(Transform* parent, glm::vec3 position, const std::string& name) {
-    GameObject* marker = GameObject::Create(name, parent);
+SceneObject* buildManPlace(Transform* parent, glm::vec3 position, const std::string& name) {
+    SceneObject* marker = SceneObject::create(name, parent);
     marker->tag = "ManPlace";
     marker->transform().setPosition(position);
-    marker->AddComponent<BoxCollider>([](BoxCollider& c) {
+    marker->add<BoxCollider>([](BoxCollider& c) {
         c.isTrigger = true;
         c.center = {0.0f, 1.0f, 0.0f};
         c.size = {2.4f, 2.0f, 2.4f};

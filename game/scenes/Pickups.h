@@ -6,7 +6,7 @@
 // takes the whole pickup. A marker is one trigger tagged "ManPlace" with its column and ring under it;
 // the character switches the whole marker off when it reaches it.
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/scenes/LevelData.h"
 
 #include <glm/glm.hpp>
@@ -17,11 +17,11 @@
 namespace mb::game {
 
 // `position` is on the ground; the pickup floats above it. Each returns the visible parent.
-GameObject* buildCoin(Transform* parent, glm::vec3 position);
-GameObject* buildDiamond(Transform* parent, glm::vec3 position);
-GameObject* buildHealthPack(Transform* parent, glm::vec3 position);
+SceneObject* buildCoin(Transform* parent, glm::vec3 position);
+SceneObject* buildDiamond(Transform* parent, glm::vec3 position);
+SceneObject* buildHealthPack(Transform* parent, glm::vec3 position);
 // Returns the marker (the tagged trigger itself).
-GameObject* buildManPlace(Transform* parent, glm::vec3 position, const std::string& name = "ManPlace");
+SceneObject* buildManPlace(Transform* parent, glm::vec3 position, const std::string& name = "ManPlace");
 
 // A level's items under its group: pickups by kind, markers as "ManPlace" markers named after the
 // place.

@@ -18,15 +18,15 @@
 // times out and its bool clears. The pistol's machine (ShootingAnimator) plays "Shoot" and "Reload"
 // on their bools; both clips clear their own bool at their end.
 
-#include "engine/anim/AnimatorController.h"
+#include "engine/anim/StateMachine.h"
 
 #include <memory>
 
 namespace mb::game {
 
 struct PlayerAnimators {
-    std::shared_ptr<const AnimatorController> combat;    // on foot with fists (the default)
-    std::shared_ptr<const AnimatorController> shooting;  // on foot with the pistol drawn
+    std::shared_ptr<const StateMachine> combat;    // on foot with fists (the default)
+    std::shared_ptr<const StateMachine> shooting;  // on foot with the pistol drawn
 };
 
 // Built once and shared (the controllers are read-only to the animators that play them).

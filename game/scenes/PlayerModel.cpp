@@ -2,7 +2,7 @@
 
 #include "engine/core/Layers.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Render.h"
 #include "game/play/CurrentPlayer.h"
@@ -76,11 +76,11 @@ constexpr float kCapsuleHeight = 1.8f;
 constexpr float kTriggerRadius = 0.5f;  // reaches a pickup a hand's breadth before the body does
 constexpr float kMass = 70.0f;
 
-GameObject* part(const std::string& name, Transform& parent, glm::vec3 at, PrimitiveShape shape,
+SceneObject* part(const std::string& name, Transform& parent, glm::vec3 at, PrimitiveShape shape,
                  glm::vec3 size, glm::vec4 colour, glm::vec3 offset = glm::vec3(0.0f)) {
-    GameObject* o = GameObject::Create(name, &parent);
+    SceneObject* o = SceneObject::create(name, &parent);
     o->transform().setLocalPosition(at);
-    auto* r = o->AddComponent<MeshRenderer>();
+    auto* r = o->add<MeshRenderer>();
     r->shape = shape;
     r->localSize = size;
     r->localOffset = offset;
@@ -90,20 +90,20 @@ GameObject* part(const std::string& name, Transform& parent, glm::vec3 at, Primi
 
 // A limb volume: inactive until a clip switches it on. It rides on a kinematic body of its own, so
 // its contacts are the enemies' business and never reach the character's own trigger handling.
-GameObject* limbVolume(const char* name, Transform& parent, glm::vec3 at, float radius, const char* tag) {
-    GameObject* o = GameObject::Create(name, &parent);
+SceneObject* limbVolume(const char* name, Transform& parent, glm::vec3 at, float radius, const char* tag) {
+    SceneObject* o = SceneObject::create(name, &parent);
     o->transform().setLocalPosition(at);
     o->tag = tag;
-    o->layer = LayerMask::NameToLayer("Player");
-    o->AddComponent<Rigidbody>([](Rigidbody& r) {
+    o->layer = Layers::index("Player");
+    o->add<RigidBody>([](RigidBody& r) {
         r.isKinematic = true;
         r.useGravity = false;
     });
-    o->AddComponent<SphereCollider>([radius](SphereCollider& c) {
+    o->add<SphereCollider>([radius](SphereCollider& c) {
         c.isTrigger = true;
         c.radius = radius;
     });
-    o->SetActive(false);
+    o->setActive(false);
     return o;
 }
 
@@ -133,22 +133,22 @@ void headgear(const BodyStyle& s, Transform& head, float headSize) {
 
 // A limb hangs from its joint: the object sits at the joint and its primitive reaches down, so a
 // pose turns it about the shoulder or the hip.
-GameObject* limb(const char* name, Transform& mesh, glm::vec3 joint, float length, float thickness,
+SceneObject* limb(const char* name, Transform& mesh, glm::vec3 joint, float length, float thickness,
                  glm::vec4 colour) {
     return part(name, mesh, joint, PrimitiveShape::Capsule, {thickness, length, thickness}, colour,
                 {0, -length * 0.5f, 0});
 }
 
-GameObject* buildBody(int index, Transform& model) {
+SceneObject* buildBody(int index, Transform& model) {
     const BodyStyle& s = kStyles[index];
-    GameObject* body = GameObject::Create(std::string("Player_") + s.name, &model);
-    auto* parts = body->AddComponent<CurrentPlayer>();
-    body->AddComponent<Animator>([&](Animator& a) {
+    SceneObject* body = SceneObject::create(std::string("Player_") + s.name, &model);
+    auto* parts = body->add<CurrentPlayer>();
+    body->add<Animator>([&](Animator& a) {
             a.avatar = {std::string(s.name) + "Rig", body};
         })
         ->setEnabled(false);
 
-    GameObject* mesh = GameObject::Create("Mesh", &body->transform());
+    SceneObject* mesh = SceneObject::create("Mesh", &body->transform());
     Transform& m = mesh->transform();
     parts->PlayerMesh = mesh;
 
@@ -159,20 +159,20 @@ GameObject* buildBody(int index, Transform& model) {
          s.top);
     part("Belt", m, {0, hip + 0.03f, 0}, PrimitiveShape::Box, {s.shoulders * 0.9f, 0.06f, 0.27f},
          s.bottom * 0.7f);
-    GameObject* head = part("Head", m, {0, hip + torsoLength + 0.02f + headSize * 0.5f, 0},
+    SceneObject* head = part("Head", m, {0, hip + torsoLength + 0.02f + headSize * 0.5f, 0},
                             PrimitiveShape::Sphere, glm::vec3(headSize), s.skin);
     headgear(s, head->transform(), headSize);
 
     const float armX = s.shoulders * 0.5f + s.limb * 0.5f;
-    GameObject* leftArm = limb("LeftArm", m, {-armX, shoulder, 0}, armLength, s.limb, s.top);
-    GameObject* rightArm = limb("RightArm", m, {armX, shoulder, 0}, armLength, s.limb, s.top);
+    SceneObject* leftArm = limb("LeftArm", m, {-armX, shoulder, 0}, armLength, s.limb, s.top);
+    SceneObject* rightArm = limb("RightArm", m, {armX, shoulder, 0}, armLength, s.limb, s.top);
     const float legX = s.shoulders * 0.22f + s.limb * 0.3f;
     limb("LeftLeg", m, {-legX, hip, 0}, legLength, s.limb * 1.15f, s.bottom);
-    GameObject* rightLeg = limb("RightLeg", m, {legX, hip, 0}, legLength, s.limb * 1.15f, s.bottom);
+    SceneObject* rightLeg = limb("RightLeg", m, {legX, hip, 0}, legLength, s.limb * 1.15f, s.bottom);
 
-    GameObject* leftHand = part("LeftHand", leftArm->transform(), {0, -armLength, 0}, PrimitiveShape::Sphere,
+    SceneObject* leftHand = part("LeftHand", leftArm->transform(), {0, -armLength, 0}, PrimitiveShape::Sphere,
                                 glm::vec3(s.limb * 1.1f), s.skin);
-    GameObject* rightHand = part("RightHand", rightArm->transform(), {0, -armLength, 0},
+    SceneObject* rightHand = part("RightHand", rightArm->transform(), {0, -armLength, 0},
                                  PrimitiveShape::Sphere, glm::vec3(s.limb * 1.1f), s.skin);
     parts->LHandCollider =
         limbVolume("LHandCollider", leftHand->transform(), {0, 0, 0}, 0.15f, "PlayerPunch");
@@ -182,37 +182,38 @@ GameObject* buildBody(int index, Transform& model) {
         limbVolume("LegCollider", rightLeg->transform(), {0, -legLength, 0.05f}, 0.18f, "PlayerLeg");
 
     // The pistol points along the hand's forward, so a raised arm aims it ahead.
-    GameObject* pistol = part("Pistol", rightHand->transform(), {0, -0.04f, 0.08f}, PrimitiveShape::Box,
+    SceneObject* pistol = part("Pistol", rightHand->transform(), {0, -0.04f, 0.08f}, PrimitiveShape::Box,
                               {0.05f, 0.10f, 0.22f}, kGunMetal);
-    GameObject* flash = part("MuzzleFlash", pistol->transform(), {0, 0.02f, 0.16f}, PrimitiveShape::Sphere,
+    SceneObject* flash = part("MuzzleFlash", pistol->transform(), {0, 0.02f, 0.16f}, PrimitiveShape::Sphere,
                              glm::vec3(0.14f), kFlash);
-    GameObject* laser = part("LaserLight", pistol->transform(), {0, 0.02f, 0.11f}, PrimitiveShape::Box,
+    SceneObject* laser = part("LaserLight", pistol->transform(), {0, 0.02f, 0.11f}, PrimitiveShape::Box,
                              {0.015f, 0.015f, 12.0f}, kLaser, {0, 0, 6.0f});
-    flash->SetActive(false);
-    laser->SetActive(false);
-    pistol->SetActive(false);
+    flash->setActive(false);
+    laser->setActive(false);
+    pistol->setActive(false);
     parts->playerPiston = pistol;
     parts->muzleFlash = flash;
     parts->laserLight = laser;
 
-    body->SetActive(false);
+    body->setActive(false);
     return body;
 }
 
-GameObject* buildCameraRig(GameObject& target) {
-    GameObject* root = GameObject::Create("PlayerCam");
+SceneObject* buildCameraRig(SceneObject& target) {
+    SceneObject* root = SceneObject::create("PlayerCam");
     root->transform().setPosition(target.transform().position());
-    GameObject* pivot = GameObject::Create("Pivot", &root->transform());
+    SceneObject* pivot = SceneObject::create("Pivot", &root->transform());
     pivot->transform().setLocalPosition({0.0f, 1.7f, 0.0f});
-    pivot->transform().setLocalRotation(Euler(12.0f, 0.0f, 0.0f));
-    GameObject* cam = GameObject::Create("Main Camera", &pivot->transform());
-    cam->tag = "MainCamera";
+    pivot->transform().setLocalRotation(euler(12.0f, 0.0f, 0.0f));
+    SceneObject* cam = SceneObject::create("Camera", &pivot->transform());
     cam->transform().setLocalPosition({0.0f, 0.3f, -4.5f});
-    cam->AddComponent<Camera>()->fieldOfView = 60.0f;
-    root->AddComponent<FreeLookCam>([&](FreeLookCam& rig) {
+    Camera* view = cam->add<Camera>();
+    view->fieldOfView = 60.0f;
+    view->isMain = true;
+    root->add<CameraRig>([&](CameraRig& rig) {
         rig.target = &target;
         // The character's own volumes never push the camera in.
-        rig.obstacleMask = Physics::DefaultRaycastLayers & ~(1u << LayerMask::NameToLayer("Player"));
+        rig.obstacleMask = Physics::DefaultRaycastLayers & ~(1u << Layers::index("Player"));
     });
     return root;
 }
@@ -221,42 +222,42 @@ GameObject* buildCameraRig(GameObject& target) {
 
 PlayerBuild buildPlayerModel(glm::vec3 position) {
     PlayerBuild out;
-    GameObject* model = GameObject::Create("PlayerModel");
+    SceneObject* model = SceneObject::create("PlayerModel");
     out.model = model;
     model->tag = "Player";
-    model->layer = LayerMask::NameToLayer("Player");
+    model->layer = Layers::index("Player");
     model->transform().setPosition(position);
 
-    model->AddComponent<Rigidbody>([](Rigidbody& r) {
+    model->add<RigidBody>([](RigidBody& r) {
         r.mass = kMass;
-        r.constraints = RigidbodyConstraints::FreezeRotation;
+        r.constraints = AxisLocks::FreezeRotation;
     });
-    model->AddComponent<CapsuleCollider>([](CapsuleCollider& c) {
+    model->add<CapsuleCollider>([](CapsuleCollider& c) {
         c.center = {0.0f, kCapsuleHeight * 0.5f, 0.0f};
         c.radius = kCapsuleRadius;
         c.height = kCapsuleHeight;
     });
-    model->AddComponent<CapsuleCollider>([](CapsuleCollider& c) {
+    model->add<CapsuleCollider>([](CapsuleCollider& c) {
         c.isTrigger = true;
         c.center = {0.0f, kCapsuleHeight * 0.5f, 0.0f};
         c.radius = kTriggerRadius;
         c.height = kCapsuleHeight + 0.2f;
     });
-    out.animator = model->AddComponent<Animator>(
+    out.animator = model->add<Animator>(
         [](Animator& a) { a.setRuntimeAnimatorController(playerAnimators().combat); });
 
     for (int i = 0; i < kPlayerBodies; ++i)
         out.bodies[static_cast<size_t>(i)] = buildBody(i, model->transform());
 
-    out.character = model->AddComponent<ThirdPersonCharacter>();
-    out.input = model->AddComponent<CharacterInputControl>();
-    out.controller = model->AddComponent<PlayerController>([&](PlayerController& pc) {
-        for (GameObject* body : out.bodies) pc.PlayersList.push_back(body);
+    out.character = model->add<CharacterMotor>();
+    out.input = model->add<CharacterInputControl>();
+    out.controller = model->add<PlayerController>([&](PlayerController& pc) {
+        for (SceneObject* body : out.bodies) pc.PlayersList.push_back(body);
     });
-    model->AddComponent<PlayerLimbPose>();
+    model->add<PlayerLimbPose>();
 
     out.camera = buildCameraRig(*model);
-    out.rig = out.camera->GetComponent<FreeLookCam>();
+    out.rig = out.camera->component<CameraRig>();
     return out;
 }
 

@@ -10,11 +10,11 @@
 // PlayerController shows the chosen one when the scene starts.
 
 #include "engine/anim/Animator.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "game/play/CharacterInputControl.h"
 #include "game/play/PlayerController.h"
-#include "platform/character/FreeLookCam.h"
-#include "platform/character/ThirdPersonCharacter.h"
+#include "platform/character/CameraRig.h"
+#include "platform/character/CharacterMotor.h"
 
 #include <glm/glm.hpp>
 
@@ -28,14 +28,14 @@ inline constexpr std::array<const char*, kPlayerBodies> kPlayerBodyNames{"Brawle
                                                                          "Punk"};
 
 struct PlayerBuild {
-    GameObject* model = nullptr;  // "PlayerModel"
+    SceneObject* model = nullptr;  // "PlayerModel"
     PlayerController* controller = nullptr;
-    ThirdPersonCharacter* character = nullptr;
+    CharacterMotor* character = nullptr;
     CharacterInputControl* input = nullptr;
     Animator* animator = nullptr;
-    std::array<GameObject*, kPlayerBodies> bodies{};
-    GameObject* camera = nullptr;  // "PlayerCam", the rig's root
-    FreeLookCam* rig = nullptr;
+    std::array<SceneObject*, kPlayerBodies> bodies{};
+    SceneObject* camera = nullptr;  // "PlayerCam", the rig's root
+    CameraRig* rig = nullptr;
 };
 
 // Builds the character at `position`, facing +z, and its camera rig, in the scene being built.

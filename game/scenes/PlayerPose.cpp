@@ -1,7 +1,7 @@
 #include "game/scenes/PlayerPose.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "game/play/CurrentPlayer.h"
 
@@ -76,19 +76,19 @@ LimbAngles poseFor(std::string_view state, float phase, bool aiming) {
     return a;
 }
 
-void PlayerLimbPose::LateUpdate() {
-    auto* animator = GetComponent<Animator>();
+void PlayerLimbPose::onLateFrame() {
+    auto* animator = component<Animator>();
     if (!animator) return;
     const AnimatorPose pose = animator->pose();
-    GameObject* body = pose.body.get();
-    if (!body || body == gameObject()) return;  // no body chosen yet
-    Transform* mesh = body->transform().Find("Mesh");
+    SceneObject* body = pose.body.get();
+    if (!body || body == sceneObject()) return;  // no body chosen yet
+    Transform* mesh = body->transform().find("Mesh");
     if (!mesh) return;
-    const auto* parts = body->GetComponent<CurrentPlayer>();
+    const auto* parts = body->component<CurrentPlayer>();
     const bool aiming = parts && parts->playerPiston && parts->playerPiston->activeSelf();
     const LimbAngles a = poseFor(pose.state, pose.phase, aiming);
     auto turn = [&](const char* limbName, float degrees) {
-        if (Transform* t = mesh->Find(limbName)) t->setLocalRotation(Euler(degrees, 0.0f, 0.0f));
+        if (Transform* t = mesh->find(limbName)) t->setLocalRotation(euler(degrees, 0.0f, 0.0f));
     };
     turn("LeftArm", a.leftArm);
     turn("RightArm", a.rightArm);

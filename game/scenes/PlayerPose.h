@@ -25,7 +25,7 @@ LimbAngles poseFor(std::string_view state, float phase, bool aiming);
 class PlayerLimbPose : public Component {
     MB_COMPONENT(PlayerLimbPose)
   protected:
-    void LateUpdate() override;
+    void onLateFrame() override;
 };
 
 }  // namespace mb::game

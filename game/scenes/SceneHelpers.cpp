@@ -1,6 +1,6 @@
 #include "game/scenes/SceneHelpers.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Scene.h"
 
 namespace mb::game {
@@ -8,13 +8,13 @@ namespace mb::game {
 MB_METHODS(TextMirror, Component) {}
 MB_METHODS(LoadSceneOnStart, Component) {}
 
-void TextMirror::Update() {
-    auto* own = GetComponent<Text>();
+void TextMirror::onFrame() {
+    auto* own = component<Text>();
     if (own && source && own->text != source->text) own->text = source->text;
 }
 
-void LoadSceneOnStart::Start() {
-    SceneManager::LoadScene(sceneName);
+void LoadSceneOnStart::onStart() {
+    Scenes::load(sceneName);
 }
 
 }  // namespace mb::game

@@ -15,7 +15,7 @@ class TextMirror : public Component {
     Ref<Text> source;
 
   protected:
-    void Update() override;
+    void onFrame() override;
 };
 
 // Loads a scene by name on its first frame: stands in for a scene whose real content comes later.
@@ -25,7 +25,7 @@ class LoadSceneOnStart : public Component {
     std::string sceneName;
 
   protected:
-    void Start() override;
+    void onStart() override;
 };
 
 }  // namespace mb::game

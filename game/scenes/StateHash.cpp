@@ -1,7 +1,7 @@
 #include "game/scenes/StateHash.h"
 
 #include "engine/core/Engine.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/ui/UI.h"
 #include "game/play/GamePlayController.h"
 #include "game/play/SavedKeys.h"
@@ -33,14 +33,14 @@ std::string textOf(const Ref<Text>& label) {
     return label ? "'" + label->text + "'" : "none";
 }
 
-std::string shownOf(const Ref<GameObject>& panel) {
+std::string shownOf(const Ref<SceneObject>& panel) {
     if (!panel) return "none";
-    return panel->activeInHierarchy() ? "up" : "down";
+    return panel->isActiveInTree() ? "up" : "down";
 }
 
 void describeLevel(std::string& out, const GamePlayController& c) {
     line(out, "level", fmt::format("{}", c.levelIndex()));
-    const GameObject* player = c.PlayerModel.get();
+    const SceneObject* player = c.PlayerModel.get();
     if (player) {
         const glm::vec3 p = player->transform().position();
         line(out, "player", fmt::format("{} {} {}", centimetres(p.x), centimetres(p.y), centimetres(p.z)));
@@ -65,7 +65,7 @@ void describeLevel(std::string& out, const GamePlayController& c) {
 
 std::string describeLevelState() {
     std::string out;
-    const auto* c = Engine::exists() ? Engine::current().FindObjectOfType<GamePlayController>() : nullptr;
+    const auto* c = Engine::exists() ? Engine::current().findFirst<GamePlayController>() : nullptr;
     if (c)
         describeLevel(out, *c);
     else
@@ -73,7 +73,7 @@ std::string describeLevelState() {
     line(out, "KillCounter", fmt::format("{}", GamePlayController::KillCounter));
     line(out, "collectCoins", fmt::format("{}", GamePlayController::collectCoins));
     for (std::string_view key : kStoredKeys)
-        line(out, key, PlayerPrefs::HasKey(key) ? fmt::format("{}", PlayerPrefs::GetInt(key)) : "unset");
+        line(out, key, Prefs::hasKey(key) ? fmt::format("{}", Prefs::getInt(key)) : "unset");
     return out;
 }
 

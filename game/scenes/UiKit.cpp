@@ -2,27 +2,27 @@
 
 namespace mb::game::ui {
 
-GameObject* canvas(const std::string& name, int sortingOrder) {
-    GameObject* o = GameObject::Create(name);
-    o->AddComponent<Canvas>()->sortingOrder = sortingOrder;
+SceneObject* canvas(const std::string& name, int sortingOrder) {
+    SceneObject* o = SceneObject::create(name);
+    o->add<Canvas>()->sortingOrder = sortingOrder;
     return o;
 }
 
-GameObject* node(const std::string& name, Transform& parent, const Place& at) {
-    GameObject* o = GameObject::Create(name, &parent);
-    o->AddComponent<RectTransform>()->setAnchored(at.anchor, at.position, at.size, at.pivot);
+SceneObject* node(const std::string& name, Transform& parent, const Place& at) {
+    SceneObject* o = SceneObject::create(name, &parent);
+    o->add<UiRect>()->setAnchored(at.anchor, at.position, at.size, at.pivot);
     return o;
 }
 
-GameObject* stretched(const std::string& name, Transform& parent) {
-    GameObject* o = GameObject::Create(name, &parent);
-    o->AddComponent<RectTransform>()->stretch();
+SceneObject* stretched(const std::string& name, Transform& parent) {
+    SceneObject* o = SceneObject::create(name, &parent);
+    o->add<UiRect>()->stretch();
     return o;
 }
 
 Text* label(const std::string& name, Transform& parent, const std::string& text, const Place& at,
-            float fontSize, TextAnchor alignment, glm::vec4 colour) {
-    auto* t = node(name, parent, at)->AddComponent<Text>();
+            float fontSize, TextAlign alignment, glm::vec4 colour) {
+    auto* t = node(name, parent, at)->add<Text>();
     t->text = text;
     t->fontSize = fontSize;
     t->alignment = alignment;
@@ -31,18 +31,18 @@ Text* label(const std::string& name, Transform& parent, const std::string& text,
 }
 
 Image* image(const std::string& name, Transform& parent, glm::vec4 colour, const Place& at) {
-    auto* img = node(name, parent, at)->AddComponent<Image>();
+    auto* img = node(name, parent, at)->add<Image>();
     img->color = colour;
     return img;
 }
 
 Button* button(const std::string& name, Transform& parent, const std::string& caption, const Place& at,
                glm::vec4 colour, float fontSize) {
-    GameObject* o = node(name, parent, at);
-    o->AddComponent<Image>()->color = colour;
-    auto* b = o->AddComponent<Button>();
-    GameObject* text = stretched(name + "Label", o->transform());
-    auto* t = text->AddComponent<Text>();
+    SceneObject* o = node(name, parent, at);
+    o->add<Image>()->color = colour;
+    auto* b = o->add<Button>();
+    SceneObject* text = stretched(name + "Label", o->transform());
+    auto* t = text->add<Text>();
     t->text = caption;
     t->fontSize = fontSize;
     t->bold = true;
@@ -51,12 +51,12 @@ Button* button(const std::string& name, Transform& parent, const std::string& ca
 
 Modal modal(const std::string& name, Transform& canvas, const std::string& title, glm::vec2 cardSize,
             glm::vec4 titleColour) {
-    GameObject* root = stretched(name, canvas);
-    root->AddComponent<Image>()->color = kPanelDim;  // takes the pointer: the HUD under it stays untouched
+    SceneObject* root = stretched(name, canvas);
+    root->add<Image>()->color = kPanelDim;  // takes the pointer: the HUD under it stays untouched
     Image* card = image(name + "Card", root->transform(), kCard, {{0.5f, 0.5f}, {0, 0}, cardSize});
     Text* heading = label(name + "Title", *card->transform(), title,
                           {{0.5f, 0.0f}, {0, 28}, {cardSize.x - 40, 56}, {0.5f, 0.0f}}, 44.0f,
-                          TextAnchor::MiddleCenter, titleColour);
+                          TextAlign::MiddleCenter, titleColour);
     heading->bold = true;
     return {root, card->transform()};
 }

@@ -1,9 +1,9 @@
 #pragma once
 // Small builders for the scenes' UI: labels, images, buttons and modal panels on the 1280x720
 // reference canvas (origin top-left, y down). Each returns the component it made; its object carries
-// a RectTransform placed by anchor, position, size and pivot.
+// a UiRect placed by anchor, position, size and pivot.
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/UI.h"
 
 #include <glm/glm.hpp>
@@ -29,11 +29,11 @@ struct Place {
     glm::vec2 pivot{0.5f, 0.5f};
 };
 
-GameObject* canvas(const std::string& name, int sortingOrder = 0);
-GameObject* node(const std::string& name, Transform& parent, const Place& at);
-GameObject* stretched(const std::string& name, Transform& parent);
+SceneObject* canvas(const std::string& name, int sortingOrder = 0);
+SceneObject* node(const std::string& name, Transform& parent, const Place& at);
+SceneObject* stretched(const std::string& name, Transform& parent);
 Text* label(const std::string& name, Transform& parent, const std::string& text, const Place& at,
-            float fontSize = 28.0f, TextAnchor alignment = TextAnchor::MiddleCenter,
+            float fontSize = 28.0f, TextAlign alignment = TextAlign::MiddleCenter,
             glm::vec4 colour = kWhite);
 Image* image(const std::string& name, Transform& parent, glm::vec4 colour, const Place& at);
 // A coloured button with its caption as a child label.
@@ -42,7 +42,7 @@ Button* button(const std::string& name, Transform& parent, const std::string& ca
 
 // A full-screen dimmed panel that blocks the buttons under it, with a centred card and its title.
 struct Modal {
-    GameObject* root;
+    SceneObject* root;
     Transform* card;
 };
 Modal modal(const std::string& name, Transform& canvas, const std::string& title, glm::vec2 cardSize,

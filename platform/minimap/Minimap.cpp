@@ -1,23 +1,23 @@
 #include "platform/minimap/Minimap.h"
 
 #include "engine/core/Engine.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Prefs.h"
 
 #include <algorithm>
 
 namespace mb::minimap {
 
 MB_METHODS(MinimapView, Component) {
-    table.add("ZoomIn", &MinimapView::ZoomIn);
-    table.add("ZoomOut", &MinimapView::ZoomOut);
+    table.add("ZoomIn", &MinimapView::zoomIn);
+    table.add("ZoomOut", &MinimapView::zoomOut);
 }
 MB_METHODS(MinimapIcon, Component) {}
 
-void MinimapView::Awake() {
-    Camera* cam = GetComponent<Camera>();
-    if (!cam) cam = gameObject()->AddComponent<Camera>();
+void MinimapView::onWake() {
+    Camera* cam = component<Camera>();
+    if (!cam) cam = sceneObject()->add<Camera>();
     camera_ = cam;
-    zoom_ = std::clamp(PlayerPrefs::GetInt(kZoomKey, defaultZoom), minZoom, maxZoom);
+    zoom_ = std::clamp(Prefs::getInt(kZoomKey, defaultZoom), minZoom, maxZoom);
     apply();
 }
 
@@ -35,48 +35,48 @@ void MinimapView::apply() {
 
 void MinimapView::setZoom(int metres) {
     zoom_ = std::clamp(metres, minZoom, maxZoom);
-    PlayerPrefs::SetInt(kZoomKey, zoom_);
+    Prefs::setInt(kZoomKey, zoom_);
     apply();
 }
 
-void MinimapView::ZoomIn() {
+void MinimapView::zoomIn() {
     setZoom(zoom_ - zoomStep);
 }
-void MinimapView::ZoomOut() {
+void MinimapView::zoomOut() {
     setZoom(zoom_ + zoomStep);
 }
 
-// The corner and size may be changed by the scene after Awake; keep the camera in line.
-void MinimapView::LateUpdate() {
+// The corner and size may be changed by the scene after onWake; keep the camera in line.
+void MinimapView::onLateFrame() {
     if (Camera* cam = camera_.get()) {
         cam->rect = rect;
         cam->orthographicSize = static_cast<float>(zoom_);
     }
 }
 
-void MinimapView::OnEnable() {
+void MinimapView::onActivate() {
     current_ = this;
 }
 
-void MinimapView::OnDisable() {
+void MinimapView::onDeactivate() {
     if (current_.get() == this) current_.reset();
 }
 
-void MinimapIcon::LateUpdate() {
-    GameObject* t = target.get();
+void MinimapIcon::onLateFrame() {
+    SceneObject* t = target.get();
     if (!t) return;
     MinimapView* view = MinimapView::main();
     Transform& self = *transform();
     const glm::vec3 p = t->transform().position();
     const float y = view ? view->transform()->position().y - view->iconDepth : self.position().y;
     self.setPosition({p.x, y, p.z});
-    if (followHeading) self.setRotation(Euler(0.0f, t->transform().eulerAngles().y, 0.0f));
+    if (followHeading) self.setRotation(euler(0.0f, t->transform().eulerAngles().y, 0.0f));
 }
 
-GameObject* addIcon(GameObject& target, glm::vec2 size, glm::vec4 colour) {
-    GameObject* icon = target.scene()->CreateGameObject(target.name + "Icon");
-    icon->AddComponent<MinimapIcon>([&](MinimapIcon& i) { i.target = &target; });
-    auto* r = icon->AddComponent<MeshRenderer>();
+SceneObject* addIcon(SceneObject& target, glm::vec2 size, glm::vec4 colour) {
+    SceneObject* icon = target.scene()->createObject(target.name + "Icon");
+    icon->add<MinimapIcon>([&](MinimapIcon& i) { i.target = &target; });
+    auto* r = icon->add<MeshRenderer>();
     r->shape = PrimitiveShape::Box;
     r->localSize = {size.x, 0.2f, size.y};
     r->colour = colour;

@@ -12,7 +12,7 @@
 // sink into the haze.
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/render/Render.h"
 
 #include <string_view>
@@ -34,18 +34,18 @@ class MinimapView : public Component {
 
     int zoom() const { return zoom_; }
     void setZoom(int metres);  // clamped to minZoom..maxZoom, applied and stored
-    void ZoomIn();             // shows less ground, bigger
-    void ZoomOut();
+    void zoomIn();             // shows less ground, bigger
+    void zoomOut();
 
     Camera* camera() const { return camera_.get(); }
     // The map shown now (the last one enabled), or nullptr.
     static MinimapView* main() { return current_.get(); }
 
   protected:
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void LateUpdate() override;
+    void onWake() override;
+    void onActivate() override;
+    void onDeactivate() override;
+    void onLateFrame() override;
 
   private:
     void apply();
@@ -59,14 +59,14 @@ class MinimapView : public Component {
 class MinimapIcon : public Component {
     MB_COMPONENT(MinimapIcon)
   public:
-    Ref<GameObject> target;
+    Ref<SceneObject> target;
     bool followHeading = true;
 
   protected:
-    void LateUpdate() override;
+    void onLateFrame() override;
 };
 
 // An icon object for `target`: a flat box of `size` metres (x across, z along) in `colour`.
-GameObject* addIcon(GameObject& target, glm::vec2 size, glm::vec4 colour);
+SceneObject* addIcon(SceneObject& target, glm::vec2 size, glm::vec4 colour);
 
 }  // namespace mb::minimap

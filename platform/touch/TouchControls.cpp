@@ -1,6 +1,6 @@
 #include "platform/touch/TouchControls.h"
 
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 
 #include <fmt/format.h>
@@ -13,10 +13,10 @@ namespace mb {
 // ---------------------------------------------------------------- stick
 
 MB_METHODS(TouchStick, Component) {
-    table.add("Release", &TouchStick::Release);
+    table.add("Release", &TouchStick::release);
 }
 
-void TouchStick::Hold(glm::vec2 value) {
+void TouchStick::hold(glm::vec2 value) {
     if (!std::isfinite(value.x) || !std::isfinite(value.y)) value = {0.0f, 0.0f};
     const float length = glm::length(value);
     value_ = length > 1.0f ? value / length : value;
@@ -27,54 +27,54 @@ void TouchStick::Hold(glm::vec2 value) {
     if (knob) knob->anchoredPosition = glm::vec2(value_.x, -value_.y) * knobTravel;
 }
 
-void TouchStick::Drag(glm::vec2 canvasPoint) {
-    auto* rt = GetComponent<RectTransform>();
+void TouchStick::drag(glm::vec2 canvasPoint) {
+    auto* rt = component<UiRect>();
     if (!rt || knobTravel <= 0.0f) return;
     const glm::vec2 offset = canvasPoint - rt->rect().center();
-    Hold(glm::vec2(offset.x, -offset.y) / knobTravel);
+    hold(glm::vec2(offset.x, -offset.y) / knobTravel);
 }
 
-void TouchStick::Release() {
+void TouchStick::release() {
     holder_.reset();
-    Hold({0.0f, 0.0f});
+    hold({0.0f, 0.0f});
 }
 
-void TouchStick::OnDisable() {
-    if (Engine::exists()) Release();
+void TouchStick::onDeactivate() {
+    if (Engine::exists()) release();
 }
 
 MB_METHODS(TouchStickCell, Component) {
-    table.add("PointerDown", &TouchStickCell::PointerDown);
-    table.add("PointerUp", &TouchStickCell::PointerUp);
+    table.add("PointerDown", &TouchStickCell::pointerDown);
+    table.add("PointerUp", &TouchStickCell::pointerUp);
 }
 
-void TouchStickCell::PointerDown() {
+void TouchStickCell::pointerDown() {
     if (TouchStick* s = stick.get()) {
         s->setHolder(this);
-        s->Hold(push);
+        s->hold(push);
     }
 }
 
-void TouchStickCell::PointerUp() {
+void TouchStickCell::pointerUp() {
     // Another finger may have taken the stick since; only the holder lets it go.
-    if (TouchStick* s = stick.get(); s && s->holder() == this) s->Release();
+    if (TouchStick* s = stick.get(); s && s->holder() == this) s->release();
 }
 
-void TouchStickCell::OnPointerDrag(glm::vec2 canvasPoint) {
-    if (TouchStick* s = stick.get(); s && s->holder() == this) s->Drag(canvasPoint);
+void TouchStickCell::onPointerDrag(glm::vec2 canvasPoint) {
+    if (TouchStick* s = stick.get(); s && s->holder() == this) s->drag(canvasPoint);
 }
 
 // ---------------------------------------------------------------- buttons
 
 MB_METHODS(TouchButton, Component) {
-    table.add("PointerDown", &TouchButton::PointerDown);
-    table.add("PointerUp", &TouchButton::PointerUp);
+    table.add("PointerDown", &TouchButton::pointerDown);
+    table.add("PointerUp", &TouchButton::pointerUp);
 }
 
-void TouchButton::PointerDown() {
+void TouchButton::pointerDown() {
     feed(true);
 }
-void TouchButton::PointerUp() {
+void TouchButton::pointerUp() {
     feed(false);
 }
 
@@ -83,10 +83,10 @@ void TouchButton::feed(bool held) {
     held_ = held;
     InputState& input = Input::state();
     if (!buttonName.empty()) input.setButton(buttonName, held, source);
-    if (key != KeyCode::None) input.setKey(key, held);
+    if (key != Key::None) input.setKey(key, held);
 }
 
-void TouchButton::OnDisable() {
+void TouchButton::onDeactivate() {
     if (Engine::exists()) feed(false);
 }
 
@@ -99,17 +99,17 @@ constexpr glm::vec4 kStickKnob{0.92f, 0.94f, 1.0f, 0.75f};
 constexpr glm::vec4 kJumpColour{0.22f, 0.66f, 0.32f, 0.80f};
 constexpr glm::vec4 kCrouchColour{0.27f, 0.33f, 0.45f, 0.80f};
 
-RectTransform* place(GameObject* o, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
-    auto* rt = o->AddComponent<RectTransform>();
+UiRect* place(SceneObject* o, glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
+    auto* rt = o->add<UiRect>();
     rt->setAnchored(anchor, position, size);
     return rt;
 }
 
 Image* picture(const std::string& name, Transform& parent, glm::vec2 anchor, glm::vec2 position,
                glm::vec2 size, glm::vec4 colour, bool hit) {
-    GameObject* o = GameObject::Create(name, &parent);
+    SceneObject* o = SceneObject::create(name, &parent);
     place(o, anchor, position, size);
-    auto* img = o->AddComponent<Image>();
+    auto* img = o->add<Image>();
     img->color = colour;
     img->raycastTarget = hit;
     return img;
@@ -118,14 +118,14 @@ Image* picture(const std::string& name, Transform& parent, glm::vec2 anchor, glm
 TouchButton* holdButton(const std::string& name, Transform& parent, const std::string& caption,
                         glm::vec2 centre, float size, glm::vec4 colour) {
     Image* img = picture(name, parent, {1, 1}, centre, {size, size}, colour, true);
-    GameObject* o = img->gameObject();
-    auto* button = o->AddComponent<Button>();
-    auto* hold = o->AddComponent<TouchButton>();
-    button->onPointerDown.AddListener(hold, "PointerDown");
-    button->onPointerUp.AddListener(hold, "PointerUp");
-    GameObject* label = GameObject::Create(name + "Caption", &o->transform());
-    label->AddComponent<RectTransform>()->stretch();
-    auto* text = label->AddComponent<Text>();
+    SceneObject* o = img->sceneObject();
+    auto* button = o->add<Button>();
+    auto* hold = o->add<TouchButton>();
+    button->onPointerDown.addListener(hold, "PointerDown");
+    button->onPointerUp.addListener(hold, "PointerUp");
+    SceneObject* label = SceneObject::create(name + "Caption", &o->transform());
+    label->add<UiRect>()->stretch();
+    auto* text = label->add<Text>();
     text->text = caption;
     text->fontSize = std::min(26.0f, size * 0.2f);  // the caption fits its button
     text->bold = true;
@@ -135,10 +135,10 @@ TouchButton* holdButton(const std::string& name, Transform& parent, const std::s
 TouchStick* buildStick(Transform& root, const TouchLayout& layout) {
     const float size = layout.stickSize;
     Image* base = picture("MoveStick", root, {0, 1}, layout.stickCentre, {size, size}, kStickBase, false);
-    auto* stick = base->gameObject()->AddComponent<TouchStick>();
+    auto* stick = base->sceneObject()->add<TouchStick>();
     int n = layout.stickCells;
     if (n < 3 || n % 2 == 0) {
-        Debug::LogWarning("touch stick: {} cells per side leave no centre cell to rest on; using 5", n);
+        log::warn("touch stick: {} cells per side leave no centre cell to rest on; using 5", n);
         n = 5;
     }
     const float cell = size / static_cast<float>(n);
@@ -151,21 +151,21 @@ TouchStick* buildStick(Transform& root, const TouchLayout& layout) {
             const glm::vec2 offset{static_cast<float>(col - half), static_cast<float>(row - half)};
             Image* area = picture(fmt::format("MoveStickCell_{}_{}", col, row), *base->transform(),
                                   {0.5f, 0.5f}, offset * cell, {cell, cell}, glm::vec4(0.0f), true);
-            auto* button = area->gameObject()->AddComponent<Button>();
-            auto* part = area->gameObject()->AddComponent<TouchStickCell>();
+            auto* button = area->sceneObject()->add<Button>();
+            auto* part = area->sceneObject()->add<TouchStickCell>();
             part->stick = stick;
             // Outer ring a full push, each ring inward a step less; up the screen is up the stick. The
             // travel ends at the outer cells' centres, so a cell's push is what a drag to its centre
             // gives: the first move after a press shifts the stick by half a cell at most.
             part->push = glm::vec2(offset.x, -offset.y) / static_cast<float>(half);
             if (glm::length(part->push) > 1.0f) part->push = glm::normalize(part->push);
-            button->onPointerDown.AddListener(part, "PointerDown");
-            button->onPointerUp.AddListener(part, "PointerUp");
+            button->onPointerDown.addListener(part, "PointerDown");
+            button->onPointerUp.addListener(part, "PointerUp");
         }
     }
     Image* knob = picture("MoveStickKnob", *base->transform(), {0.5f, 0.5f}, {0, 0},
                           {cell * 1.6f, cell * 1.6f}, kStickKnob, false);
-    stick->knob = knob->gameObject()->GetComponent<RectTransform>();
+    stick->knob = knob->sceneObject()->component<UiRect>();
     return stick;
 }
 
@@ -173,15 +173,15 @@ TouchStick* buildStick(Transform& root, const TouchLayout& layout) {
 
 TouchControlsParts buildTouchControls(Transform& canvas, const TouchLayout& layout) {
     TouchControlsParts parts;
-    parts.root = GameObject::Create("TouchControls", &canvas);
-    parts.root->AddComponent<RectTransform>()->stretch();
+    parts.root = SceneObject::create("TouchControls", &canvas);
+    parts.root->add<UiRect>()->stretch();
     Transform& root = parts.root->transform();
     parts.stick = buildStick(root, layout);
     parts.jump = holdButton("JumpButton", root, "JUMP", layout.jumpCentre, layout.buttonSize, kJumpColour);
     parts.jump->buttonName = "Jump";
     parts.crouch = holdButton("CrouchButton", root, "CROUCH", layout.crouchCentre, layout.buttonSize * 0.8f,
                               kCrouchColour);
-    parts.crouch->key = KeyCode::C;
+    parts.crouch->key = Key::C;
     return parts;
 }
 

@@ -30,16 +30,16 @@ class TouchStick : public Component {
     std::string horizontalAxis = "Horizontal";
     std::string verticalAxis = "Vertical";
     std::string source = kTouchSource;
-    Ref<RectTransform> knob;   // drawn at the held position
+    Ref<UiRect> knob;   // drawn at the held position
     float knobTravel = 70.0f;  // canvas pixels from the centre at a full push
 
     // Holds the stick at `value` (x right, y up), limited to the unit disc; writes both axes.
-    void Hold(glm::vec2 value);
+    void hold(glm::vec2 value);
     // Holds the stick toward a canvas point (y down) measured from the centre of this object's rect,
     // a full push at `knobTravel` or beyond.
-    void Drag(glm::vec2 canvasPoint);
+    void drag(glm::vec2 canvasPoint);
     // Recentres the stick: both axes read 0 from this source again, and no press area holds it.
-    void Release();
+    void release();
     glm::vec2 value() const { return value_; }
 
     // The press area (a cell) holding the stick: the last one pressed steers it, and only it lets go.
@@ -47,7 +47,7 @@ class TouchStick : public Component {
     void setHolder(Component* by) { holder_ = Ref<Component>(by); }
 
   protected:
-    void OnDisable() override;  // hidden controls let go, or the character walks on by itself
+    void onDeactivate() override;  // hidden controls let go, or the character walks on by itself
 
   private:
     glm::vec2 value_{0.0f};
@@ -62,9 +62,9 @@ class TouchStickCell : public Component, public PointerDragHandler {
     Ref<TouchStick> stick;
     glm::vec2 push{0.0f};  // x right, y up, as TouchStick::Hold takes it
 
-    void PointerDown();  // bound by name to the cell's Button
-    void PointerUp();
-    void OnPointerDrag(glm::vec2 canvasPoint) override;
+    void pointerDown();  // bound by name to the cell's Button
+    void pointerUp();
+    void onPointerDrag(glm::vec2 canvasPoint) override;
 };
 
 // Holds a named button and/or a key while its Button is held down. Bound to the Button's press and
@@ -73,15 +73,15 @@ class TouchButton : public Component {
     MB_COMPONENT(TouchButton)
   public:
     std::string buttonName;       // e.g. "Jump"; empty: none
-    KeyCode key = KeyCode::None;  // e.g. KeyCode::C; None: none
+    Key key = Key::None;  // e.g. Key::C; None: none
     std::string source = kTouchSource;
 
-    void PointerDown();
-    void PointerUp();
+    void pointerDown();
+    void pointerUp();
     bool held() const { return held_; }
 
   protected:
-    void OnDisable() override;
+    void onDeactivate() override;
 
   private:
     void feed(bool held);
@@ -100,7 +100,7 @@ struct TouchLayout {
 };
 
 struct TouchControlsParts {
-    GameObject* root = nullptr;  // shown and hidden as one (the level's on-foot control set)
+    SceneObject* root = nullptr;  // shown and hidden as one (the level's on-foot control set)
     TouchStick* stick = nullptr;
     TouchButton* jump = nullptr;
     TouchButton* crouch = nullptr;

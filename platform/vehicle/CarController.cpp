@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/physics/PhysicsSystem.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 
 #include <algorithm>
 
@@ -10,18 +10,18 @@ namespace mb::vehicle {
 
 MB_METHODS(CarController, Component) {}
 
-void CarController::Awake() {
+void CarController::onWake() {
     // The physics system first: systems step in the order they were made, and the cars want the
     // step's fresh positions (Bullet runs its own vehicle actions after the step, too).
     PhysicsSystem::get();
     Engine::current().system<CarSystem>().add(*this);
 }
 
-void CarController::Move(float steering, float accel, float footbrake, float handbrake) {
+void CarController::move(float steering, float accel, float footbrake, float handbrake) {
     inputs_ = CarInputs::clamp(steering, accel, footbrake, handbrake);
 }
 
-float CarController::CurrentSpeed() const {
+float CarController::currentSpeed() const {
     return car_ ? car_->forwardSpeed() : 0.0f;
 }
 
@@ -32,10 +32,10 @@ float CarController::steerAngle() const {
 void CarController::physicsStep(float dt) {
     applied_ = inputs_;
     inputs_ = {};
-    auto* body = GetComponent<Rigidbody>();
+    auto* body = component<RigidBody>();
     if (!body) {
         car_.reset();
-        if (!warned_) log::get().warn("car '{}': no Rigidbody on the car object; it cannot drive", name());
+        if (!warned_) log::get().warn("car '{}': no RigidBody on the car object; it cannot drive", name());
         warned_ = true;
         return;
     }
@@ -53,10 +53,10 @@ void CarController::physicsStep(float dt) {
     warned_ = false;
 }
 
-void CarController::LateUpdate() {
+void CarController::onLateFrame() {
     if (!car_) return;
     for (int i = 0; i < kWheelCount; ++i) {
-        GameObject* w = wheels[static_cast<size_t>(i)].get();
+        SceneObject* w = wheels[static_cast<size_t>(i)].get();
         if (!w) continue;
         const WheelPose p = car_->wheel(i);
         w->transform().setLocalPosition(p.position);
@@ -64,14 +64,14 @@ void CarController::LateUpdate() {
     }
 }
 
-void CarController::OnDestroy() {
+void CarController::onDestroy() {
     car_.reset();
 }
 
 void CarSystem::fixedStep(float dt) {
     std::erase_if(cars_, [](const Ref<CarController>& c) { return !c; });
     for (const Ref<CarController>& c : cars_)
-        if (c->isActiveAndEnabled()) c->physicsStep(dt);
+        if (c->isLive()) c->physicsStep(dt);
 }
 
 }  // namespace mb::vehicle

@@ -5,7 +5,7 @@
 #include "app/DemoScene.h"
 #include "app/desktop/DesktopWindow.h"
 #include "app/desktop/UiPainter.h"
-#include "engine/device/Application.h"
+#include "engine/device/Device.h"
 
 #include <SDL.h>
 #include <stb_image.h>
@@ -32,11 +32,11 @@ class DesktopHostTest : public ::testing::Test {
     void SetUp() override {
         if (!test::haveDisplay()) GTEST_SKIP() << "DISPLAY is not set; run under xvfb-run";
         std::filesystem::create_directories(dir_);
-        Application::clearQuitRequest();
+        Device::clearQuitRequest();
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
-        Application::clearQuitRequest();
+        Device::clearQuitRequest();
     }
     // One folder per test: CTest runs the tests of this fixture side by side, and one's TearDown
     // must not remove the folder another is writing its screenshot into.
@@ -65,12 +65,12 @@ TEST_F(DesktopHostTest, DemoSceneScreenshotShowsTheSceneAndTheLabelWhereItIs) {
     EXPECT_GT(colours.size(), 50u) << "sky, ground, lit and shaded faces and text should all show";
 
     // The window is the canvas' size, so canvas rects are pixel rects.
-    GameObject* title = nullptr;
-    engine.forEachObject([&](GameObject& o) {
+    SceneObject* title = nullptr;
+    engine.forEachObject([&](SceneObject& o) {
         if (o.name == "Title") title = &o;
     });
     ASSERT_NE(title, nullptr);
-    const Rect label = title->GetComponent<RectTransform>()->rect();
+    const Rect label = title->component<UiRect>()->rect();
     const glm::ivec3 labelColour = test::toBytes(glm::vec3(kDemoLabelColour));
     auto countLabelPixels = [&](Rect r) {
         int n = 0;
@@ -175,10 +175,10 @@ TEST_F(HostClickTest, ButtonsAreDrawnReleasedPressedAndFocused) {
 
 TEST_F(HostClickTest, ClosingTheWindowOrTheGamesQuitEndsTheLoopWithZero) {
     ASSERT_TRUE(host_->frame());
-    Application::Quit();
+    Device::quit();
     EXPECT_FALSE(host_->frame());
     EXPECT_EQ(host_->exitCode(), 0);
-    Application::clearQuitRequest();
+    Device::clearQuitRequest();
 
     SDL_Event quit{};
     quit.type = SDL_QUIT;

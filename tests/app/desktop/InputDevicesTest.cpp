@@ -83,7 +83,7 @@ class InputDevicesTest : public ::testing::Test {
     test::UiScene scene_;
     InputDevices devices_{scene_.input(), scene_.ui()};
     const glm::vec2 window_{1280.0f, 720.0f};
-    const CanvasScaler scaler_ = CanvasScaler::forWindow(window_);
+    const CanvasScale scaler_ = CanvasScale::forWindow(window_);
 
     // One frame's worth of events, as the host delivers them.
     void feed(std::initializer_list<SDL_Event> events, float dt = 1.0f / 60.0f) {
@@ -136,8 +136,8 @@ TEST_F(InputDevicesTest, SpaceIsJumpAndCIsItsKeyForExactlyOneDownFrame) {
     InputState& in = scene_.input();
     EXPECT_TRUE(in.button("Jump"));
     EXPECT_TRUE(in.buttonDown("Jump"));
-    EXPECT_TRUE(in.key(KeyCode::Space));
-    EXPECT_TRUE(in.keyDown(KeyCode::C));
+    EXPECT_TRUE(in.key(Key::Space));
+    EXPECT_TRUE(in.keyDown(Key::C));
     feed({keyEvent(SDL_SCANCODE_SPACE, true, /*repeat*/ true)});  // auto-repeat is not a new press
     scene_.engine->step();
     EXPECT_TRUE(in.button("Jump"));
@@ -146,7 +146,7 @@ TEST_F(InputDevicesTest, SpaceIsJumpAndCIsItsKeyForExactlyOneDownFrame) {
     scene_.engine->step();
     EXPECT_FALSE(in.button("Jump"));
     EXPECT_TRUE(in.buttonUp("Jump"));
-    EXPECT_TRUE(in.keyUp(KeyCode::C));
+    EXPECT_TRUE(in.keyUp(Key::C));
 }
 
 TEST_F(InputDevicesTest, MouseLooksWhileTheRightButtonIsHeldAndStopsWhenStill) {
@@ -175,11 +175,11 @@ TEST_F(InputDevicesTest, LeftDragLooksOnlyWhenItDidNotStartOnAButton) {
 TEST_F(InputDevicesTest, ADragThatStartsOnTheStickSteersItAndDoesNotTurnTheCamera) {
     // A letterboxed window (scale 1.25, bars at the sides), so a move left in window pixels misses.
     const glm::vec2 window{2000, 900};
-    const CanvasScaler scaler = CanvasScaler::forWindow(window);
+    const CanvasScale scaler = CanvasScale::forWindow(window);
     ASSERT_NE(scaler.offset.x, 0.0f);
-    TouchStick* stick = buildTouchControls(GameObject::Find("Canvas")->transform()).stick;
+    TouchStick* stick = buildTouchControls(SceneObject::find("Canvas")->transform()).stick;
     scene_.engine->step();
-    const glm::vec2 centre = stick->GetComponent<RectTransform>()->rect().center();
+    const glm::vec2 centre = stick->component<UiRect>()->rect().center();
     const float travel = stick->knobTravel;
     auto at = [&](glm::vec2 offset) { return scaler.toWindow(centre + offset * travel); };
 

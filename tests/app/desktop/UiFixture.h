@@ -26,29 +26,29 @@ struct UiScene {
 
     UiScene() {
         engine->addScene("ui", [this](Scene& scene) {
-            GameObject* canvas = scene.CreateGameObject("Canvas");
-            canvas->AddComponent<Canvas>();
+            SceneObject* canvas = scene.createObject("Canvas");
+            canvas->add<Canvas>();
             playButton = makeButton(scene, *canvas, "Play", {640, 360}, play);
             quitButton = makeButton(scene, *canvas, "Quit", {640, 500}, quit);
         });
         engine->loadSceneNow("ui");
     }
 
-    Button* makeButton(Scene& scene, GameObject& canvas, const char* name, glm::vec2 centre,
+    Button* makeButton(Scene& scene, SceneObject& canvas, const char* name, glm::vec2 centre,
                        ButtonCounts& counts) {
-        GameObject* o = scene.CreateGameObject(name, &canvas.transform());
-        o->AddComponent<RectTransform>()->setAnchored({0, 0}, centre, {200, 80});
-        o->AddComponent<Image>()->color = {0.2f, 0.3f, 0.8f, 1.0f};
-        auto* b = o->AddComponent<Button>();
-        b->onPointerDown.AddListener([&counts] { ++counts.down; });
-        b->onPointerUp.AddListener([&counts] { ++counts.up; });
-        b->onClick.AddListener([&counts] { ++counts.click; });
+        SceneObject* o = scene.createObject(name, &canvas.transform());
+        o->add<UiRect>()->setAnchored({0, 0}, centre, {200, 80});
+        o->add<Image>()->color = {0.2f, 0.3f, 0.8f, 1.0f};
+        auto* b = o->add<Button>();
+        b->onPointerDown.addListener([&counts] { ++counts.down; });
+        b->onPointerUp.addListener([&counts] { ++counts.up; });
+        b->onClick.addListener([&counts] { ++counts.click; });
         return b;
     }
 
     UISystem& ui() { return engine->system<UISystem>(); }
     InputState& input() { return engine->system<InputState>(); }
-    static Rect rectOf(const Button* b) { return b->GetComponent<RectTransform>()->rect(); }
+    static Rect rectOf(const Button* b) { return b->component<UiRect>()->rect(); }
 };
 
 }  // namespace mb::test

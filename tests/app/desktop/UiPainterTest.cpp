@@ -46,7 +46,7 @@ class UiPainterTest : public test::GlWindowTest {
         painter_->endFrame();
         return grab();
     }
-    static UIDrawItem text(const char* s, Rect r, TextAnchor a, float fontSize = 40) {
+    static UIDrawItem text(const char* s, Rect r, TextAlign a, float fontSize = 40) {
         UIDrawItem t;
         t.kind = UIDrawItem::Kind::Text;
         t.text = s;
@@ -66,12 +66,12 @@ TEST_F(UiPainterTest, UsesTheDejaVuFont) {
 TEST_F(UiPainterTest, TextSitsWhereItsAlignmentPutsItInsideItsRect) {
     const Rect r{100, 100, 900, 400};
     struct Case {
-        TextAnchor anchor;
+        TextAlign anchor;
         int column, row;  // 0 = left/top third, 1 = middle, 2 = right/bottom
     };
-    const Case cases[] = {{TextAnchor::UpperLeft, 0, 0},   {TextAnchor::UpperCenter, 1, 0},
-                          {TextAnchor::MiddleRight, 2, 1}, {TextAnchor::MiddleCenter, 1, 1},
-                          {TextAnchor::LowerLeft, 0, 2},   {TextAnchor::LowerRight, 2, 2}};
+    const Case cases[] = {{TextAlign::UpperLeft, 0, 0},   {TextAlign::UpperCenter, 1, 0},
+                          {TextAlign::MiddleRight, 2, 1}, {TextAlign::MiddleCenter, 1, 1},
+                          {TextAlign::LowerLeft, 0, 2},   {TextAlign::LowerRight, 2, 2}};
     for (const Case& c : cases) {
         Box b = find(paint({text("HELLO", r, c.anchor)}), {255, 255, 0});
         ASSERT_GT(b.count, 100) << "anchor " << static_cast<int>(c.anchor);
@@ -89,7 +89,7 @@ TEST_F(UiPainterTest, TextSitsWhereItsAlignmentPutsItInsideItsRect) {
 
 TEST_F(UiPainterTest, LongTextWrapsInsideItsRect) {
     const Rect r{200, 200, 300, 300};
-    Box b = find(paint({text("ONE TWO THREE FOUR FIVE SIX", r, TextAnchor::UpperLeft, 36)}), {255, 255, 0});
+    Box b = find(paint({text("ONE TWO THREE FOUR FIVE SIX", r, TextAlign::UpperLeft, 36)}), {255, 255, 0});
     ASSERT_GT(b.count, 100);
     EXPECT_LE(b.x1, r.x + r.width + 1);
     EXPECT_GT(b.height(), 36 + 20) << "more than one line of capitals (about 26 px each)";
@@ -100,7 +100,7 @@ TEST_F(UiPainterTest, TextAndImagesScaleWithTheWindowByTheLetterboxRule) {
     image.rect = {400, 300, 200, 100};
     image.colour = {0, 1, 1, 1};
     const std::vector<UIDrawItem> items{image,
-                                        text("SCALE", {100, 100, 600, 100}, TextAnchor::MiddleCenter, 60)};
+                                        text("SCALE", {100, 100, 600, 100}, TextAlign::MiddleCenter, 60)};
     RgbImage full = paint(items);
     // Half the reference height (and a wider shape): everything at half size, centred sideways.
     RgbImage half = paint(items, {1000, 360});

@@ -40,10 +40,10 @@ int indexOf(std::string_view entry) {
     return it == j.end() ? -1 : static_cast<int>(it - j.begin());
 }
 
-mb::GameObject* recorded(const std::string& label, RecordedSpec setup) {
-    mb::GameObject* o = mb::GameObject::Create(label, setup.parent);
-    if (!setup.active) o->SetActive(false);
-    o->AddComponent<Recorder>([&](Recorder& r) {
+mb::SceneObject* recorded(const std::string& label, RecordedSpec setup) {
+    mb::SceneObject* o = mb::SceneObject::create(label, setup.parent);
+    if (!setup.active) o->setActive(false);
+    o->add<Recorder>([&](Recorder& r) {
         r.label = label;
         r.setEnabled(setup.enabled);
     });

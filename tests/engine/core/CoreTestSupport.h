@@ -15,7 +15,7 @@ namespace mbtest {
 // What the components of a test did, in order. Cleared by each fixture.
 std::vector<std::string>& journal();
 void note(std::string entry);
-// The entries that start with `prefix` (e.g. "Update"), in order.
+// The entries that start with `prefix` (e.g. "onFrame"), in order.
 std::vector<std::string> entriesStartingWith(std::string_view prefix);
 // The entries that end with " <label>".
 std::vector<std::string> entriesOf(std::string_view label);
@@ -28,12 +28,12 @@ class Recorder : public mb::Component {
     std::string label;
     int pings = 0;
 
-    void Awake() override { note("Awake " + label); }
-    void OnEnable() override { note("OnEnable " + label); }
-    void Start() override { note("Start " + label); }
-    void Update() override { note("Update " + label); }
-    void OnDisable() override { note("OnDisable " + label); }
-    void OnDestroy() override { note("OnDestroy " + label); }
+    void onWake() override { note("onWake " + label); }
+    void onActivate() override { note("onActivate " + label); }
+    void onStart() override { note("onStart " + label); }
+    void onFrame() override { note("onFrame " + label); }
+    void onDeactivate() override { note("onDeactivate " + label); }
+    void onDestroy() override { note("onDestroy " + label); }
     void Ping() {
         ++pings;
         note("Ping " + label);
@@ -47,7 +47,7 @@ struct RecordedSpec {
     bool enabled = true;
     mb::Transform* parent = nullptr;
 };
-mb::GameObject* recorded(const std::string& label, RecordedSpec setup = {});
+mb::SceneObject* recorded(const std::string& label, RecordedSpec setup = {});
 
 // Names parameterised cases after their `name` field.
 struct ParamName {

@@ -1,4 +1,4 @@
-// Lifecycle hooks and their order across scene loads: Awake/OnEnable of a whole new scene before any
+// Lifecycle hooks and their order across scene loads: onWake/onActivate of a whole new scene before any
 // of its Starts, Start before the first Update and only while enabled, teardown on unload, and a
 // direct load requested by a handler taking effect only once the frame's handlers have returned.
 
@@ -33,19 +33,19 @@ TEST_F(Lifecycle, NewSceneWakesCompletelyBeforeItsFirstStartAndStartPrecedesUpda
     engine.addScene("One", buildOne);
     ASSERT_TRUE(engine.loadSceneNow("One"));
     // Loading wakes the scene but runs no Start: that waits for the first frame.
-    EXPECT_EQ(journal(), (Entries{"Awake A", "OnEnable A", "Awake B", "OnEnable B", "Awake C"}));
+    EXPECT_EQ(journal(), (Entries{"onWake A", "onActivate A", "onWake B", "onActivate B", "onWake C"}));
 
     journal().clear();
     engine.step();
-    EXPECT_EQ(journal(), (Entries{"Start A", "Start B", "Update A", "Update B"}));
+    EXPECT_EQ(journal(), (Entries{"onStart A", "onStart B", "onFrame A", "onFrame B"}));
 
     journal().clear();
     engine.step();
-    EXPECT_EQ(journal(), (Entries{"Update A", "Update B"})) << "Start runs once";
+    EXPECT_EQ(journal(), (Entries{"onFrame A", "onFrame B"})) << "onStart runs once";
 }
 
 // Each way to load a scene: the new scene's Awakes/OnEnables all come before any of its Starts,
-// and the old scene is torn down (OnDisable then OnDestroy, only for what woke).
+// and the old scene is torn down (onDeactivate then onDestroy, only for what woke).
 struct LoadWay {
     const char* name;
     std::function<void(mb::Engine&)> load;  // from a running "One", ends with "Two" active
@@ -61,25 +61,25 @@ TEST_P(LifecycleAcrossLoads, NewSceneAwakesBeforeStartsAndOldSceneTearsDown) {
     journal().clear();
 
     GetParam().load(engine);
-    ASSERT_EQ(mb::SceneManager::GetActiveScene().name, "Two");
+    ASSERT_EQ(mb::Scenes::active().name, "Two");
     engine.step();
 
     for (const char* old : {"A", "B"}) {
         const std::string label(old);
-        EXPECT_LT(indexOf("OnDisable " + label), indexOf("OnDestroy " + label)) << label;
-        EXPECT_GE(indexOf("OnDisable " + label), 0) << label;
+        EXPECT_LT(indexOf("onDeactivate " + label), indexOf("onDestroy " + label)) << label;
+        EXPECT_GE(indexOf("onDeactivate " + label), 0) << label;
     }
-    EXPECT_EQ(entriesOf("C"), (Entries{"OnDestroy C"})) << "disabled: woke, never enabled";
-    EXPECT_TRUE(entriesOf("D").empty()) << "never activated, so never woke and gets no OnDestroy";
+    EXPECT_EQ(entriesOf("C"), (Entries{"onDestroy C"})) << "disabled: woke, never enabled";
+    EXPECT_TRUE(entriesOf("D").empty()) << "never activated, so never woke and gets no onDestroy";
 
     const int lastWake =
-        std::max({indexOf("Awake X"), indexOf("OnEnable X"), indexOf("Awake Y"), indexOf("OnEnable Y")});
-    const int firstStart = std::min(indexOf("Start X"), indexOf("Start Y"));
-    ASSERT_GE(indexOf("Awake X"), 0);
+        std::max({indexOf("onWake X"), indexOf("onActivate X"), indexOf("onWake Y"), indexOf("onActivate Y")});
+    const int firstStart = std::min(indexOf("onStart X"), indexOf("onStart Y"));
+    ASSERT_GE(indexOf("onWake X"), 0);
     ASSERT_GE(firstStart, 0);
     EXPECT_LT(lastWake, firstStart);
-    EXPECT_LT(indexOf("Start X"), indexOf("Update X"));
-    EXPECT_LT(indexOf("OnDestroy B"), indexOf("Awake X")) << "the old scene is gone before the new one wakes";
+    EXPECT_LT(indexOf("onStart X"), indexOf("onFrame X"));
+    EXPECT_LT(indexOf("onDestroy B"), indexOf("onWake X")) << "the old scene is gone before the new one wakes";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LifecycleAcrossLoads,
@@ -87,18 +87,18 @@ INSTANTIATE_TEST_SUITE_P(Ways, LifecycleAcrossLoads,
                                                    [](mb::Engine& e) { ASSERT_TRUE(e.loadSceneNow("Two")); }},
                                            LoadWay{"Direct",
                                                    [](mb::Engine& e) {
-                                                       mb::SceneManager::LoadScene("Two");
+                                                       mb::Scenes::load("Two");
                                                        e.step();
                                                    }},
                                            LoadWay{"ByBuildIndex",
                                                    [](mb::Engine& e) {
-                                                       mb::SceneManager::LoadScene(1);
+                                                       mb::Scenes::load(1);
                                                        e.step();
                                                    }},
                                            LoadWay{"Async",
                                                    [](mb::Engine& e) {
-                                                       mb::AsyncOperation op =
-                                                           mb::SceneManager::LoadSceneAsync("Two");
+                                                       mb::SceneLoad op =
+                                                           mb::Scenes::loadAsync("Two");
                                                        ASSERT_TRUE(stepUntil(e, [&] { return op.isDone(); }));
                                                    }}),
                          ParamName());
@@ -110,8 +110,8 @@ struct Dormant {
     RecordedSpec setup;  // for "Z"
     bool underInactiveParent;
     bool awakeAtLoad;
-    std::function<void(mb::GameObject& z)> switchOn;
-    std::function<void(mb::GameObject& z)> switchOff;
+    std::function<void(mb::SceneObject& z)> switchOn;
+    std::function<void(mb::SceneObject& z)> switchOff;
 };
 
 class DormantComponents : public Lifecycle, public ::testing::WithParamInterface<Dormant> {};
@@ -119,19 +119,19 @@ class DormantComponents : public Lifecycle, public ::testing::WithParamInterface
 TEST_P(DormantComponents, GetNoStartOrUpdateUntilSwitchedOnThenStartOnce) {
     const Dormant& d = GetParam();
     engine.addScene("S", [&](mb::Scene&) {
-        mb::GameObject* parent = mb::GameObject::Create("Parent");
+        mb::SceneObject* parent = mb::SceneObject::create("Parent");
         RecordedSpec setup = d.setup;
         if (d.underInactiveParent) {
-            parent->SetActive(false);
+            parent->setActive(false);
             setup.parent = &parent->transform();
         }
         recorded("Z", setup);
     });
     ASSERT_TRUE(engine.loadSceneNow("S"));
     engine.step(1.0 / 60, 3);
-    EXPECT_EQ(entriesOf("Z"), d.awakeAtLoad ? Entries{"Awake Z"} : Entries{});
+    EXPECT_EQ(entriesOf("Z"), d.awakeAtLoad ? Entries{"onWake Z"} : Entries{});
 
-    mb::GameObject* z = mb::GameObject::Find("Z");
+    mb::SceneObject* z = mb::SceneObject::find("Z");
     if (!z)  // inactive objects are not found; reach it through the scene
         for (const auto& o : engine.activeScene()->objects())
             if (o->name == "Z") z = o.get();
@@ -140,8 +140,8 @@ TEST_P(DormantComponents, GetNoStartOrUpdateUntilSwitchedOnThenStartOnce) {
     journal().clear();
     d.switchOn(*z);
     engine.step();
-    const Entries expectedOn = d.awakeAtLoad ? Entries{"OnEnable Z", "Start Z", "Update Z"}
-                                             : Entries{"Awake Z", "OnEnable Z", "Start Z", "Update Z"};
+    const Entries expectedOn = d.awakeAtLoad ? Entries{"onActivate Z", "onStart Z", "onFrame Z"}
+                                             : Entries{"onWake Z", "onActivate Z", "onStart Z", "onFrame Z"};
     EXPECT_EQ(entriesOf("Z"), expectedOn);
 
     journal().clear();
@@ -149,8 +149,8 @@ TEST_P(DormantComponents, GetNoStartOrUpdateUntilSwitchedOnThenStartOnce) {
     engine.step();
     d.switchOn(*z);
     engine.step();
-    EXPECT_EQ(entriesOf("Z"), (Entries{"OnDisable Z", "OnEnable Z", "Update Z"}))
-        << "no second Awake or Start";
+    EXPECT_EQ(entriesOf("Z"), (Entries{"onDeactivate Z", "onActivate Z", "onFrame Z"}))
+        << "no second onWake or onStart";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,62 +159,62 @@ INSTANTIATE_TEST_SUITE_P(
                               {.enabled = false},
                               false,
                               true,
-                              [](mb::GameObject& z) { z.GetComponent<Recorder>()->setEnabled(true); },
-                              [](mb::GameObject& z) { z.GetComponent<Recorder>()->setEnabled(false); }},
+                              [](mb::SceneObject& z) { z.component<Recorder>()->setEnabled(true); },
+                              [](mb::SceneObject& z) { z.component<Recorder>()->setEnabled(false); }},
                       Dormant{"InactiveObject",
                               {.active = false},
                               false,
                               false,
-                              [](mb::GameObject& z) { z.SetActive(true); },
-                              [](mb::GameObject& z) { z.SetActive(false); }},
+                              [](mb::SceneObject& z) { z.setActive(true); },
+                              [](mb::SceneObject& z) { z.setActive(false); }},
                       Dormant{
                           "InactiveParent",
                           {},
                           true,
                           false,
-                          [](mb::GameObject& z) { z.transform().parent()->gameObject()->SetActive(true); },
-                          [](mb::GameObject& z) { z.transform().parent()->gameObject()->SetActive(false); }}),
+                          [](mb::SceneObject& z) { z.transform().parent()->sceneObject()->setActive(true); },
+                          [](mb::SceneObject& z) { z.transform().parent()->sceneObject()->setActive(false); }}),
     ParamName());
 
 TEST_F(Lifecycle, DisabledBeforeItsFirstFrameItNeverStarts) {
     engine.addScene("One", buildOne);
     ASSERT_TRUE(engine.loadSceneNow("One"));
-    mb::GameObject::Find("A")->GetComponent<Recorder>()->setEnabled(false);
+    mb::SceneObject::find("A")->component<Recorder>()->setEnabled(false);
     journal().clear();
     engine.step(1.0 / 60, 2);
     EXPECT_TRUE(entriesOf("A").empty());
-    EXPECT_EQ(entriesOf("B"), (Entries{"Start B", "Update B", "Update B"}));
+    EXPECT_EQ(entriesOf("B"), (Entries{"onStart B", "onFrame B", "onFrame B"}));
 }
 
 // Switches on the recorder of the object named `target` during its first Update.
 class Enabler : public mb::Component {
   public:
     std::string target;
-    void Update() override {
+    void onFrame() override {
         if (done) return;
         done = true;
-        mb::GameObject::Find(target)->GetComponent<Recorder>()->setEnabled(true);
+        mb::SceneObject::find(target)->component<Recorder>()->setEnabled(true);
     }
     bool done = false;
 };
 
 TEST_F(Lifecycle, EnabledDuringAnUpdateStartsOnTheNextFrameBeforeItsFirstUpdate) {
     engine.addScene("S", [](mb::Scene&) {
-        mb::GameObject::Create("Enabler")->AddComponent<Enabler>([](Enabler& e) { e.target = "Late"; });
+        mb::SceneObject::create("Enabler")->add<Enabler>([](Enabler& e) { e.target = "Late"; });
         recorded("Late", {.enabled = false});  // after the enabler in the Update order
     });
     ASSERT_TRUE(engine.loadSceneNow("S"));
     engine.step();
-    EXPECT_EQ(entriesOf("Late"), (Entries{"Awake Late", "OnEnable Late"}));
+    EXPECT_EQ(entriesOf("Late"), (Entries{"onWake Late", "onActivate Late"}));
     engine.step();
-    EXPECT_EQ(entriesOf("Late"), (Entries{"Awake Late", "OnEnable Late", "Start Late", "Update Late"}));
+    EXPECT_EQ(entriesOf("Late"), (Entries{"onWake Late", "onActivate Late", "onStart Late", "onFrame Late"}));
 }
 
 // Adds a recorder to a new object from inside its own Update, once.
 class Spawner : public mb::Component {
   public:
-    void Update() override {
-        note("Update Spawner");
+    void onFrame() override {
+        note("onFrame Spawner");
         if (!spawned) recorded("Late");
         spawned = true;
     }
@@ -222,37 +222,37 @@ class Spawner : public mb::Component {
 };
 
 TEST_F(Lifecycle, ComponentMadeDuringUpdateWakesAtOnceAndStartsNextFrame) {
-    engine.addScene("S", [](mb::Scene&) { mb::GameObject::Create("Spawner")->AddComponent<Spawner>(); });
+    engine.addScene("S", [](mb::Scene&) { mb::SceneObject::create("Spawner")->add<Spawner>(); });
     ASSERT_TRUE(engine.loadSceneNow("S"));
     engine.step();
-    EXPECT_EQ(journal(), (Entries{"Update Spawner", "Awake Late", "OnEnable Late"}));
+    EXPECT_EQ(journal(), (Entries{"onFrame Spawner", "onWake Late", "onActivate Late"}));
     journal().clear();
     engine.step();
-    EXPECT_EQ(journal(), (Entries{"Start Late", "Update Spawner", "Update Late"}));
+    EXPECT_EQ(journal(), (Entries{"onStart Late", "onFrame Spawner", "onFrame Late"}));
 }
 
-// Writes "<Phase> <label> in <active scene>" for Update and LateUpdate; the one marked `loader`
+// Writes "<Phase> <label> in <active scene>" for Update and onLateFrame; the one marked `loader`
 // asks for a direct load of "Two" in its first Update.
 class SceneWitness : public mb::Component {
   public:
     std::string label;
     bool loader = false;
-    void Update() override {
-        note("Update " + label + " in " + mb::SceneManager::GetActiveScene().name);
+    void onFrame() override {
+        note("onFrame " + label + " in " + mb::Scenes::active().name);
         if (loader && !asked) {
             asked = true;
-            mb::SceneManager::LoadScene("Two");
+            mb::Scenes::load("Two");
         }
     }
-    void LateUpdate() override {
-        note("LateUpdate " + label + " in " + mb::SceneManager::GetActiveScene().name);
+    void onLateFrame() override {
+        note("onLateFrame " + label + " in " + mb::Scenes::active().name);
     }
     bool asked = false;
 };
 
 TEST_F(Lifecycle, DirectLoadFromUpdateWaitsUntilEveryHandlerOfTheFrameReturned) {
     auto witness = [](const char* label, bool loader) {
-        mb::GameObject::Create(label)->AddComponent<SceneWitness>([&](SceneWitness& w) {
+        mb::SceneObject::create(label)->add<SceneWitness>([&](SceneWitness& w) {
             w.label = label;
             w.loader = loader;
         });
@@ -264,17 +264,17 @@ TEST_F(Lifecycle, DirectLoadFromUpdateWaitsUntilEveryHandlerOfTheFrameReturned) 
     });
     engine.addScene("Two", [](mb::Scene&) { recorded("X"); });
     ASSERT_TRUE(engine.loadSceneNow("One"));
-    mb::Ref<mb::GameObject> w2 = mb::GameObject::Find("W2");
+    mb::Ref<mb::SceneObject> w2 = mb::SceneObject::find("W2");
 
     struct Delayed : mb::Component {};
-    auto* delayed = w2->AddComponent<Delayed>();
-    delayed->Invoke([] { note("Invoke in " + mb::SceneManager::GetActiveScene().name); }, 0.0f);
+    auto* delayed = w2->add<Delayed>();
+    delayed->callLater([] { note("callLater in " + mb::Scenes::active().name); }, 0.0f);
 
     engine.step();
-    EXPECT_EQ(journal(), (Entries{"Update W1 in One", "Update L in One", "Update W2 in One", "Invoke in One",
-                                  "LateUpdate W1 in One", "LateUpdate L in One", "LateUpdate W2 in One",
-                                  "Awake X", "OnEnable X"}));
-    EXPECT_EQ(mb::SceneManager::GetActiveScene().name, "Two");
+    EXPECT_EQ(journal(), (Entries{"onFrame W1 in One", "onFrame L in One", "onFrame W2 in One", "callLater in One",
+                                  "onLateFrame W1 in One", "onLateFrame L in One", "onLateFrame W2 in One",
+                                  "onWake X", "onActivate X"}));
+    EXPECT_EQ(mb::Scenes::active().name, "Two");
     EXPECT_FALSE(w2) << "the old scene's objects are gone after the frame";
 }
 

@@ -22,24 +22,24 @@ class Handles : public ::testing::Test {
     void SetUp() override {
         journal().clear();
         engine.addScene("One", [](mb::Scene&) {
-            mb::GameObject* parent = recorded("Parent");
+            mb::SceneObject* parent = recorded("Parent");
             recorded("Child", {.parent = &parent->transform()});
         });
         engine.addScene("Two", [](mb::Scene&) {});
         ASSERT_TRUE(engine.loadSceneNow("One"));
-        parent = mb::GameObject::Find("Parent");
-        child = mb::GameObject::Find("Child");
-        parentRecorder = parent->GetComponent<Recorder>();
-        childRecorder = child->GetComponent<Recorder>();
+        parent = mb::SceneObject::find("Parent");
+        child = mb::SceneObject::find("Child");
+        parentRecorder = parent->component<Recorder>();
+        childRecorder = child->component<Recorder>();
     }
     mb::Engine engine;
-    mb::Ref<mb::GameObject> parent, child;
+    mb::Ref<mb::SceneObject> parent, child;
     mb::Ref<Recorder> parentRecorder, childRecorder;
 };
 
 struct HandleCase {
     const char* name;
-    std::function<void(mb::GameObject& parent)> act;
+    std::function<void(mb::SceneObject& parent)> act;
     int framesUntilGone;  // frames of 0.1 s until the parent's handles read empty; -1 never
     bool componentOnlyGoes;
 };
@@ -58,7 +58,7 @@ TEST_P(WeakHandles, ReadEmptyOnceTheTargetIsGone) {
         EXPECT_EQ(static_cast<bool>(child), !gone || c.componentOnlyGoes) << "frame " << frame;
         EXPECT_EQ(static_cast<bool>(childRecorder), !gone || c.componentOnlyGoes) << "frame " << frame;
         if (gone && c.componentOnlyGoes) {
-            EXPECT_EQ(parent->GetComponent<Recorder>(), nullptr);
+            EXPECT_EQ(parent->component<Recorder>(), nullptr);
         }
     }
 }
@@ -66,43 +66,43 @@ TEST_P(WeakHandles, ReadEmptyOnceTheTargetIsGone) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WeakHandles,
     ::testing::Values(
-        HandleCase{"DestroyObject", [](mb::GameObject& p) { mb::Object::Destroy(&p); }, 1, false},
+        HandleCase{"DestroyObject", [](mb::SceneObject& p) { mb::Object::destroy(&p); }, 1, false},
         HandleCase{"DestroyComponent",
-                   [](mb::GameObject& p) { mb::Object::Destroy(p.GetComponent<Recorder>()); }, 1, true},
-        HandleCase{"DestroyAfterHalfASecond", [](mb::GameObject& p) { mb::Object::Destroy(&p, 0.5f); }, 5,
+                   [](mb::SceneObject& p) { mb::Object::destroy(p.component<Recorder>()); }, 1, true},
+        HandleCase{"DestroyAfterHalfASecond", [](mb::SceneObject& p) { mb::Object::destroy(&p, 0.5f); }, 5,
                    false},
-        HandleCase{"SceneUnload", [](mb::GameObject&) { mb::SceneManager::LoadScene("Two"); }, 1, false},
+        HandleCase{"SceneUnload", [](mb::SceneObject&) { mb::Scenes::load("Two"); }, 1, false},
         HandleCase{"SurvivesUnload",
-                   [](mb::GameObject& p) {
-                       mb::GameObject::DontDestroyOnLoad(&p);
-                       mb::SceneManager::LoadScene("Two");
+                   [](mb::SceneObject& p) {
+                       mb::SceneObject::keepAcrossLoads(&p);
+                       mb::Scenes::load("Two");
                    },
                    -1, false},
-        HandleCase{"NothingHappens", [](mb::GameObject&) {}, -1, false}),
+        HandleCase{"NothingHappens", [](mb::SceneObject&) {}, -1, false}),
     ParamName());
 
 TEST_F(Handles, AHandleToARecycledSlotDoesNotSeeTheNewObject) {
-    mb::Object::Destroy(child->GetComponent<Recorder>());
+    mb::Object::destroy(child->component<Recorder>());
     engine.step();
-    mb::Object::Destroy(child.get());
+    mb::Object::destroy(child.get());
     engine.step();
     ASSERT_FALSE(child);
     // The last slot freed is the first reused: the new object takes the old one's index.
-    mb::GameObject* newcomer = mb::GameObject::Create("Newcomer");
+    mb::SceneObject* newcomer = mb::SceneObject::create("Newcomer");
     ASSERT_EQ(newcomer->id().index, child.id().index) << "precondition: the slot was recycled";
     EXPECT_NE(newcomer->id().generation, child.id().generation);
     EXPECT_EQ(child.get(), nullptr);
     EXPECT_FALSE(child == newcomer);
-    EXPECT_TRUE(mb::Ref<mb::GameObject>(newcomer));
+    EXPECT_TRUE(mb::Ref<mb::SceneObject>(newcomer));
 }
 
 TEST_F(Handles, EmptyAndConvertedHandles) {
-    mb::Ref<mb::GameObject> none;
+    mb::Ref<mb::SceneObject> none;
     EXPECT_FALSE(none);
-    EXPECT_FALSE(mb::Ref<mb::GameObject>(nullptr));
+    EXPECT_FALSE(mb::Ref<mb::SceneObject>(nullptr));
     mb::Ref<mb::Component> asBase = parentRecorder;
     EXPECT_EQ(asBase.get(), parentRecorder.get());
-    mb::Object::Destroy(parent.get());
+    mb::Object::destroy(parent.get());
     engine.step();
     EXPECT_FALSE(asBase);
     EXPECT_TRUE(asBase == mb::Ref<mb::Component>()) << "two empty handles compare equal";
@@ -113,7 +113,7 @@ TEST_F(Handles, EmptyAndConvertedHandles) {
 struct TreeCase {
     const char* name;
     std::vector<const char*> destroy;
-    Entries destroyed;       // OnDestroy entries, each exactly once
+    Entries destroyed;       // onDestroy entries, each exactly once
     int parentChildrenLeft;  // -1: the parent is gone too
 };
 class DestroyHierarchy : public ::testing::TestWithParam<TreeCase> {};
@@ -121,28 +121,28 @@ class DestroyHierarchy : public ::testing::TestWithParam<TreeCase> {};
 TEST_P(DestroyHierarchy, DestroysTheSubtreeOnceAndDetachesIt) {
     journal().clear();
     mb::Engine engine;
-    mb::GameObject* parent = recorded("Parent");
+    mb::SceneObject* parent = recorded("Parent");
     recorded("Child1", {.parent = &parent->transform()});
-    mb::GameObject* child2 = recorded("Child2", {.parent = &parent->transform()});
+    mb::SceneObject* child2 = recorded("Child2", {.parent = &parent->transform()});
     recorded("Grandchild", {.parent = &child2->transform()});
-    mb::Ref<mb::GameObject> parentRef = parent;
+    mb::Ref<mb::SceneObject> parentRef = parent;
     engine.step();
-    std::vector<mb::Ref<mb::GameObject>> all;
+    std::vector<mb::Ref<mb::SceneObject>> all;
     for (const char* n : {"Parent", "Child1", "Child2", "Grandchild"})
-        all.emplace_back(mb::GameObject::Find(n));
+        all.emplace_back(mb::SceneObject::find(n));
 
     journal().clear();
-    for (const char* n : GetParam().destroy) mb::Object::Destroy(mb::GameObject::Find(n));
+    for (const char* n : GetParam().destroy) mb::Object::destroy(mb::SceneObject::find(n));
     engine.step();
 
-    Entries onDestroy = entriesStartingWith("OnDestroy");
+    Entries onDestroy = entriesStartingWith("onDestroy");
     std::sort(onDestroy.begin(), onDestroy.end());
     Entries expected = GetParam().destroyed;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(onDestroy, expected);
     for (const auto& ref : all) {
         if (ref) {
-            EXPECT_EQ(mb::GameObject::Find(ref->name), ref.get());
+            EXPECT_EQ(mb::SceneObject::find(ref->name), ref.get());
         }
     }
     EXPECT_EQ(static_cast<int>(std::count_if(all.begin(), all.end(), [](const auto& r) { return !r; })),
@@ -156,7 +156,7 @@ TEST_P(DestroyHierarchy, DestroysTheSubtreeOnceAndDetachesIt) {
     }
     journal().clear();
     engine.step();  // the surviving part keeps running
-    EXPECT_EQ(entriesStartingWith("Update").size(), 4u - expected.size());
+    EXPECT_EQ(entriesStartingWith("onFrame").size(), 4u - expected.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,15 +164,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TreeCase{"Root",
                  {"Parent"},
-                 {"OnDestroy Parent", "OnDestroy Child1", "OnDestroy Child2", "OnDestroy Grandchild"},
+                 {"onDestroy Parent", "onDestroy Child1", "onDestroy Child2", "onDestroy Grandchild"},
                  -1},
-        TreeCase{"Leaf", {"Child1"}, {"OnDestroy Child1"}, 1},
-        TreeCase{"Branch", {"Child2"}, {"OnDestroy Child2", "OnDestroy Grandchild"}, 1},
+        TreeCase{"Leaf", {"Child1"}, {"onDestroy Child1"}, 1},
+        TreeCase{"Branch", {"Child2"}, {"onDestroy Child2", "onDestroy Grandchild"}, 1},
         TreeCase{"LeafAndRootTogether",
                  {"Grandchild", "Parent"},
-                 {"OnDestroy Parent", "OnDestroy Child1", "OnDestroy Child2", "OnDestroy Grandchild"},
+                 {"onDestroy Parent", "onDestroy Child1", "onDestroy Child2", "onDestroy Grandchild"},
                  -1},
-        TreeCase{"SameObjectTwice", {"Child2", "Child2"}, {"OnDestroy Child2", "OnDestroy Grandchild"}, 1}),
+        TreeCase{"SameObjectTwice", {"Child2", "Child2"}, {"onDestroy Child2", "onDestroy Grandchild"}, 1}),
     ParamName());
 
 // ---------------------------------------------------------------- finding
@@ -182,10 +182,10 @@ class Finding : public ::testing::Test {
     void SetUp() override {
         journal().clear();
         engine.addScene("S", [](mb::Scene&) {
-            mb::GameObject* ghost = recorded("Ghost", {.active = false});
+            mb::SceneObject* ghost = recorded("Ghost", {.active = false});
             ghost->tag = "Enemy";
-            mb::GameObject* box = mb::GameObject::Create("Box");
-            box->SetActive(false);
+            mb::SceneObject* box = mb::SceneObject::create("Box");
+            box->setActive(false);
             recorded("Under", {.parent = &box->transform()})->tag = "Enemy";
             recorded("Off", {.enabled = false})->tag = "Loot";
             recorded("Hero")->tag = "Player";
@@ -194,7 +194,7 @@ class Finding : public ::testing::Test {
         ASSERT_TRUE(engine.loadSceneNow("S"));
         engine.step();
     }
-    static std::string nameOf(const mb::GameObject* o) { return o ? o->name : "none"; }
+    static std::string nameOf(const mb::SceneObject* o) { return o ? o->name : "none"; }
     static std::string nameOf(const mb::Component* c) { return c ? c->name() : "none"; }
     mb::Engine engine;
 };
@@ -206,38 +206,38 @@ TEST_F(Finding, SkipsInactiveObjectsAndDisabledComponents) {
         const char* expected;
     };
     const Query queries[] = {
-        {"first recorder", [] { return nameOf(mb::Engine::current().FindObjectOfType<Recorder>()); }, "Hero"},
+        {"first recorder", [] { return nameOf(mb::Engine::current().findFirst<Recorder>()); }, "Hero"},
         {"all recorders",
          [] {
              std::string names;
-             for (Recorder* r : mb::Engine::current().FindObjectsOfType<Recorder>()) names += r->label + " ";
+             for (Recorder* r : mb::Engine::current().findAll<Recorder>()) names += r->label + " ";
              return names;
          },
          "Hero Sidekick "},
-        {"tag on inactive objects only", [] { return nameOf(mb::GameObject::FindWithTag("Enemy")); }, "none"},
-        {"tag with a disabled component", [] { return nameOf(mb::GameObject::FindWithTag("Loot")); }, "Off"},
-        {"first of a tag", [] { return nameOf(mb::GameObject::FindWithTag("Player")); }, "Hero"},
+        {"tag on inactive objects only", [] { return nameOf(mb::SceneObject::findWithTag("Enemy")); }, "none"},
+        {"tag with a disabled component", [] { return nameOf(mb::SceneObject::findWithTag("Loot")); }, "Off"},
+        {"first of a tag", [] { return nameOf(mb::SceneObject::findWithTag("Player")); }, "Hero"},
         {"all of a tag",
-         [] { return std::to_string(mb::GameObject::FindGameObjectsWithTag("Player").size()); }, "2"},
-        {"unknown tag", [] { return nameOf(mb::GameObject::FindWithTag("Nobody")); }, "none"},
-        {"inactive by name", [] { return nameOf(mb::GameObject::Find("Ghost")); }, "none"},
-        {"under an inactive parent", [] { return nameOf(mb::GameObject::Find("Under")); }, "none"},
+         [] { return std::to_string(mb::SceneObject::findAllWithTag("Player").size()); }, "2"},
+        {"unknown tag", [] { return nameOf(mb::SceneObject::findWithTag("Nobody")); }, "none"},
+        {"inactive by name", [] { return nameOf(mb::SceneObject::find("Ghost")); }, "none"},
+        {"under an inactive parent", [] { return nameOf(mb::SceneObject::find("Under")); }, "none"},
     };
     for (const Query& q : queries) EXPECT_EQ(q.run(), q.expected) << q.what;
 }
 
 TEST_F(Finding, ActivationAndPersistenceMakeObjectsFindable) {
     for (const auto& o : engine.activeScene()->objects())
-        if (o->name == "Box") o->SetActive(true);
-    EXPECT_EQ(nameOf(mb::GameObject::FindWithTag("Enemy")), "Under");
-    mb::GameObject* keeper = recorded("Keeper");
+        if (o->name == "Box") o->setActive(true);
+    EXPECT_EQ(nameOf(mb::SceneObject::findWithTag("Enemy")), "Under");
+    mb::SceneObject* keeper = recorded("Keeper");
     keeper->tag = "Enemy";
-    mb::GameObject::DontDestroyOnLoad(keeper);
-    EXPECT_EQ(nameOf(mb::GameObject::FindWithTag("Enemy")), "Keeper") << "the persistent scene comes first";
-    EXPECT_EQ(nameOf(engine.FindObjectOfType<Recorder>()), "Keeper");
-    mb::Object::Destroy(keeper);
+    mb::SceneObject::keepAcrossLoads(keeper);
+    EXPECT_EQ(nameOf(mb::SceneObject::findWithTag("Enemy")), "Keeper") << "the persistent scene comes first";
+    EXPECT_EQ(nameOf(engine.findFirst<Recorder>()), "Keeper");
+    mb::Object::destroy(keeper);
     engine.step();
-    EXPECT_EQ(nameOf(mb::GameObject::FindWithTag("Enemy")), "Under");
+    EXPECT_EQ(nameOf(mb::SceneObject::findWithTag("Enemy")), "Under");
 }
 
 // ---------------------------------------------------------------- operations bound by name
@@ -279,10 +279,10 @@ class MethodBinding : public ::testing::TestWithParam<BindCase> {};
 TEST_P(MethodBinding, CallsTheBoundOperationOrLogsAnError) {
     const BindCase& c = GetParam();
     mb::Engine engine;
-    mb::GameObject* o = mb::GameObject::Create("Menu");
-    Panel* panel = c.wide ? o->AddComponent<WidePanel>() : o->AddComponent<Panel>();
+    mb::SceneObject* o = mb::SceneObject::create("Menu");
+    Panel* panel = c.wide ? o->add<WidePanel>() : o->add<Panel>();
     LogCapture log;
-    const bool found = panel->SendMessage(c.method, c.arg);
+    const bool found = panel->callByName(c.method, c.arg);
     EXPECT_EQ(found, c.expectedCall != nullptr);
     if (c.expectedCall) {
         EXPECT_EQ(panel->calls, Entries{c.expectedCall});
@@ -309,18 +309,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MethodBindingOnObjects, ReachesEveryComponentWithTheNameAndLogsAMissUnlessQuiet) {
     mb::Engine engine;
-    mb::GameObject* o = mb::GameObject::Create("Menu");
-    Panel* plain = o->AddComponent<Panel>();
-    Panel* wide = o->AddComponent<WidePanel>();
+    mb::SceneObject* o = mb::SceneObject::create("Menu");
+    Panel* plain = o->add<Panel>();
+    Panel* wide = o->add<WidePanel>();
     LogCapture log;
-    EXPECT_TRUE(o->SendMessage("Open"));
+    EXPECT_TRUE(o->callByName("Open"));
     EXPECT_EQ(plain->calls, Entries{"Open"});
     EXPECT_EQ(wide->calls, Entries{"OpenWide"});
-    EXPECT_TRUE(o->SendMessage("Close"));
+    EXPECT_TRUE(o->callByName("Close"));
     EXPECT_EQ(plain->calls.size(), 1u);
-    EXPECT_FALSE(o->SendMessage("Missing", {}, /*quiet=*/true));
+    EXPECT_FALSE(o->callByName("Missing", {}, /*quiet=*/true));
     EXPECT_EQ(log.count(spdlog::level::err, {}), 0);
-    EXPECT_FALSE(o->SendMessage("Missing"));
+    EXPECT_FALSE(o->callByName("Missing"));
     EXPECT_EQ(log.count(spdlog::level::err, {"'Menu'", "'Missing'"}), 1);
 }
 
@@ -350,7 +350,7 @@ TEST(MainThreadQueue, CallbacksFromWorkerThreadsRunOnTheNextTickOnTheMainThread)
     ASSERT_EQ(ranOn.size(), 100u);
     for (std::thread::id id : ranOn) EXPECT_EQ(id, mainId);
     EXPECT_EQ(engine.mainThread().size(), 0u);
-    EXPECT_LT(indexOf("callback"), indexOf("Update R")) << "callbacks run first in the frame";
+    EXPECT_LT(indexOf("callback"), indexOf("onFrame R")) << "callbacks run first in the frame";
 }
 
 TEST(MainThreadQueue, ACallbackPostedWhileDrainingWaitsForTheNextTick) {
@@ -368,23 +368,23 @@ TEST(MainThreadQueue, ACallbackPostedWhileDrainingWaitsForTheNextTick) {
 TEST(Layers, NamesAndMasks) {
     LogCapture log;
     for (const char* name : {"Default", "Wall", "Enemy"}) {
-        const int layer = mb::LayerMask::NameToLayer(name);
+        const int layer = mb::Layers::index(name);
         ASSERT_GE(layer, 0) << name;
-        EXPECT_EQ(mb::LayerMask::LayerToName(layer), name);
+        EXPECT_EQ(mb::Layers::name(layer), name);
     }
-    const uint32_t wallEnemy = mb::LayerMask::GetMask({"Wall", "Enemy"});
+    const uint32_t wallEnemy = mb::Layers::mask({"Wall", "Enemy"});
     EXPECT_EQ(wallEnemy,
-              (1u << mb::LayerMask::NameToLayer("Wall")) | (1u << mb::LayerMask::NameToLayer("Enemy")));
-    EXPECT_EQ(mb::LayerMask::NameToLayer("Lava"), -1);
-    EXPECT_EQ(mb::LayerMask::GetMask({"Wall", "Lava"}), 1u << mb::LayerMask::NameToLayer("Wall"));
+              (1u << mb::Layers::index("Wall")) | (1u << mb::Layers::index("Enemy")));
+    EXPECT_EQ(mb::Layers::index("Lava"), -1);
+    EXPECT_EQ(mb::Layers::mask({"Wall", "Lava"}), 1u << mb::Layers::index("Wall"));
     EXPECT_EQ(log.count(spdlog::level::warn, {"'Lava'"}), 1);
-    EXPECT_EQ(mb::LayerMask::LayerToName(32), "");
-    EXPECT_EQ(mb::LayerMask::LayerToName(-1), "");
-    EXPECT_FALSE(mb::LayerMask::define(mb::LayerMask::NameToLayer("Wall"), "Lava"))
+    EXPECT_EQ(mb::Layers::name(32), "");
+    EXPECT_EQ(mb::Layers::name(-1), "");
+    EXPECT_FALSE(mb::Layers::define(mb::Layers::index("Wall"), "Lava"))
         << "a named layer is kept";
-    EXPECT_FALSE(mb::LayerMask::define(32, "Lava"));
-    EXPECT_TRUE(mb::LayerMask::define(31, "Lava"));
-    EXPECT_EQ(mb::LayerMask::NameToLayer("Lava"), 31);
+    EXPECT_FALSE(mb::Layers::define(32, "Lava"));
+    EXPECT_TRUE(mb::Layers::define(31, "Lava"));
+    EXPECT_EQ(mb::Layers::index("Lava"), 31);
 }
 
 }  // namespace

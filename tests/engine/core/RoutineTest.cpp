@@ -32,7 +32,7 @@ class Waiter : public mb::Component {
     mb::Routine tickEveryTenth() {
         FrameProbe probe{counts};
         for (;;) {
-            co_await mb::WaitForSeconds(0.1f);
+            co_await mb::WaitSeconds(0.1f);
             ++counts->routineTicks;
         }
     }
@@ -40,7 +40,7 @@ class Waiter : public mb::Component {
     void Other() { ++counts->otherTicks; }
     void TickThenStop() {
         ++counts->invokeTicks;
-        if (counts->invokeTicks == 2) CancelInvoke();
+        if (counts->invokeTicks == 2) cancelCalls();
     }
 };
 
@@ -55,15 +55,15 @@ class Routines : public ::testing::Test {
     void SetUp() override {
         journal().clear();
         engine.addScene("Level", [this](mb::Scene&) {
-            mb::GameObject* parent = mb::GameObject::Create("Parent");
-            mb::GameObject::Create("Holder", &parent->transform())->AddComponent<Waiter>([this](Waiter& w) {
+            mb::SceneObject* parent = mb::SceneObject::create("Parent");
+            mb::SceneObject::create("Holder", &parent->transform())->add<Waiter>([this](Waiter& w) {
                 w.counts = &counts;
             });
         });
         engine.addScene("Other", [](mb::Scene&) {});
         ASSERT_TRUE(engine.loadSceneNow("Level"));
         engine.step(0.1);
-        waiter = mb::GameObject::Find("Holder")->GetComponent<Waiter>();
+        waiter = mb::SceneObject::find("Holder")->component<Waiter>();
     }
 
     Counts counts;
@@ -85,8 +85,8 @@ class WhatEndsThem : public Routines, public ::testing::WithParamInterface<Ender
 
 TEST_P(WhatEndsThem, RoutinesAndDelayedCalls) {
     const Ender& e = GetParam();
-    waiter->StartCoroutine(waiter->tickEveryTenth());
-    waiter->InvokeRepeating("Tick", 0.1f, 0.1f);
+    waiter->startRoutine(waiter->tickEveryTenth());
+    waiter->callRepeating("Tick", 0.1f, 0.1f);
     engine.step(0.1, 2);
     ASSERT_EQ(counts.routineTicks, 2);
     ASSERT_EQ(counts.invokeTicks, 2);
@@ -104,45 +104,45 @@ TEST_P(WhatEndsThem, RoutinesAndDelayedCalls) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WhatEndsThem,
     ::testing::Values(
-        Ender{"DestroyComponent", [](Waiter& w) { mb::Object::Destroy(&w); }, true, true},
-        Ender{"DestroyObject", [](Waiter& w) { mb::Object::Destroy(w.gameObject()); }, true, true},
-        Ender{"DestroyParent", [](Waiter& w) { mb::Object::Destroy(w.transform()->parent()->gameObject()); },
+        Ender{"DestroyComponent", [](Waiter& w) { mb::Object::destroy(&w); }, true, true},
+        Ender{"DestroyObject", [](Waiter& w) { mb::Object::destroy(w.sceneObject()); }, true, true},
+        Ender{"DestroyParent", [](Waiter& w) { mb::Object::destroy(w.transform()->parent()->sceneObject()); },
               true, true},
-        Ender{"UnloadScene", [](Waiter&) { mb::SceneManager::LoadScene("Other"); }, true, true},
-        Ender{"DeactivateObject", [](Waiter& w) { w.gameObject()->SetActive(false); }, true, false},
-        Ender{"DeactivateParent", [](Waiter& w) { w.transform()->parent()->gameObject()->SetActive(false); },
+        Ender{"UnloadScene", [](Waiter&) { mb::Scenes::load("Other"); }, true, true},
+        Ender{"DeactivateObject", [](Waiter& w) { w.sceneObject()->setActive(false); }, true, false},
+        Ender{"DeactivateParent", [](Waiter& w) { w.transform()->parent()->sceneObject()->setActive(false); },
               true, false},
-        Ender{"StopAllCoroutines", [](Waiter& w) { w.StopAllCoroutines(); }, true, false},
-        Ender{"CancelInvoke", [](Waiter& w) { w.CancelInvoke(); }, false, true},
-        Ender{"CancelInvokeByName", [](Waiter& w) { w.CancelInvoke("Tick"); }, false, true},
-        Ender{"CancelInvokeOfAnotherName", [](Waiter& w) { w.CancelInvoke("Other"); }, false, false},
+        Ender{"stopAllRoutines", [](Waiter& w) { w.stopAllRoutines(); }, true, false},
+        Ender{"cancelCalls", [](Waiter& w) { w.cancelCalls(); }, false, true},
+        Ender{"CancelInvokeByName", [](Waiter& w) { w.cancelCalls("Tick"); }, false, true},
+        Ender{"CancelInvokeOfAnotherName", [](Waiter& w) { w.cancelCalls("Other"); }, false, false},
         Ender{"DisableComponent", [](Waiter& w) { w.setEnabled(false); }, false, false}),
     ParamName());
 
 TEST_F(Routines, StopCoroutineEndsOnlyThatRoutineAndReactivationDoesNotRestartIt) {
-    mb::RoutineHandle first = waiter->StartCoroutine(waiter->tickEveryTenth());
-    waiter->StartCoroutine(waiter->tickEveryTenth());
+    mb::RoutineHandle first = waiter->startRoutine(waiter->tickEveryTenth());
+    waiter->startRoutine(waiter->tickEveryTenth());
     ASSERT_TRUE(first);
     engine.step(0.1);
     EXPECT_EQ(counts.routineTicks, 2);
-    waiter->StopCoroutine(first);
+    waiter->stopRoutine(first);
     EXPECT_EQ(counts.framesFreed, 1);
     engine.step(0.1, 2);
     EXPECT_EQ(counts.routineTicks, 4);
 
-    waiter->gameObject()->SetActive(false);
-    waiter->gameObject()->SetActive(true);
+    waiter->sceneObject()->setActive(false);
+    waiter->sceneObject()->setActive(true);
     engine.step(0.1, 2);
     EXPECT_EQ(counts.routineTicks, 4);
     EXPECT_EQ(counts.framesFreed, 2);
 }
 
 TEST_F(Routines, ARoutineOnAnInactiveObjectDoesNotStart) {
-    waiter->gameObject()->SetActive(false);
+    waiter->sceneObject()->setActive(false);
     LogCapture log;
-    EXPECT_FALSE(waiter->StartCoroutine(waiter->tickEveryTenth()));
+    EXPECT_FALSE(waiter->startRoutine(waiter->tickEveryTenth()));
     EXPECT_EQ(log.count(spdlog::level::warn, {"inactive"}), 1);
-    waiter->gameObject()->SetActive(true);
+    waiter->sceneObject()->setActive(true);
     engine.step(0.1, 3);
     EXPECT_EQ(counts.routineTicks, 0) << "a refused routine does not start later either";
     EXPECT_EQ(counts.framesFreed, 0) << "its body never ran";
@@ -158,7 +158,7 @@ class SelfEnder : public mb::Component {
     bool waitFirst = false;
     Counts* counts = nullptr;
 
-    void Start() override { StartCoroutine(run()); }  // from inside a frame, as game code does
+    void onStart() override { startRoutine(run()); }  // from inside a frame, as game code does
 
     mb::Routine run() {
         FrameProbe probe{counts};
@@ -167,19 +167,19 @@ class SelfEnder : public mb::Component {
         note("acting");
         switch (act) {
             case SelfAct::DestroyObject:
-                mb::Object::Destroy(gameObject());
+                mb::Object::destroy(sceneObject());
                 break;
             case SelfAct::DestroyComponent:
-                mb::Object::Destroy(this);
+                mb::Object::destroy(this);
                 break;
             case SelfAct::Deactivate:
-                gameObject()->SetActive(false);
+                sceneObject()->setActive(false);
                 break;
             case SelfAct::DeactivateParent:
-                transform()->parent()->gameObject()->SetActive(false);
+                transform()->parent()->sceneObject()->setActive(false);
                 break;
             case SelfAct::StopAll:
-                StopAllCoroutines();
+                stopAllRoutines();
                 break;
         }
         note("after acting " + std::to_string(local[63]));  // runs on to its next wait
@@ -203,23 +203,23 @@ TEST_P(RoutineEndingItsOwnObject, EndsCleanlyAndNeverResumes) {
     mb::Engine engine;
     const SelfCase& c = GetParam();
     engine.addScene("S", [&](mb::Scene&) {
-        mb::GameObject* parent = mb::GameObject::Create("Parent");
-        mb::GameObject::Create("Self", &parent->transform())->AddComponent<SelfEnder>([&](SelfEnder& s) {
+        mb::SceneObject* parent = mb::SceneObject::create("Parent");
+        mb::SceneObject::create("Self", &parent->transform())->add<SelfEnder>([&](SelfEnder& s) {
             s.act = c.act;
             s.waitFirst = c.waitFirst;
             s.counts = &counts;
         });
     });
     ASSERT_TRUE(engine.loadSceneNow("S"));
-    mb::Ref<mb::GameObject> self = mb::GameObject::Find("Self");
+    mb::Ref<mb::SceneObject> self = mb::SceneObject::find("Self");
     engine.step(1.0 / 60, 4);
 
     EXPECT_EQ(journal(), (Entries{"acting", "after acting 7"}));
     EXPECT_EQ(counts.framesFreed, 1);
     EXPECT_EQ(static_cast<bool>(self), c.objectSurvives);
     if (self) {
-        self->transform().parent()->gameObject()->SetActive(true);
-        self->SetActive(true);
+        self->transform().parent()->sceneObject()->setActive(true);
+        self->setActive(true);
         engine.step(1.0 / 60, 2);
         EXPECT_EQ(indexOf("resumed after acting"), -1);
         EXPECT_EQ(counts.framesFreed, 1);
@@ -248,11 +248,11 @@ class Timed : public mb::Component {
     int gameDoneAfter = -1, realDoneAfter = -1, invokeDoneAfter = -1;
     int frames() const { return static_cast<int>(mb::Time::frameCount() - startFrame); }
     mb::Routine game() {
-        co_await mb::WaitForSeconds(1.0f);
+        co_await mb::WaitSeconds(1.0f);
         gameDoneAfter = frames();
     }
     mb::Routine real() {
-        co_await mb::WaitForSecondsRealtime(1.0f);
+        co_await mb::WaitRealSeconds(1.0f);
         realDoneAfter = frames();
     }
     void Due() { invokeDoneAfter = frames(); }
@@ -269,21 +269,21 @@ class TimeScaleWaits : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(TimeScaleWaits, GameTimeFollowsTheScaleWhileRealTimeGoesOn) {
     mb::Engine engine;
-    Timed* t = mb::GameObject::Create("T")->AddComponent<Timed>();
+    Timed* t = mb::SceneObject::create("T")->add<Timed>();
     engine.step(0.1);
     mb::Time::setTimeScale(GetParam().scale);
     t->startFrame = mb::Time::frameCount();
     const double gameTimeBefore = mb::Time::time();
-    t->StartCoroutine(t->game());
-    t->StartCoroutine(t->real());
-    t->Invoke("Due", 1.0f);
+    t->startRoutine(t->game());
+    t->startRoutine(t->real());
+    t->callLater("Due", 1.0f);
 
     engine.step(0.1, 40);
     EXPECT_EQ(t->realDoneAfter, 10);
     EXPECT_EQ(t->gameDoneAfter, GetParam().gameFrames);
     EXPECT_EQ(t->invokeDoneAfter, GetParam().gameFrames) << "delayed calls count game time";
     EXPECT_NEAR(mb::Time::time() - gameTimeBefore, 4.0 * GetParam().scale, 1e-5);
-    EXPECT_NEAR(mb::Time::unscaledTime(), 4.1, 1e-5);
+    EXPECT_NEAR(mb::Time::realTime(), 4.1, 1e-5);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TimeScaleWaits,
@@ -292,9 +292,9 @@ INSTANTIATE_TEST_SUITE_P(Scales, TimeScaleWaits,
 
 TEST(TimeScaleWaits, GameTimeWaitResumesWhenTheScaleComesBack) {
     mb::Engine engine;
-    Timed* t = mb::GameObject::Create("T")->AddComponent<Timed>();
+    Timed* t = mb::SceneObject::create("T")->add<Timed>();
     mb::Time::setTimeScale(0.0f);
-    t->StartCoroutine(t->game());
+    t->startRoutine(t->game());
     engine.step(0.1, 100);
     EXPECT_EQ(t->gameDoneAfter, -1);
     mb::Time::setTimeScale(1.0f);
@@ -309,18 +309,18 @@ class FixedWatcher : public mb::Component {
   public:
     int fixedCalls = 0;
     int resumes = 0;
-    void FixedUpdate() override {
+    void onPhysicsStep() override {
         ++fixedCalls;
-        note("FixedUpdate");
+        note("onPhysicsStep");
     }
-    void Update() override { note("Update"); }
+    void onFrame() override { note("onFrame"); }
     mb::Routine afterFixed() {
-        co_await mb::WaitForFixedUpdate();
+        co_await mb::WaitPhysicsStep();
         note("resumed after fixed step " + std::to_string(fixedCalls));
     }
     mb::Routine everyFixedStep() {
         for (;;) {
-            co_await mb::WaitForFixedUpdate();
+            co_await mb::WaitPhysicsStep();
             ++resumes;
         }
     }
@@ -329,19 +329,19 @@ class FixedWatcher : public mb::Component {
 TEST(FixedStepWait, ResumesRightAfterTheNextFixedStepAndOncePerStep) {
     journal().clear();
     mb::Engine engine;
-    auto* w = mb::GameObject::Create("W")->AddComponent<FixedWatcher>();
+    auto* w = mb::SceneObject::create("W")->add<FixedWatcher>();
     engine.step(0.02);  // Start, and one fixed step
     ASSERT_EQ(w->fixedCalls, 1);
-    w->StartCoroutine(w->afterFixed());
+    w->startRoutine(w->afterFixed());
     journal().clear();
 
     engine.step(0.01);  // half a step: no fixed step in this frame
-    EXPECT_EQ(journal(), (Entries{"Update"}));
+    EXPECT_EQ(journal(), (Entries{"onFrame"}));
     journal().clear();
     engine.step(0.01);
-    EXPECT_EQ(journal(), (Entries{"FixedUpdate", "resumed after fixed step 2", "Update"}));
+    EXPECT_EQ(journal(), (Entries{"onPhysicsStep", "resumed after fixed step 2", "onFrame"}));
 
-    w->StartCoroutine(w->everyFixedStep());
+    w->startRoutine(w->everyFixedStep());
     engine.step(0.1);  // five fixed steps
     EXPECT_EQ(w->resumes, 5);
 }
@@ -355,11 +355,11 @@ class DelayProbe : public mb::Component {
     int gameFrame = -1, realFrame = -1, invokeFrame = -1;
     int frames() const { return static_cast<int>(mb::Time::frameCount() - startFrame); }
     mb::Routine game() {
-        co_await mb::WaitForSeconds(delay);
+        co_await mb::WaitSeconds(delay);
         gameFrame = frames();
     }
     mb::Routine real() {
-        co_await mb::WaitForSecondsRealtime(delay);
+        co_await mb::WaitRealSeconds(delay);
         realFrame = frames();
     }
     void Due() { invokeFrame = frames(); }
@@ -379,14 +379,14 @@ TEST_P(DelayPrecision, WaitsDelayedCallsAndDelayedDestroysEndOnTheFrameTheDelayI
     const DelayCase& c = GetParam();
     mb::Engine engine;
     engine.step(c.dt, 7);  // not at time zero, as in a running game
-    auto* p = mb::GameObject::Create("P")->AddComponent<DelayProbe>();
-    mb::Ref<mb::GameObject> doomed = mb::GameObject::Create("Doomed");
+    auto* p = mb::SceneObject::create("P")->add<DelayProbe>();
+    mb::Ref<mb::SceneObject> doomed = mb::SceneObject::create("Doomed");
     p->delay = c.delay;
     p->startFrame = mb::Time::frameCount();
-    p->StartCoroutine(p->game());
-    p->StartCoroutine(p->real());
-    p->Invoke("Due", c.delay);
-    mb::Object::Destroy(doomed.get(), c.delay);
+    p->startRoutine(p->game());
+    p->startRoutine(p->real());
+    p->callLater("Due", c.delay);
+    mb::Object::destroy(doomed.get(), c.delay);
     int goneFrame = -1;
     for (int f = 1; f <= c.frame + 2; ++f) {
         engine.step(c.dt);
@@ -410,18 +410,18 @@ INSTANTIATE_TEST_SUITE_P(Delays, DelayPrecision,
 class Chain : public mb::Component {
   public:
     mb::Routine inner() {
-        co_await mb::WaitForSeconds(0.3f);
+        co_await mb::WaitSeconds(0.3f);
         note("inner done");
     }
     mb::Routine outer() {
         note("outer begins");
-        co_await StartCoroutine(inner());
+        co_await startRoutine(inner());
         note("outer after inner");
     }
     mb::Routine loadThenReport() {
-        mb::AsyncOperation op = mb::SceneManager::LoadSceneAsync("Next");
+        mb::SceneLoad op = mb::Scenes::loadAsync("Next");
         co_await op;
-        note("load done " + std::to_string(op.isDone()) + " in " + mb::SceneManager::GetActiveScene().name);
+        note("load done " + std::to_string(op.isDone()) + " in " + mb::Scenes::active().name);
     }
 };
 
@@ -429,18 +429,18 @@ TEST(RoutineWaits, OnAnotherRoutineAndOnAnAsyncLoad) {
     journal().clear();
     mb::Engine engine;
     engine.addScene("Next", [](mb::Scene&) { recorded("N"); });
-    mb::GameObject* holder = mb::GameObject::Create("Chain");
-    mb::GameObject::DontDestroyOnLoad(holder);
-    auto* chain = holder->AddComponent<Chain>();
+    mb::SceneObject* holder = mb::SceneObject::create("Chain");
+    mb::SceneObject::keepAcrossLoads(holder);
+    auto* chain = holder->add<Chain>();
 
-    chain->StartCoroutine(chain->outer());
+    chain->startRoutine(chain->outer());
     engine.step(0.1, 5);
     EXPECT_EQ(journal(), (Entries{"outer begins", "inner done", "outer after inner"}));
 
     journal().clear();
-    chain->StartCoroutine(chain->loadThenReport());
+    chain->startRoutine(chain->loadThenReport());
     ASSERT_TRUE(stepUntil(engine, [] { return indexOf("load done 1 in Next") >= 0; }));
-    EXPECT_LT(indexOf("Awake N"), indexOf("load done 1 in Next"));
+    EXPECT_LT(indexOf("onWake N"), indexOf("load done 1 in Next"));
 }
 
 // ---------------------------------------------------------------- delayed calls by name
@@ -464,42 +464,42 @@ TEST_P(DelayedCalls, RunByNameAfterTheirDelay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DelayedCalls,
-    ::testing::Values(InvokeCase{"Once", [](Waiter& w) { w.Invoke("Tick", 0.5f); }, 1, 0},
-                      InvokeCase{"TooLate", [](Waiter& w) { w.Invoke("Tick", 1.05f); }, 0, 0},
-                      InvokeCase{"ZeroDelayRunsThisFrame", [](Waiter& w) { w.Invoke("Tick", 0.0f); }, 1, 0},
-                      InvokeCase{"Repeating", [](Waiter& w) { w.InvokeRepeating("Tick", 0.2f, 0.3f); }, 3, 0},
+    ::testing::Values(InvokeCase{"Once", [](Waiter& w) { w.callLater("Tick", 0.5f); }, 1, 0},
+                      InvokeCase{"TooLate", [](Waiter& w) { w.callLater("Tick", 1.05f); }, 0, 0},
+                      InvokeCase{"ZeroDelayRunsThisFrame", [](Waiter& w) { w.callLater("Tick", 0.0f); }, 1, 0},
+                      InvokeCase{"Repeating", [](Waiter& w) { w.callRepeating("Tick", 0.2f, 0.3f); }, 3, 0},
                       InvokeCase{"SeveralPendingAtOnce",
                                  [](Waiter& w) {
-                                     w.Invoke("Tick", 0.1f);
-                                     w.Invoke("Tick", 0.1f);
-                                     w.Invoke("Other", 0.9f);
+                                     w.callLater("Tick", 0.1f);
+                                     w.callLater("Tick", 0.1f);
+                                     w.callLater("Other", 0.9f);
                                  },
                                  2, 1},
                       InvokeCase{"CancelOneNameKeepsTheOther",
                                  [](Waiter& w) {
-                                     w.Invoke("Tick", 0.5f);
-                                     w.Invoke("Other", 0.5f);
-                                     w.CancelInvoke("Tick");
+                                     w.callLater("Tick", 0.5f);
+                                     w.callLater("Other", 0.5f);
+                                     w.cancelCalls("Tick");
                                  },
                                  0, 1},
                       InvokeCase{"CancelFromInsideTheCall",
-                                 [](Waiter& w) { w.InvokeRepeating("TickThenStop", 0.1f, 0.1f); }, 2, 0}),
+                                 [](Waiter& w) { w.callRepeating("TickThenStop", 0.1f, 0.1f); }, 2, 0}),
     ParamName());
 
 TEST_F(Routines, IsInvokingTracksAPendingCallUntilItRuns) {
-    waiter->Invoke("Tick", 0.3f);
-    EXPECT_TRUE(waiter->IsInvoking("Tick"));
-    EXPECT_FALSE(waiter->IsInvoking("Other"));
+    waiter->callLater("Tick", 0.3f);
+    EXPECT_TRUE(waiter->isCallPending("Tick"));
+    EXPECT_FALSE(waiter->isCallPending("Other"));
     engine.step(0.1, 3);
     EXPECT_EQ(counts.invokeTicks, 1);
-    EXPECT_FALSE(waiter->IsInvoking("Tick"));
+    EXPECT_FALSE(waiter->isCallPending("Tick"));
 }
 
 TEST_F(Routines, DelayedCallOfAnUnknownNameIsALoggedErrorAndNothingRuns) {
     LogCapture log;
-    waiter->Invoke("Tock", 0.1f);
-    waiter->InvokeRepeating("Tock", 0.1f, 0.1f);
-    EXPECT_FALSE(waiter->IsInvoking("Tock"));
+    waiter->callLater("Tock", 0.1f);
+    waiter->callRepeating("Tock", 0.1f, 0.1f);
+    EXPECT_FALSE(waiter->isCallPending("Tock"));
     engine.step(0.1, 3);
     EXPECT_EQ(log.count(spdlog::level::err, {"'Waiter'", "'Tock'"}), 2);
     EXPECT_EQ(counts.invokeTicks + counts.otherTicks, 0);

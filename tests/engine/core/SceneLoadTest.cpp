@@ -37,9 +37,9 @@ class SceneLoads : public ::testing::Test {
     // A failed check must not leave a worker blocked on a gate while the engine joins it.
     void TearDown() override { *gate = true; }
 
-    // "Start" holds one recorder; "Big" has `steps` load steps and one recorder.
+    // "onStart" holds one recorder; "Big" has `steps` load steps and one recorder.
     void addScenes(int steps) {
-        engine.addScene("Start", [](mb::Scene&) { recorded("S"); });
+        engine.addScene("onStart", [](mb::Scene&) { recorded("S"); });
         engine.addScene("Big", [this, steps](mb::Scene& scene) {
             recorded("B");
             for (int i = 0; i < steps; ++i)
@@ -58,22 +58,22 @@ class AsyncLoadSteps : public SceneLoads, public ::testing::WithParamInterface<i
 TEST_P(AsyncLoadSteps, ProgressRisesAcrossFramesThenTheSceneSwapsAndIsDone) {
     const int steps = GetParam();
     addScenes(steps);
-    ASSERT_TRUE(engine.loadSceneNow("Start"));
+    ASSERT_TRUE(engine.loadSceneNow("onStart"));
     engine.step();
 
-    mb::AsyncOperation op = mb::SceneManager::LoadSceneAsync("Big");
+    mb::SceneLoad op = mb::Scenes::loadAsync("Big");
     ASSERT_TRUE(op.valid());
     EXPECT_FALSE(op.isDone());
     std::vector<float> seen;
     ASSERT_TRUE(stepUntil(engine, [&] {
         if (!op.isDone()) {
-            EXPECT_EQ(mb::SceneManager::GetActiveScene().name, "Start") << "no swap before done";
+            EXPECT_EQ(mb::Scenes::active().name, "onStart") << "no swap before done";
             if (seen.empty() || seen.back() != op.progress()) seen.push_back(op.progress());
         }
         return op.isDone();
     }));
 
-    EXPECT_EQ(mb::SceneManager::GetActiveScene().name, "Big");
+    EXPECT_EQ(mb::Scenes::active().name, "Big");
     EXPECT_FLOAT_EQ(op.progress(), 1.0f);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << "progress never goes back";
     // 0 at the request, then one value per finished part (the build and each step).
@@ -87,13 +87,13 @@ TEST_P(AsyncLoadSteps, ProgressRisesAcrossFramesThenTheSceneSwapsAndIsDone) {
         EXPECT_NE(id, std::this_thread::get_id()) << "work runs on a worker";
     for (std::thread::id id : trace.finishThreads)
         EXPECT_EQ(id, std::this_thread::get_id()) << "finish on main";
-    for (int i = 0; i < steps; ++i) EXPECT_LT(indexOf("finish " + std::to_string(i)), indexOf("Awake B"));
+    for (int i = 0; i < steps; ++i) EXPECT_LT(indexOf("finish " + std::to_string(i)), indexOf("onWake B"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, AsyncLoadSteps, ::testing::Values(0, 1, 3));
 
 TEST_F(SceneLoads, ProgressInsideAStepFollowsTheWorkersOwnReport) {
-    engine.addScene("Start", [](mb::Scene&) {});
+    engine.addScene("onStart", [](mb::Scene&) {});
     engine.addScene("Big", [gate = gate](mb::Scene& scene) {
         scene.addLoadStep({"bake",
                            [gate](std::atomic<float>& progress) {
@@ -102,8 +102,8 @@ TEST_F(SceneLoads, ProgressInsideAStepFollowsTheWorkersOwnReport) {
                            },
                            {}});
     });
-    ASSERT_TRUE(engine.loadSceneNow("Start"));
-    mb::AsyncOperation op = mb::SceneManager::LoadSceneAsync("Big");
+    ASSERT_TRUE(engine.loadSceneNow("onStart"));
+    mb::SceneLoad op = mb::Scenes::loadAsync("Big");
     engine.step();
     const float built = op.progress();
     EXPECT_GT(built, 0.0f);
@@ -113,28 +113,28 @@ TEST_F(SceneLoads, ProgressInsideAStepFollowsTheWorkersOwnReport) {
     EXPECT_NEAR(op.progress(), (built + 0.9f) / 2, 1e-4);
     engine.step(1.0 / 60, 5);
     EXPECT_FALSE(op.isDone()) << "the step has not returned";
-    EXPECT_EQ(mb::SceneManager::GetActiveScene().name, "Start");
+    EXPECT_EQ(mb::Scenes::active().name, "onStart");
     *gate = true;
     ASSERT_TRUE(stepUntil(engine, [&] { return op.isDone(); }));
-    EXPECT_EQ(mb::SceneManager::GetActiveScene().name, "Big");
+    EXPECT_EQ(mb::Scenes::active().name, "Big");
 }
 
 TEST_F(SceneLoads, AsyncLoadHeldByAllowSceneActivationWaitsAtNinetyPercent) {
     addScenes(1);
-    ASSERT_TRUE(engine.loadSceneNow("Start"));
-    mb::AsyncOperation op = mb::SceneManager::LoadSceneAsync("Big");
-    op.setAllowSceneActivation(false);
+    ASSERT_TRUE(engine.loadSceneNow("onStart"));
+    mb::SceneLoad op = mb::Scenes::loadAsync("Big");
+    op.setAllowActivation(false);
     ASSERT_TRUE(stepUntil(engine, [&] { return op.progress() >= 0.9f - 1e-6f; }));
     engine.step(1.0 / 60, 10);
     EXPECT_NEAR(op.progress(), 0.9f, 1e-6);
     EXPECT_FALSE(op.isDone());
-    EXPECT_EQ(mb::SceneManager::GetActiveScene().name, "Start");
-    EXPECT_EQ(indexOf("Awake B"), -1) << "the held scene does not wake";
+    EXPECT_EQ(mb::Scenes::active().name, "onStart");
+    EXPECT_EQ(indexOf("onWake B"), -1) << "the held scene does not wake";
 
-    op.setAllowSceneActivation(true);
+    op.setAllowActivation(true);
     engine.step();
     EXPECT_TRUE(op.isDone());
-    EXPECT_EQ(mb::SceneManager::GetActiveScene().name, "Big");
+    EXPECT_EQ(mb::Scenes::active().name, "Big");
 }
 
 struct DirectWay {
@@ -145,23 +145,23 @@ class DirectLoadSteps : public SceneLoads, public ::testing::WithParamInterface<
 
 TEST_P(DirectLoadSteps, RunInlineOnTheMainThreadBeforeTheSceneWakes) {
     addScenes(2);
-    ASSERT_TRUE(engine.loadSceneNow("Start"));
+    ASSERT_TRUE(engine.loadSceneNow("onStart"));
     GetParam().load(engine);
-    EXPECT_EQ(mb::SceneManager::GetActiveScene().name, "Big");
+    EXPECT_EQ(mb::Scenes::active().name, "Big");
     std::lock_guard lock(trace.mutex);
     ASSERT_EQ(trace.workThreads.size(), 2u);
     for (std::thread::id id : trace.workThreads) EXPECT_EQ(id, std::this_thread::get_id());
     EXPECT_LT(indexOf("finish 0"), indexOf("finish 1"));
-    EXPECT_LT(indexOf("finish 1"), indexOf("Awake B"));
+    EXPECT_LT(indexOf("finish 1"), indexOf("onWake B"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, DirectLoadSteps,
                          ::testing::Values(DirectWay{"Now", [](mb::Engine& e) { e.loadSceneNow("Big"); }},
                                            DirectWay{"InFrame",
                                                      [](mb::Engine& e) {
-                                                         mb::SceneManager::LoadScene("Big");
-                                                         EXPECT_EQ(mb::SceneManager::GetActiveScene().name,
-                                                                   "Start");
+                                                         mb::Scenes::load("Big");
+                                                         EXPECT_EQ(mb::Scenes::active().name,
+                                                                   "onStart");
                                                          e.step();
                                                      }}),
                          ParamName());
@@ -170,19 +170,19 @@ INSTANTIATE_TEST_SUITE_P(Ways, DirectLoadSteps,
 TEST(SceneLoadTeardown, EngineEndingDuringAnAsyncLoadFreesTheHalfBuiltScene) {
     journal().clear();
     auto engine = std::make_unique<mb::Engine>();
-    engine->addScene("Start", [](mb::Scene&) { recorded("S"); });
+    engine->addScene("onStart", [](mb::Scene&) { recorded("S"); });
     engine->addScene("Big", [](mb::Scene& scene) {
         recorded("B");
         scene.addLoadStep({"step", [](std::atomic<float>&) {}, {}});
     });
-    ASSERT_TRUE(engine->loadSceneNow("Start"));
-    mb::AsyncOperation op = mb::SceneManager::LoadSceneAsync("Big");
+    ASSERT_TRUE(engine->loadSceneNow("onStart"));
+    mb::SceneLoad op = mb::Scenes::loadAsync("Big");
     engine->step();  // built, not yet active: its components are already known to the frame loop
     ASSERT_FALSE(op.isDone());
     engine.reset();  // must neither touch freed components nor wake the unfinished scene
-    EXPECT_EQ(indexOf("Awake B"), -1);
+    EXPECT_EQ(indexOf("onWake B"), -1);
     EXPECT_EQ(entriesOf("S"),
-              (Entries{"Awake S", "OnEnable S", "Start S", "Update S", "OnDisable S", "OnDestroy S"}));
+              (Entries{"onWake S", "onActivate S", "onStart S", "onFrame S", "onDeactivate S", "onDestroy S"}));
     EXPECT_FALSE(op.isDone());
 }
 
@@ -196,14 +196,14 @@ class BadSceneRequests : public SceneLoads, public ::testing::WithParamInterface
 
 TEST_P(BadSceneRequests, AreLoggedErrorsAndChangeNothing) {
     addScenes(0);
-    ASSERT_TRUE(engine.loadSceneNow("Start"));
+    ASSERT_TRUE(engine.loadSceneNow("onStart"));
     journal().clear();
     LogCapture log;
     GetParam().request(engine);
     engine.step(1.0 / 60, 3);
-    EXPECT_EQ(mb::SceneManager::GetActiveScene().name, "Start");
+    EXPECT_EQ(mb::Scenes::active().name, "onStart");
     EXPECT_EQ(log.count(spdlog::level::err, {GetParam().logged}), 1);
-    EXPECT_EQ(entriesStartingWith("Update S").size(), 3u) << "the running scene goes on";
+    EXPECT_EQ(entriesStartingWith("onFrame S").size(), 3u) << "the running scene goes on";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -211,14 +211,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadRequest{"NowByName", [](mb::Engine& e) { EXPECT_FALSE(e.loadSceneNow("Nowhere")); }, "'Nowhere'"},
         BadRequest{"NowByIndex", [](mb::Engine& e) { EXPECT_FALSE(e.loadSceneNow(7)); }, "build position 7"},
-        BadRequest{"DirectByName", [](mb::Engine&) { mb::SceneManager::LoadScene("Nowhere"); }, "'Nowhere'"},
-        BadRequest{"DirectNegative", [](mb::Engine&) { mb::SceneManager::LoadScene(-1); },
+        BadRequest{"DirectByName", [](mb::Engine&) { mb::Scenes::load("Nowhere"); }, "'Nowhere'"},
+        BadRequest{"DirectNegative", [](mb::Engine&) { mb::Scenes::load(-1); },
                    "build position -1"},
         BadRequest{"AsyncByName",
-                   [](mb::Engine&) { EXPECT_FALSE(mb::SceneManager::LoadSceneAsync("Nowhere").valid()); },
+                   [](mb::Engine&) { EXPECT_FALSE(mb::Scenes::loadAsync("Nowhere").valid()); },
                    "'Nowhere'"},
         BadRequest{"AsyncByIndex",
-                   [](mb::Engine&) { EXPECT_FALSE(mb::SceneManager::LoadSceneAsync(2).valid()); },
+                   [](mb::Engine&) { EXPECT_FALSE(mb::Scenes::loadAsync(2).valid()); },
                    "build position 2"}),
     ParamName());
 
@@ -227,10 +227,10 @@ TEST_F(SceneLoads, BuildListKnowsNamesAndPositions) {
     EXPECT_EQ(engine.sceneCount(), 2);
     EXPECT_EQ(engine.buildIndexOf("Big"), 1);
     EXPECT_EQ(engine.buildIndexOf("big"), -1);
-    EXPECT_EQ(engine.sceneName(0), "Start");
+    EXPECT_EQ(engine.sceneName(0), "onStart");
     EXPECT_EQ(engine.sceneName(5), "");
     ASSERT_TRUE(engine.loadSceneNow(1));
-    mb::SceneInfo info = mb::SceneManager::GetActiveScene();
+    mb::SceneInfo info = mb::Scenes::active();
     EXPECT_EQ(info.name, "Big");
     EXPECT_EQ(info.buildIndex, 1);
 }
@@ -242,17 +242,17 @@ class Keeper : public mb::Component {
   public:
     static inline mb::Ref<Keeper> instance_;
     std::string label;
-    void Awake() override {
-        note("Awake " + label);
+    void onWake() override {
+        note("onWake " + label);
         if (!instance_) {
             instance_ = this;
-            mb::GameObject::DontDestroyOnLoad(gameObject());
+            mb::SceneObject::keepAcrossLoads(sceneObject());
         } else if (instance_.get() != this) {
-            mb::Object::Destroy(gameObject());
+            mb::Object::destroy(sceneObject());
         }
     }
-    void Start() override { note("Start " + label); }
-    void OnDestroy() override { note("OnDestroy " + label); }
+    void onStart() override { note("onStart " + label); }
+    void onDestroy() override { note("onDestroy " + label); }
 };
 
 class Survivors : public SceneLoads {
@@ -265,8 +265,8 @@ class Survivors : public SceneLoads {
             engine.addScene(scene, [scene](mb::Scene&) {
                 const std::string s(scene);
                 recorded("before " + s);
-                mb::GameObject* keeper = mb::GameObject::Create("Keeper " + s);
-                keeper->AddComponent<Keeper>([&](Keeper& k) { k.label = "Keeper " + s; });
+                mb::SceneObject* keeper = mb::SceneObject::create("Keeper " + s);
+                keeper->add<Keeper>([&](Keeper& k) { k.label = "Keeper " + s; });
                 recorded("child " + s, {.parent = &keeper->transform()});
                 recorded("after " + s);
             });
@@ -279,30 +279,30 @@ TEST_F(Survivors, FirstSingletonOutlivesLoadsAndLaterOnesDestroyThemselvesBefore
     engine.step();
     mb::Ref<Keeper> first = Keeper::instance_;
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->gameObject()->scene(), &engine.persistentScene());
-    EXPECT_GE(indexOf("Awake after Menu"), 0) << "marking an object in Awake must not skip its neighbour";
-    EXPECT_GE(indexOf("Start child Menu"), 0) << "the keeper's child wakes and starts with it";
+    EXPECT_EQ(first->sceneObject()->scene(), &engine.persistentScene());
+    EXPECT_GE(indexOf("onWake after Menu"), 0) << "marking an object in onWake must not skip its neighbour";
+    EXPECT_GE(indexOf("onStart child Menu"), 0) << "the keeper's child wakes and starts with it";
 
     for (const char* next : {"Level", "Menu", "Level"}) {
         journal().clear();
-        mb::SceneManager::LoadScene(next);
+        mb::Scenes::load(next);
         engine.step(1.0 / 60, 2);
         const std::string s(next);
         EXPECT_EQ(Keeper::instance_, first) << next;
-        EXPECT_EQ(engine.FindObjectsOfType<Keeper>().size(), 1u) << next;
-        EXPECT_EQ(entriesOf("Keeper " + s), (Entries{"Awake Keeper " + s, "OnDestroy Keeper " + s}))
+        EXPECT_EQ(engine.findAll<Keeper>().size(), 1u) << next;
+        EXPECT_EQ(entriesOf("Keeper " + s), (Entries{"onWake Keeper " + s, "onDestroy Keeper " + s}))
             << "the duplicate never starts";
         // (In "Menu" the surviving child has the same label: its Updates are counted below.)
         Entries duplicateChild = entriesOf("child " + s);
-        std::erase_if(duplicateChild, [](const std::string& e) { return e.starts_with("Update"); });
-        EXPECT_EQ(duplicateChild, (Entries{"Awake child " + s, "OnEnable child " + s, "OnDisable child " + s,
-                                           "OnDestroy child " + s}))
+        std::erase_if(duplicateChild, [](const std::string& e) { return e.starts_with("onFrame"); });
+        EXPECT_EQ(duplicateChild, (Entries{"onWake child " + s, "onActivate child " + s, "onDeactivate child " + s,
+                                           "onDestroy child " + s}))
             << "the duplicate's child goes with it, unstarted";
-        EXPECT_GE(indexOf("Start after " + s), 0);
-        EXPECT_EQ(entriesStartingWith("Update child Menu").size(), 2u)
+        EXPECT_GE(indexOf("onStart after " + s), 0);
+        EXPECT_EQ(entriesStartingWith("onFrame child Menu").size(), 2u)
             << "the surviving child runs every frame";
     }
-    EXPECT_EQ(mb::GameObject::Find("child Menu"), first->gameObject()->transform().GetChild(0)->gameObject());
+    EXPECT_EQ(mb::SceneObject::find("child Menu"), first->sceneObject()->transform().getChild(0)->sceneObject());
 }
 
 TEST_F(Survivors, SurvivingObjectsRoutinesAndRefsGoOnAcrossLoads) {
@@ -310,20 +310,20 @@ TEST_F(Survivors, SurvivingObjectsRoutinesAndRefsGoOnAcrossLoads) {
         int ticks = 0;
         mb::Routine count() {
             for (;;) {
-                co_await mb::WaitForSeconds(0.1f);
+                co_await mb::WaitSeconds(0.1f);
                 ++ticks;
             }
         }
     };
     ASSERT_TRUE(engine.loadSceneNow("Menu"));
-    mb::Ref<mb::GameObject> child = mb::GameObject::Find("child Menu");
-    auto* ticker = Keeper::instance_->gameObject()->AddComponent<Ticker>();
-    ticker->StartCoroutine(ticker->count());
+    mb::Ref<mb::SceneObject> child = mb::SceneObject::find("child Menu");
+    auto* ticker = Keeper::instance_->sceneObject()->add<Ticker>();
+    ticker->startRoutine(ticker->count());
     engine.step(0.1, 3);
     const int before = ticker->ticks;
     EXPECT_EQ(before, 3);
 
-    mb::SceneManager::LoadScene("Level");
+    mb::Scenes::load("Level");
     engine.step(0.1, 3);
     ASSERT_TRUE(child);
     EXPECT_EQ(ticker->ticks, before + 3);
@@ -339,24 +339,24 @@ class CrossSceneParenting : public SceneLoads, public ::testing::WithParamInterf
 
 TEST_P(CrossSceneParenting, TheChildFollowsItsParentsScene) {
     addScenes(0);
-    ASSERT_TRUE(engine.loadSceneNow("Start"));
-    mb::GameObject* keeper = recorded("Keeper");
-    mb::GameObject::DontDestroyOnLoad(keeper);
-    mb::GameObject* local = mb::GameObject::Find("S");
-    mb::GameObject* parent = GetParam().parentSurvives ? keeper : local;
-    mb::GameObject* child = GetParam().parentSurvives ? local : keeper;
-    mb::Ref<mb::GameObject> parentRef = parent, childRef = child;
-    child->transform().SetParent(&parent->transform());
+    ASSERT_TRUE(engine.loadSceneNow("onStart"));
+    mb::SceneObject* keeper = recorded("Keeper");
+    mb::SceneObject::keepAcrossLoads(keeper);
+    mb::SceneObject* local = mb::SceneObject::find("S");
+    mb::SceneObject* parent = GetParam().parentSurvives ? keeper : local;
+    mb::SceneObject* child = GetParam().parentSurvives ? local : keeper;
+    mb::Ref<mb::SceneObject> parentRef = parent, childRef = child;
+    child->transform().setParent(&parent->transform());
     EXPECT_EQ(child->scene(), parent->scene());
 
-    mb::SceneManager::LoadScene("Big");
+    mb::Scenes::load("Big");
     engine.step(1.0 / 60, 2);
     EXPECT_EQ(static_cast<bool>(parentRef), GetParam().parentSurvives);
     EXPECT_EQ(static_cast<bool>(childRef), GetParam().parentSurvives);
     if (parentRef) {
         ASSERT_EQ(parentRef->transform().childCount(), 1);
-        EXPECT_EQ(parentRef->transform().GetChild(0)->gameObject(), childRef.get());
-        mb::Object::Destroy(parentRef.get());
+        EXPECT_EQ(parentRef->transform().getChild(0)->sceneObject(), childRef.get());
+        mb::Object::destroy(parentRef.get());
         engine.step();
         EXPECT_FALSE(childRef);
     }

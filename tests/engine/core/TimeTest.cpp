@@ -16,9 +16,9 @@ class StepCounter : public mb::Component {
   public:
     int steps = 0;
     float deltaInStep = -1.0f;
-    void FixedUpdate() override {
+    void onPhysicsStep() override {
         ++steps;
-        deltaInStep = mb::Time::deltaTime();
+        deltaInStep = mb::Time::frameDuration();
     }
 };
 
@@ -35,7 +35,7 @@ class FixedSteps : public ::testing::TestWithParam<FixedCase> {};
 TEST_P(FixedSteps, FollowTheAccumulatorAndTheFrameClamp) {
     const FixedCase& c = GetParam();
     mb::Engine engine;
-    auto* counter = mb::GameObject::Create("C")->AddComponent<StepCounter>();
+    auto* counter = mb::SceneObject::create("C")->add<StepCounter>();
     mb::Time::setTimeScale(c.scale);
     engine.step(c.dt, c.frames);
     EXPECT_EQ(counter->steps, c.expectedSteps);
@@ -62,17 +62,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, FixedSteps,
 TEST(FrameTime, AStallIsClampedToAThirdOfASecondButRealTimeSinceStartupIsNot) {
     mb::Engine engine;
     engine.step(5.0);
-    EXPECT_FLOAT_EQ(mb::Time::deltaTime(), 1.0f / 3);
-    EXPECT_FLOAT_EQ(mb::Time::unscaledDeltaTime(), 1.0f / 3);
+    EXPECT_FLOAT_EQ(mb::Time::frameDuration(), 1.0f / 3);
+    EXPECT_FLOAT_EQ(mb::Time::realFrameDuration(), 1.0f / 3);
     EXPECT_NEAR(mb::Time::time(), 1.0 / 3, 1e-6);
-    EXPECT_NEAR(mb::Time::unscaledTime(), 1.0 / 3, 1e-6);
-    EXPECT_DOUBLE_EQ(mb::Time::realtimeSinceStartup(), 5.0);
+    EXPECT_NEAR(mb::Time::realTime(), 1.0 / 3, 1e-6);
+    EXPECT_DOUBLE_EQ(mb::Time::realTimeSinceStart(), 5.0);
     EXPECT_EQ(mb::Time::frameCount(), 1u);
 
     mb::Time::setTimeScale(0.5f);
     engine.step(0.1);
-    EXPECT_FLOAT_EQ(mb::Time::deltaTime(), 0.05f);
-    EXPECT_FLOAT_EQ(mb::Time::unscaledDeltaTime(), 0.1f);
+    EXPECT_FLOAT_EQ(mb::Time::frameDuration(), 0.05f);
+    EXPECT_FLOAT_EQ(mb::Time::realFrameDuration(), 0.1f);
 }
 
 TEST(FrameTime, WallClockEngineMeasuresRealFrames) {
@@ -80,8 +80,8 @@ TEST(FrameTime, WallClockEngineMeasuresRealFrames) {
     EXPECT_EQ(engine.virtualClock(), nullptr);
     engine.tick();
     engine.tick();
-    EXPECT_GE(mb::Time::unscaledDeltaTime(), 0.0f);
-    EXPECT_LT(mb::Time::unscaledDeltaTime(), 1.0f / 3 + 1e-6f);
+    EXPECT_GE(mb::Time::realFrameDuration(), 0.0f);
+    EXPECT_LT(mb::Time::realFrameDuration(), 1.0f / 3 + 1e-6f);
     EXPECT_EQ(mb::Time::frameCount(), 2u);
 }
 

@@ -24,57 +24,57 @@ class Transforms : public ::testing::Test {
         parent = recorded("Parent");
         child = recorded("Child");
         parent->transform().setPosition({10, 0, 0});
-        parent->transform().setRotation(mb::Euler(0, 90, 0));
+        parent->transform().setRotation(mb::euler(0, 90, 0));
         parent->transform().setLocalScale({2, 2, 2});
         child->transform().setPosition({1, 2, 3});
     }
     mb::Engine engine;
-    mb::GameObject* parent = nullptr;
-    mb::GameObject* child = nullptr;
+    mb::SceneObject* parent = nullptr;
+    mb::SceneObject* child = nullptr;
 };
 
 TEST_F(Transforms, SetParentKeepsTheWorldPoseUnlessToldNotTo) {
-    child->transform().SetParent(&parent->transform());
+    child->transform().setParent(&parent->transform());
     expectNear(child->transform().position(), {1, 2, 3}, "world position kept");
     expectNear(child->transform().lossyScale(), {1, 1, 1}, "world scale kept");
-    expectNear(parent->transform().TransformPoint(child->transform().localPosition()), {1, 2, 3},
+    expectNear(parent->transform().transformPoint(child->transform().localPosition()), {1, 2, 3},
                "local maps back");
     EXPECT_EQ(parent->transform().childCount(), 1);
 
-    child->transform().SetParent(nullptr, /*worldPositionStays=*/false);
+    child->transform().setParent(nullptr, /*worldPositionStays=*/false);
     const glm::vec3 local = child->transform().localPosition();
-    child->transform().SetParent(&parent->transform(), false);
+    child->transform().setParent(&parent->transform(), false);
     expectNear(child->transform().localPosition(), local, "local position kept");
-    expectNear(child->transform().position(), parent->transform().TransformPoint(local),
+    expectNear(child->transform().position(), parent->transform().transformPoint(local),
                "moved with the parent");
-    expectNear(parent->transform().InverseTransformPoint(child->transform().position()), local, "round trip");
+    expectNear(parent->transform().inverseTransformPoint(child->transform().position()), local, "round trip");
 }
 
 TEST_F(Transforms, ACycleIsRefusedWithAnError) {
-    child->transform().SetParent(&parent->transform());
+    child->transform().setParent(&parent->transform());
     LogCapture log;
-    parent->transform().SetParent(&child->transform());
+    parent->transform().setParent(&child->transform());
     EXPECT_EQ(parent->transform().parent(), nullptr);
     EXPECT_EQ(child->transform().parent(), &parent->transform());
     EXPECT_EQ(log.count(spdlog::level::err, {"'Parent'", "'Child'"}), 1);
-    child->transform().SetParent(&child->transform());
+    child->transform().setParent(&child->transform());
     EXPECT_EQ(child->transform().parent(), &parent->transform());
 }
 
 TEST_F(Transforms, ReparentingUnderAnInactiveObjectDeactivatesTheSubtree) {
     engine.step();
-    parent->SetActive(false);
+    parent->setActive(false);
     journal().clear();
-    child->transform().SetParent(&parent->transform());
+    child->transform().setParent(&parent->transform());
     EXPECT_TRUE(child->activeSelf());
-    EXPECT_FALSE(child->activeInHierarchy());
-    child->transform().SetParent(nullptr);
-    EXPECT_TRUE(child->activeInHierarchy());
-    EXPECT_EQ(journal(), (std::vector<std::string>{"OnDisable Child", "OnEnable Child"}));
+    EXPECT_FALSE(child->isActiveInTree());
+    child->transform().setParent(nullptr);
+    EXPECT_TRUE(child->isActiveInTree());
+    EXPECT_EQ(journal(), (std::vector<std::string>{"onDeactivate Child", "onActivate Child"}));
 }
 
 TEST_F(Transforms, WorldRevisionGrowsWhenAnAncestorMoves) {
-    child->transform().SetParent(&parent->transform());
+    child->transform().setParent(&parent->transform());
     const uint64_t before = child->transform().worldRevision();
     parent->transform().setPosition({0, 5, 0});
     EXPECT_GT(child->transform().worldRevision(), before);
@@ -87,14 +87,14 @@ class EulerRoundTrip : public ::testing::TestWithParam<EulerCase> {};
 
 TEST_P(EulerRoundTrip, EulerAnglesGiveBackTheSameRotation) {
     mb::Engine engine;
-    mb::Transform& t = mb::GameObject::Create("T")->transform();
+    mb::Transform& t = mb::SceneObject::create("T")->transform();
     t.setEulerAngles(GetParam().degrees);
     const glm::vec3 e = t.eulerAngles();
     for (int i = 0; i < 3; ++i) {
         EXPECT_GE(e[i], 0.0f);
         EXPECT_LT(e[i], 360.0f);
     }
-    EXPECT_NEAR(std::abs(glm::dot(mb::Euler(e.x, e.y, e.z), t.rotation())), 1.0f, 1e-5f);
+    EXPECT_NEAR(std::abs(glm::dot(mb::euler(e.x, e.y, e.z), t.rotation())), 1.0f, 1e-5f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Angles, EulerRoundTrip,
@@ -103,13 +103,13 @@ INSTANTIATE_TEST_SUITE_P(Angles, EulerRoundTrip,
                                            EulerCase{{80, -135, -30}}));
 
 TEST(RotationHelpers, HeadingTurnsForwardTowardsRightAndLookRotationFacesItsTarget) {
-    expectNear(mb::Euler(0, 90, 0) * glm::vec3(0, 0, 1), {1, 0, 0}, "+90 heading faces +X");
+    expectNear(mb::euler(0, 90, 0) * glm::vec3(0, 0, 1), {1, 0, 0}, "+90 heading faces +X");
     for (glm::vec3 dir : {glm::vec3(1, 0, 0), glm::vec3(0, 0, -3), glm::vec3(1, 1, 1), glm::vec3(0, 1, 0)}) {
-        glm::quat q = mb::LookRotation(dir);
+        glm::quat q = mb::lookRotation(dir);
         expectNear(q * glm::vec3(0, 0, 1), glm::normalize(dir), "forward");
         EXPECT_FALSE(glm::any(glm::isnan(q * glm::vec3(0, 1, 0)))) << "even straight up";
     }
-    const glm::quat none = mb::LookRotation(glm::vec3(0));
+    const glm::quat none = mb::lookRotation(glm::vec3(0));
     EXPECT_FLOAT_EQ(none.w, 1.0f) << "no direction: no rotation";
 }
 

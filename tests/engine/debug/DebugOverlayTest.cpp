@@ -41,28 +41,27 @@ class Overlay : public ::testing::Test {
     std::vector<DrawItem>& debugItems() { return engine.system<RenderSystem>().debugItems; }
     DebugOverlay& overlay() { return engine.system<DebugOverlay>(); }
 
-    GameObject* box(glm::vec3 position, glm::vec3 size) {
-        GameObject* o = GameObject::Create("Box");
+    SceneObject* box(glm::vec3 position, glm::vec3 size) {
+        SceneObject* o = SceneObject::create("Box");
         o->transform().setPosition(position);
-        o->AddComponent<BoxCollider>([&](BoxCollider& c) { c.size = size; });
+        o->add<BoxCollider>([&](BoxCollider& c) { c.size = size; });
         return o;
     }
 
     void camera(glm::vec3 position) {
-        GameObject* o = GameObject::Create("Main Camera");
-        o->tag = "MainCamera";
+        SceneObject* o = SceneObject::create("Camera");
         o->transform().setPosition(position);
-        o->AddComponent<Camera>();
+        o->add<Camera>()->isMain = true;
     }
 
     // A 20 m square floor at y = 0 on the navigation system, in small tiles so that it has a few
     // dozen edges; returns their number.
     size_t navFloor() {
         NavMeshBuilder b;
-        EXPECT_TRUE(b.AddWalkableQuad({-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}));
+        EXPECT_TRUE(b.addWalkableQuad({-10, 0, -10}, {10, 0, -10}, {10, 0, 10}, {-10, 0, 10}));
         NavBuildSettings settings;
         settings.tileSize = 16;
-        NavBakeResult r = b.Bake(settings);
+        NavBakeResult r = b.bake(settings);
         EXPECT_TRUE(r) << r.error;
         engine.system<NavigationSystem>().setMesh(r.mesh);
         const NavDebugLines& lines = engine.system<NavigationSystem>().debugLines();
@@ -70,7 +69,7 @@ class Overlay : public ::testing::Test {
     }
 
     // Holds the key down for `frames` frames, then lets it go.
-    void press(KeyCode key, int frames = 1) {
+    void press(Key key, int frames = 1) {
         engine.system<InputState>().setKey(key, true);
         engine.step(1.0 / 60.0, frames);
         engine.system<InputState>().setKey(key, false);
@@ -91,7 +90,7 @@ TEST_F(Overlay, F3ShowsBothSourcesAndHidesThemAgain) {
     engine.step(0.02, 3);  // the collider reaches the physics world at a fixed step
     EXPECT_TRUE(debugItems().empty()) << "hidden until the key is pressed";
 
-    press(KeyCode::Space);
+    press(Key::Space);
     EXPECT_TRUE(debugItems().empty()) << "another key does nothing";
 
     press(DebugOverlay::kToggleKey, 2);

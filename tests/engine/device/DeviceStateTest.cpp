@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/device/Application.h"
-#include "engine/device/SystemInfo.h"
+#include "engine/device/Device.h"
+#include "engine/device/Device.h"
 #include "tests/engine/prefs/PrefsTestSupport.h"
 
 namespace mb {
@@ -60,10 +60,10 @@ TEST(Reachability, LocalNetworkNeedsAnUpInterfaceBesidesLoopbackWithARoutableAdd
     struct Case {
         const char* name;
         std::vector<Iface> interfaces;
-        NetworkReachability expected;
+        Reachability expected;
     };
-    const auto lan = NetworkReachability::ReachableViaLocalAreaNetwork;
-    const auto none = NetworkReachability::NotReachable;
+    const auto lan = Reachability::LocalNetwork;
+    const auto none = Reachability::Offline;
     const Iface loopback{kUpRunning | IFF_LOOPBACK, AF_INET, "127.0.0.1"};
     const Case cases[] = {
         {"no interfaces", {}, none},
@@ -93,12 +93,12 @@ TEST(Reachability, OverrideWinsAndClearingItAsksTheSystemAgain) {
     const pid_t pid = fork();
     if (pid == 0) {
         if (unshare(CLONE_NEWNET) != 0) _exit(77);
-        if (Application::internetReachability() != NetworkReachability::NotReachable) _exit(1);
-        Application::setReachabilityOverride(NetworkReachability::ReachableViaCarrierDataNetwork);
-        if (Application::internetReachability() != NetworkReachability::ReachableViaCarrierDataNetwork)
+        if (Device::reachability() != Reachability::Offline) _exit(1);
+        Device::setReachabilityOverride(Reachability::Carrier);
+        if (Device::reachability() != Reachability::Carrier)
             _exit(2);
-        Application::setReachabilityOverride(std::nullopt);
-        if (Application::internetReachability() != NetworkReachability::NotReachable) _exit(3);
+        Device::setReachabilityOverride(std::nullopt);
+        if (Device::reachability() != Reachability::Offline) _exit(3);
         _exit(0);
     }
     int status = 0;
@@ -108,9 +108,9 @@ TEST(Reachability, OverrideWinsAndClearingItAsksTheSystemAgain) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed at step " << WEXITSTATUS(status);
 
     // In this process too: --offline makes any machine read as offline.
-    Application::setReachabilityOverride(NetworkReachability::NotReachable);
-    EXPECT_EQ(Application::internetReachability(), NetworkReachability::NotReachable);
-    Application::setReachabilityOverride(std::nullopt);
+    Device::setReachabilityOverride(Reachability::Offline);
+    EXPECT_EQ(Device::reachability(), Reachability::Offline);
+    Device::setReachabilityOverride(std::nullopt);
 }
 
 // /proc/meminfo's MemTotal, in megabytes: an independent reading of the same figure.
@@ -125,33 +125,33 @@ int memTotalMB() {
 }
 
 TEST(SystemMemory, ReportsPhysicalMemoryInMegabytesUnlessOverridden) {
-    const int system = SystemInfo::systemMemorySize();
+    const int system = Device::memoryMB();
     ASSERT_GT(memTotalMB(), 0);
     EXPECT_NEAR(system, memTotalMB(), 1);
 
-    SystemInfo::setMemoryOverrideMB(2560);
-    EXPECT_EQ(SystemInfo::systemMemorySize(), 2560);
-    SystemInfo::setMemoryOverrideMB(3584);
-    EXPECT_EQ(SystemInfo::systemMemorySize(), 3584);
+    Device::setMemoryOverrideMB(2560);
+    EXPECT_EQ(Device::memoryMB(), 2560);
+    Device::setMemoryOverrideMB(3584);
+    EXPECT_EQ(Device::memoryMB(), 3584);
     for (int bad : {0, -3000}) {
         test::LogCapture logs;
-        SystemInfo::setMemoryOverrideMB(bad);
+        Device::setMemoryOverrideMB(bad);
         EXPECT_TRUE(logs.has(spdlog::level::warn, "refused")) << bad;
-        EXPECT_EQ(SystemInfo::systemMemorySize(), system) << "a refused override clears the old one";
-        SystemInfo::setMemoryOverrideMB(3584);
+        EXPECT_EQ(Device::memoryMB(), system) << "a refused override clears the old one";
+        Device::setMemoryOverrideMB(3584);
     }
-    SystemInfo::setMemoryOverrideMB(std::nullopt);
-    EXPECT_EQ(SystemInfo::systemMemorySize(), system);
+    Device::setMemoryOverrideMB(std::nullopt);
+    EXPECT_EQ(Device::memoryMB(), system);
 }
 
 TEST(Quit, IsARequestTheHostLoopReads) {
-    Application::clearQuitRequest();
-    EXPECT_FALSE(Application::quitRequested());
-    Application::Quit();
-    Application::Quit();
-    EXPECT_TRUE(Application::quitRequested());
-    Application::clearQuitRequest();
-    EXPECT_FALSE(Application::quitRequested());
+    Device::clearQuitRequest();
+    EXPECT_FALSE(Device::quitRequested());
+    Device::quit();
+    Device::quit();
+    EXPECT_TRUE(Device::quitRequested());
+    Device::clearQuitRequest();
+    EXPECT_FALSE(Device::quitRequested());
 }
 
 }  // namespace

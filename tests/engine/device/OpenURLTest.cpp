@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/device/Application.h"
+#include "engine/device/Device.h"
 #include "tests/engine/prefs/PrefsTestSupport.h"
 
 namespace mb {
@@ -27,9 +27,9 @@ using namespace std::string_literals;
 class OpenURLTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Application::setUrlLauncher([this](const std::string& url) { opened_.push_back(url); });
+        Device::setUrlLauncher([this](const std::string& url) { opened_.push_back(url); });
     }
-    void TearDown() override { Application::setUrlLauncher({}); }
+    void TearDown() override { Device::setUrlLauncher({}); }
     std::vector<std::string> opened_;
 };
 
@@ -61,7 +61,7 @@ TEST_F(OpenURLTest, RefusesEverythingButHttpAndHttpsWithAWarning) {
     };
     for (const auto& c : cases) {
         test::LogCapture logs;
-        Application::OpenURL(c.url);
+        Device::openAddress(c.url);
         EXPECT_TRUE(logs.has(spdlog::level::warn, "OpenURL refused")) << c.url;
         EXPECT_TRUE(logs.has(spdlog::level::warn, c.why)) << c.url;
     }
@@ -70,7 +70,7 @@ TEST_F(OpenURLTest, RefusesEverythingButHttpAndHttpsWithAWarning) {
 
 TEST_F(OpenURLTest, RefusedAddressCannotWriteLinesIntoTheLog) {
     test::LogCapture logs;
-    Application::OpenURL("https://example.test/\n[error] forged line");
+    Device::openAddress("https://example.test/\n[error] forged line");
     EXPECT_TRUE(logs.has(spdlog::level::warn, "\\x0a[error] forged line"));
     EXPECT_FALSE(logs.has(spdlog::level::warn, "\n"));
 }
@@ -83,7 +83,7 @@ TEST_F(OpenURLTest, OpensHttpAndHttpsInAnyCaseExactlyAsGiven) {
         "https://x.test/?a=1;touch${IFS}/tmp/pwned&b=$(id)",
         "https://example.test/caf%C3%A9/\xE6\x9D\xB1",
     };
-    for (const auto& url : accepted) Application::OpenURL(url);
+    for (const auto& url : accepted) Device::openAddress(url);
     EXPECT_EQ(opened_, accepted);
 }
 
@@ -92,7 +92,7 @@ TEST_F(OpenURLTest, OpensHttpAndHttpsInAnyCaseExactlyAsGiven) {
 class XdgOpenSpawnTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Application::setUrlLauncher({});
+        Device::setUrlLauncher({});
         const char* path = std::getenv("PATH");
         oldPath_ = path ? std::optional<std::string>(path) : std::nullopt;
         const fs::path script = bin_ / "xdg-open";
@@ -153,7 +153,7 @@ TEST_F(XdgOpenSpawnTest, AddressArrivesAsOneArgumentAndNoShellRunsIt) {
     fs::remove("/tmp/pwned", ec);
 
     const auto started = std::chrono::steady_clock::now();
-    Application::OpenURL(url);
+    Device::openAddress(url);
     // The frame does not wait for the browser.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 
@@ -169,7 +169,7 @@ TEST_F(XdgOpenSpawnTest, MissingXdgOpenIsAWarningNotACrash) {
     test::TempDir empty;
     setenv("PATH", empty.path().c_str(), 1);
     test::LogCapture logs;
-    Application::OpenURL("https://example.test/");
+    Device::openAddress("https://example.test/");
     EXPECT_TRUE(logs.has(spdlog::level::warn, "xdg-open: No such file or directory"));
     EXPECT_TRUE(children().empty());
 }

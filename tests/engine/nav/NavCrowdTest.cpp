@@ -20,16 +20,16 @@ bool InsideWall(glm::vec3 p) {
 // Runs the crowd until the agent reports stopped (or the time runs out), checking every frame that
 // the agent neither outruns its speed nor enters the wall. Returns the seconds it took.
 float WalkUntilStopped(NavCrowd& crowd, NavAgentId id, float speed, float maxSeconds = 30.0f) {
-    glm::vec3 last = crowd.Position(id);
+    glm::vec3 last = crowd.position(id);
     float t = 0.0f;
     for (; t < maxSeconds; t += kDt) {
-        crowd.Update(kDt);
-        const glm::vec3 p = crowd.Position(id);
-        EXPECT_LE(glm::length(crowd.Velocity(id)), speed * 1.001f + 1e-4f) << "at t = " << t;
+        crowd.onFrame(kDt);
+        const glm::vec3 p = crowd.position(id);
+        EXPECT_LE(glm::length(crowd.velocity(id)), speed * 1.001f + 1e-4f) << "at t = " << t;
         EXPECT_LE(glm::distance(p, last) / kDt, speed * 1.001f + 1e-3f) << "at t = " << t;
         EXPECT_FALSE(InsideWall(p)) << p.x << ", " << p.z;
         last = p;
-        if (crowd.IsStopped(id)) break;
+        if (crowd.isStopped(id)) break;
     }
     return t;
 }
@@ -49,25 +49,25 @@ TEST_P(NavCrowdWalk, WalksAroundTheWallAndStopsWithinStoppingDistance) {
     params.speed = c.speed;
     params.acceleration = c.acceleration;
     params.stoppingDistance = c.stoppingDistance;
-    const NavAgentId id = crowd.AddAgent({-6, 0, 0}, params);
-    ASSERT_TRUE(crowd.Contains(id));
+    const NavAgentId id = crowd.addAgent({-6, 0, 0}, params);
+    ASSERT_TRUE(crowd.contains(id));
     const glm::vec3 goal(6, 0, 0);
-    ASSERT_TRUE(crowd.SetDestination(id, goal));
-    EXPECT_FALSE(crowd.IsStopped(id));
+    ASSERT_TRUE(crowd.setDestination(id, goal));
+    EXPECT_FALSE(crowd.isStopped(id));
 
     const float took = WalkUntilStopped(crowd, id, c.speed);
-    ASSERT_TRUE(crowd.IsStopped(id)) << "still walking after " << took << " s at " << crowd.Position(id).x;
+    ASSERT_TRUE(crowd.isStopped(id)) << "still walking after " << took << " s at " << crowd.position(id).x;
     // The detour around the wall is about 17.5 m: it cannot have been walked faster than the speed.
     EXPECT_GE(took, 17.0f / c.speed);
-    const float left = glm::distance(crowd.Position(id), goal);
+    const float left = glm::distance(crowd.position(id), goal);
     EXPECT_LE(left, c.stoppingDistance + 0.06f);
     EXPECT_GE(left, c.stoppingDistance - 0.3f);  // it does not give up early either
 
     // Stopped means standing: a second later it is still there.
-    const glm::vec3 at = crowd.Position(id);
-    for (int i = 0; i < 60; ++i) crowd.Update(kDt);
-    EXPECT_LE(glm::distance(crowd.Position(id), at), 0.15f);
-    EXPECT_LE(glm::length(crowd.Velocity(id)), 0.05f);
+    const glm::vec3 at = crowd.position(id);
+    for (int i = 0; i < 60; ++i) crowd.onFrame(kDt);
+    EXPECT_LE(glm::distance(crowd.position(id), at), 0.15f);
+    EXPECT_LE(glm::length(crowd.velocity(id)), 0.05f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, NavCrowdWalk,
@@ -91,11 +91,11 @@ TEST(NavCrowd, UnreachableOrOffMeshDestinationEndsAtNearestReachablePoint) {
     auto mesh = test::PenWorld();
     for (const Case& c : cases) {
         NavCrowd crowd(mesh);
-        const NavAgentId id = crowd.AddAgent({-8, 0, 0}, {});
-        ASSERT_TRUE(crowd.SetDestination(id, c.asked)) << c.what;
-        for (int i = 0; i < 60 * 30 && !crowd.IsStopped(id); ++i) crowd.Update(kDt);
-        EXPECT_TRUE(crowd.IsStopped(id)) << c.what;
-        const glm::vec3 p = crowd.Position(id);
+        const NavAgentId id = crowd.addAgent({-8, 0, 0}, {});
+        ASSERT_TRUE(crowd.setDestination(id, c.asked)) << c.what;
+        for (int i = 0; i < 60 * 30 && !crowd.isStopped(id); ++i) crowd.onFrame(kDt);
+        EXPECT_TRUE(crowd.isStopped(id)) << c.what;
+        const glm::vec3 p = crowd.position(id);
         EXPECT_NEAR(p.x, c.expected.x, c.tolerance) << c.what;
         EXPECT_NEAR(p.z, c.expected.z, c.tolerance) << c.what;
         EXPECT_NEAR(p.y, 0.0f, 0.05f) << c.what;
@@ -104,67 +104,67 @@ TEST(NavCrowd, UnreachableOrOffMeshDestinationEndsAtNearestReachablePoint) {
 
 TEST(NavCrowd, NonFiniteDestinationIsRefusedAndTheOldOneKept) {
     NavCrowd crowd(test::WallWorld());
-    const NavAgentId id = crowd.AddAgent({-6, 0, 8}, {});
-    ASSERT_TRUE(crowd.SetDestination(id, {6, 0, 8}));
+    const NavAgentId id = crowd.addAgent({-6, 0, 8}, {});
+    ASSERT_TRUE(crowd.setDestination(id, {6, 0, 8}));
     for (glm::vec3 bad : {glm::vec3(NAN, 0, 0), glm::vec3(0, INFINITY, 0), glm::vec3(0, 0, -INFINITY)}) {
-        EXPECT_FALSE(crowd.SetDestination(id, bad));
+        EXPECT_FALSE(crowd.setDestination(id, bad));
     }
-    EXPECT_NEAR(crowd.Destination(id).x, 6.0f, 1e-3f);
-    for (int i = 0; i < 60 * 10 && !crowd.IsStopped(id); ++i) crowd.Update(kDt);
-    EXPECT_NEAR(crowd.Position(id).x, 6.0f, 0.06f);
-    EXPECT_FALSE(crowd.Contains(crowd.AddAgent({NAN, 0, 0}, {})));
-    EXPECT_FALSE(crowd.Contains(crowd.AddAgent({0, 0, 50}, {})));  // nowhere near the mesh
-    EXPECT_EQ(crowd.AgentCount(), 1);
+    EXPECT_NEAR(crowd.destination(id).x, 6.0f, 1e-3f);
+    for (int i = 0; i < 60 * 10 && !crowd.isStopped(id); ++i) crowd.onFrame(kDt);
+    EXPECT_NEAR(crowd.position(id).x, 6.0f, 0.06f);
+    EXPECT_FALSE(crowd.contains(crowd.addAgent({NAN, 0, 0}, {})));
+    EXPECT_FALSE(crowd.contains(crowd.addAgent({0, 0, 50}, {})));  // nowhere near the mesh
+    EXPECT_EQ(crowd.agentCount(), 1);
 }
 
 TEST(NavCrowd, DisabledAgentStaysPutAndResumesWhenEnabled) {
     NavCrowd crowd(test::WallWorld());
-    const NavAgentId id = crowd.AddAgent({-10, 0, 8}, {});
-    ASSERT_TRUE(crowd.SetDestination(id, {10, 0, 8}));
-    for (int i = 0; i < 30; ++i) crowd.Update(kDt);
-    const glm::vec3 held = crowd.Position(id);
+    const NavAgentId id = crowd.addAgent({-10, 0, 8}, {});
+    ASSERT_TRUE(crowd.setDestination(id, {10, 0, 8}));
+    for (int i = 0; i < 30; ++i) crowd.onFrame(kDt);
+    const glm::vec3 held = crowd.position(id);
     EXPECT_GT(held.x, -10.0f + 0.1f);
 
-    crowd.SetEnabled(id, false);
-    EXPECT_FALSE(crowd.IsEnabled(id));
+    crowd.setEnabled(id, false);
+    EXPECT_FALSE(crowd.isEnabled(id));
     // Another agent walks right through where the disabled one stands: nothing pushes it.
-    const NavAgentId other = crowd.AddAgent({held.x - 3, 0, 8}, {});
-    ASSERT_TRUE(crowd.SetDestination(other, {held.x + 3, 0, 8}));
-    for (int i = 0; i < 60 * 5 && !crowd.IsStopped(other); ++i) crowd.Update(kDt);
-    EXPECT_EQ(crowd.Position(id), held);
-    EXPECT_EQ(crowd.Velocity(id), glm::vec3(0.0f));
-    EXPECT_NEAR(crowd.Position(other).x, held.x + 3, 0.1f);
+    const NavAgentId other = crowd.addAgent({held.x - 3, 0, 8}, {});
+    ASSERT_TRUE(crowd.setDestination(other, {held.x + 3, 0, 8}));
+    for (int i = 0; i < 60 * 5 && !crowd.isStopped(other); ++i) crowd.onFrame(kDt);
+    EXPECT_EQ(crowd.position(id), held);
+    EXPECT_EQ(crowd.velocity(id), glm::vec3(0.0f));
+    EXPECT_NEAR(crowd.position(other).x, held.x + 3, 0.1f);
 
-    crowd.SetEnabled(id, true);
-    for (int i = 0; i < 60 * 10 && !crowd.IsStopped(id); ++i) crowd.Update(kDt);
-    EXPECT_NEAR(crowd.Position(id).x, 10.0f, 0.06f);
+    crowd.setEnabled(id, true);
+    for (int i = 0; i < 60 * 10 && !crowd.isStopped(id); ++i) crowd.onFrame(kDt);
+    EXPECT_NEAR(crowd.position(id).x, 10.0f, 0.06f);
 }
 
 TEST(NavCrowd, SpeedZeroHoldsAndBadParamsAreClamped) {
     NavCrowd crowd(test::WallWorld());
     NavAgentParams p;
     p.speed = 0.0f;
-    const NavAgentId id = crowd.AddAgent({-10, 0, 8}, p);
-    ASSERT_TRUE(crowd.SetDestination(id, {10, 0, 8}));
-    for (int i = 0; i < 60; ++i) crowd.Update(kDt);
-    EXPECT_NEAR(crowd.Position(id).x, -10.0f, 1e-3f);
+    const NavAgentId id = crowd.addAgent({-10, 0, 8}, p);
+    ASSERT_TRUE(crowd.setDestination(id, {10, 0, 8}));
+    for (int i = 0; i < 60; ++i) crowd.onFrame(kDt);
+    EXPECT_NEAR(crowd.position(id).x, -10.0f, 1e-3f);
 
     p.speed = -4.0f;  // clamped to 0, with a warning
     p.acceleration = NAN;
     p.radius = 50.0f;  // wider than the crowd allows
-    crowd.SetParams(id, p);
-    const NavAgentParams got = crowd.Params(id);
+    crowd.setParams(id, p);
+    const NavAgentParams got = crowd.params(id);
     EXPECT_EQ(got.speed, 0.0f);
     EXPECT_TRUE(std::isfinite(got.acceleration));
     EXPECT_LE(got.radius, 2.0f);
-    crowd.Update(kDt);
-    EXPECT_NEAR(crowd.Position(id).x, -10.0f, 1e-3f);
+    crowd.onFrame(kDt);
+    EXPECT_NEAR(crowd.position(id).x, -10.0f, 1e-3f);
 
     p = NavAgentParams{};
     p.speed = 5.0f;  // a traffic car driving on again
-    crowd.SetParams(id, p);
-    for (int i = 0; i < 60; ++i) crowd.Update(kDt);
-    EXPECT_GT(crowd.Position(id).x, -10.0f + 2.0f);
+    crowd.setParams(id, p);
+    for (int i = 0; i < 60; ++i) crowd.onFrame(kDt);
+    EXPECT_GT(crowd.position(id).x, -10.0f + 2.0f);
 }
 
 // A destination nudged every frame (a chased player) is followed to where it finally rests.
@@ -172,31 +172,31 @@ TEST(NavCrowd, FollowsADestinationMovedEveryFrame) {
     NavCrowd crowd(test::WallWorld());
     NavAgentParams p;
     p.stoppingDistance = 1.0f;
-    const NavAgentId id = crowd.AddAgent({-10, 0, -8}, p);
+    const NavAgentId id = crowd.addAgent({-10, 0, -8}, p);
     glm::vec3 target(-6, 0, -8);
     for (int i = 0; i < 60 * 8; ++i) {
         if (target.x < 10.0f) target.x += 1.5f * kDt;  // walks east at 1.5 m/s
-        ASSERT_TRUE(crowd.SetDestination(id, target));
-        crowd.Update(kDt);
+        ASSERT_TRUE(crowd.setDestination(id, target));
+        crowd.onFrame(kDt);
     }
-    for (int i = 0; i < 60 * 5 && !crowd.IsStopped(id); ++i) crowd.Update(kDt);
-    EXPECT_TRUE(crowd.IsStopped(id));
-    EXPECT_NEAR(glm::distance(crowd.Position(id), target), 1.0f, 0.3f);
+    for (int i = 0; i < 60 * 5 && !crowd.isStopped(id); ++i) crowd.onFrame(kDt);
+    EXPECT_TRUE(crowd.isStopped(id));
+    EXPECT_NEAR(glm::distance(crowd.position(id), target), 1.0f, 0.3f);
 }
 
 TEST(NavCrowd, RemovedAgentIdGoesStaleEvenWhenItsSlotIsReused) {
     NavCrowd crowd(test::WallWorld(), 2);
-    const NavAgentId a = crowd.AddAgent({-10, 0, 8}, {});
-    const NavAgentId b = crowd.AddAgent({-10, 0, -8}, {});
-    EXPECT_FALSE(crowd.Contains(crowd.AddAgent({10, 0, 8}, {})));  // full
-    crowd.RemoveAgent(a);
-    const NavAgentId c = crowd.AddAgent({10, 0, 8}, {});
-    ASSERT_TRUE(crowd.Contains(c));
+    const NavAgentId a = crowd.addAgent({-10, 0, 8}, {});
+    const NavAgentId b = crowd.addAgent({-10, 0, -8}, {});
+    EXPECT_FALSE(crowd.contains(crowd.addAgent({10, 0, 8}, {})));  // full
+    crowd.removeAgent(a);
+    const NavAgentId c = crowd.addAgent({10, 0, 8}, {});
+    ASSERT_TRUE(crowd.contains(c));
     EXPECT_EQ(c.slot, a.slot);
-    EXPECT_FALSE(crowd.Contains(a));
-    EXPECT_FALSE(crowd.SetDestination(a, {0, 0, 8}));
-    EXPECT_TRUE(crowd.Contains(b));
-    EXPECT_NEAR(crowd.Position(c).x, 10.0f, 1e-3f);
+    EXPECT_FALSE(crowd.contains(a));
+    EXPECT_FALSE(crowd.setDestination(a, {0, 0, 8}));
+    EXPECT_TRUE(crowd.contains(b));
+    EXPECT_NEAR(crowd.position(c).x, 10.0f, 1e-3f);
 }
 
 TEST(NavTurn, TurnTowardIsLimitedByTheAngle) {
@@ -217,7 +217,7 @@ TEST(NavTurn, TurnTowardIsLimitedByTheAngle) {
     };
     for (const Case& c : cases) {
         const glm::quat from = glm::angleAxis(glm::radians(c.fromYaw), up);
-        const glm::quat got = TurnToward(from, c.dir, c.maxDegrees);
+        const glm::quat got = turnToward(from, c.dir, c.maxDegrees);
         const glm::vec3 fwd = got * glm::vec3(0, 0, 1);
         EXPECT_NEAR(glm::degrees(std::atan2(fwd.x, fwd.z)), c.expectedYaw, 0.05f)
             << "from " << c.fromYaw << " max " << c.maxDegrees;
@@ -242,9 +242,9 @@ TEST(NavCrowd, CrossesACityInManyTiles) {
     s.tileSize = 32;
     auto mesh = test::Bake(b, s);
     ASSERT_TRUE(mesh);
-    EXPECT_GE(mesh->TileCount(), 400);
+    EXPECT_GE(mesh->tileCount(), 400);
     const glm::vec3 from(-99, 0, -99), to(99, 0, 99);
-    const NavPath path = mesh->FindPath(from, to);
+    const NavPath path = mesh->findPath(from, to);
     ASSERT_EQ(path.status, NavPathStatus::Complete);
 
     NavCrowd crowd(mesh);
@@ -252,13 +252,13 @@ TEST(NavCrowd, CrossesACityInManyTiles) {
     p.speed = 12.0f;
     p.acceleration = 30.0f;
     p.stoppingDistance = 1.0f;
-    const NavAgentId id = crowd.AddAgent(from, p);
-    ASSERT_TRUE(crowd.SetDestination(id, to));
+    const NavAgentId id = crowd.addAgent(from, p);
+    ASSERT_TRUE(crowd.setDestination(id, to));
     int frames = 0;
-    for (; frames < 60 * 60 && !crowd.IsStopped(id); ++frames) crowd.Update(kDt);
-    ASSERT_TRUE(crowd.IsStopped(id)) << "at " << crowd.Position(id).x << ", " << crowd.Position(id).z;
-    EXPECT_NEAR(glm::distance(crowd.Position(id), to), 1.0f, 0.1f);
-    EXPECT_LE(frames * kDt, path.Length() / p.speed * 1.3f + 2.0f);  // no long stalls on the way
+    for (; frames < 60 * 60 && !crowd.isStopped(id); ++frames) crowd.onFrame(kDt);
+    ASSERT_TRUE(crowd.isStopped(id)) << "at " << crowd.position(id).x << ", " << crowd.position(id).z;
+    EXPECT_NEAR(glm::distance(crowd.position(id), to), 1.0f, 0.1f);
+    EXPECT_LE(frames * kDt, path.length() / p.speed * 1.3f + 2.0f);  // no long stalls on the way
 }
 
 }  // namespace

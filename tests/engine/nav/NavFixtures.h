@@ -11,17 +11,17 @@ namespace mb::test {
 
 // A flat floor at y = 0 spanning [x0, x1] x [z0, z1].
 inline void AddFloor(NavMeshBuilder& b, float x0, float z0, float x1, float z1) {
-    ASSERT_TRUE(b.AddWalkableQuad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}));
+    ASSERT_TRUE(b.addWalkableQuad({x0, 0, z0}, {x1, 0, z0}, {x1, 0, z1}, {x0, 0, z1}));
 }
 
 // A 2 m tall box standing on the floor.
 inline void AddWall(NavMeshBuilder& b, glm::vec3 centreXZ, glm::vec2 halfXZ, float yawDegrees = 0.0f) {
-    ASSERT_TRUE(b.AddObstacleBox({centreXZ.x, 1.0f, centreXZ.z}, {halfXZ.x, 1.0f, halfXZ.y},
+    ASSERT_TRUE(b.addObstacleBox({centreXZ.x, 1.0f, centreXZ.z}, {halfXZ.x, 1.0f, halfXZ.y},
                                  glm::angleAxis(glm::radians(yawDegrees), glm::vec3(0, 1, 0))));
 }
 
 inline std::shared_ptr<NavMesh> Bake(const NavMeshBuilder& b, NavBuildSettings s = {}) {
-    NavBakeResult r = b.Bake(s);
+    NavBakeResult r = b.bake(s);
     EXPECT_TRUE(r) << r.error;
     return r.mesh;
 }

@@ -62,14 +62,14 @@ TEST(NavMeshBake, RotatedObstacleCutsItsOwnFootprintOnly) {
 TEST(NavMeshQuery, PathGoesAroundTheWall) {
     auto mesh = test::WallWorld();
     ASSERT_TRUE(mesh);
-    const NavPath path = mesh->FindPath({-6, 0, 0}, {6, 0, 0});
+    const NavPath path = mesh->findPath({-6, 0, 0}, {6, 0, 0});
     ASSERT_EQ(path.status, NavPathStatus::Complete);
     ASSERT_GE(path.corners.size(), 3u);
     EXPECT_NEAR(path.corners.back().x, 6.0f, 0.05f);
     // Around an end of the wall: at least the detour via z = 6 + radius.
     const float around = 2.0f * std::hypot(6.0f, 6.0f + kRadius);
-    EXPECT_GE(path.Length(), around - 0.5f);
-    EXPECT_LE(path.Length(), around + 1.5f);
+    EXPECT_GE(path.length(), around - 0.5f);
+    EXPECT_LE(path.length(), around + 1.5f);
     for (const glm::vec3& c : path.corners) {
         EXPECT_FALSE(std::abs(c.x) < 0.5f + kRadius - 0.1f && std::abs(c.z) < 6.0f + kRadius - 0.1f)
             << "corner inside the wall at " << c.x << ", " << c.z;
@@ -80,40 +80,40 @@ TEST(NavMeshQuery, UnreachableGoalGivesPartialPathToNearestReachablePoint) {
     auto mesh = test::PenWorld();
     ASSERT_TRUE(mesh);
     // The goal is inside the closed pen, nearer its west wall (outer face x = 4.5) than the others.
-    const NavPath path = mesh->FindPath({-8, 0, 0}, {6.5f, 0, 0.5f});
+    const NavPath path = mesh->findPath({-8, 0, 0}, {6.5f, 0, 0.5f});
     ASSERT_EQ(path.status, NavPathStatus::Partial);
     const glm::vec3 end = path.corners.back();
     // It stops outside that wall, level with the goal.
     EXPECT_NEAR(end.x, 4.5f - kRadius, 0.4f);
     EXPECT_NEAR(end.z, 0.5f, 0.5f);
 
-    const NavPath offMesh = mesh->FindPath({-8, 0, 0}, {-40, 0, 2});  // beyond the floor's edge
+    const NavPath offMesh = mesh->findPath({-8, 0, 0}, {-40, 0, 2});  // beyond the floor's edge
     ASSERT_EQ(offMesh.status, NavPathStatus::Complete);
     // The floor's edge cell and then the radius are eroded: between one radius and a radius + 2 cells in.
     EXPECT_GE(offMesh.corners.back().x, -15.0f + kRadius - 0.05f);
     EXPECT_LE(offMesh.corners.back().x, -15.0f + kRadius + 0.65f);
     EXPECT_NEAR(offMesh.corners.back().z, 2.0f, 0.1f);
 
-    EXPECT_EQ(mesh->FindPath({-8, 0, 0}, {NAN, 0, 0}).status, NavPathStatus::Failed);
-    EXPECT_EQ(mesh->FindPath({-8, 50, 0}, {8, 0, 0}).status,
+    EXPECT_EQ(mesh->findPath({-8, 0, 0}, {NAN, 0, 0}).status, NavPathStatus::Failed);
+    EXPECT_EQ(mesh->findPath({-8, 50, 0}, {8, 0, 0}).status,
               NavPathStatus::Failed);  // start far off the mesh
 }
 
 TEST(NavMeshQuery, RaycastStopsAtTheWallAndPassesInTheOpen) {
     auto mesh = test::WallWorld();
     ASSERT_TRUE(mesh);
-    const NavRaycastHit blocked = mesh->Raycast({-6, 0, 0}, {6, 0, 0});
+    const NavRaycastHit blocked = mesh->raycast({-6, 0, 0}, {6, 0, 0});
     ASSERT_TRUE(blocked.hit);
     EXPECT_NEAR(blocked.point.x, -0.5f - kRadius, 0.35f);
     EXPECT_NEAR(blocked.normal.x, -1.0f, 0.05f);
     EXPECT_GT(blocked.fraction, 0.0f);
     EXPECT_LT(blocked.fraction, 0.5f);
 
-    const NavRaycastHit open = mesh->Raycast({-6, 0, 8}, {6, 0, 8});
+    const NavRaycastHit open = mesh->raycast({-6, 0, 8}, {6, 0, 8});
     EXPECT_FALSE(open.hit);
     EXPECT_NEAR(open.point.x, 6.0f, 1e-3f);
 
-    EXPECT_TRUE(mesh->Raycast({-6, 30, 0}, {6, 0, 0}).hit);  // starting off the mesh
+    EXPECT_TRUE(mesh->raycast({-6, 30, 0}, {6, 0, 0}).hit);  // starting off the mesh
 }
 
 TEST(NavMeshQuery, DebugLinesOutlineTheHoles) {
@@ -121,8 +121,8 @@ TEST(NavMeshQuery, DebugLinesOutlineTheHoles) {
     AddFloor(plain, -10, -10, 10, 10);
     NavMeshBuilder holed = plain;
     AddWall(holed, {0, 0, 0}, {2, 2});
-    const NavDebugLines a = test::Bake(plain)->DebugLines();
-    const NavDebugLines b = test::Bake(holed)->DebugLines();
+    const NavDebugLines a = test::Bake(plain)->debugLines();
+    const NavDebugLines b = test::Bake(holed)->debugLines();
     ASSERT_EQ(a.boundary.size() % 2, 0u);
     ASSERT_EQ(b.boundary.size() % 2, 0u);
     auto nearHole = [](const std::vector<glm::vec3>& pts) {
@@ -144,16 +144,16 @@ TEST(NavMeshBake, RefusesBadInputWithoutPoisoningTheBuilder) {
     const uint32_t good[] = {0, 1, 2};
     const uint32_t outOfRange[] = {0, 1, 3};
     const uint32_t notTriangles[] = {0, 1};
-    EXPECT_FALSE(b.AddWalkableTriangles(nanTri, good));
-    EXPECT_FALSE(b.AddWalkableTriangles(tri, outOfRange));
-    EXPECT_FALSE(b.AddWalkableTriangles(tri, notTriangles));
-    EXPECT_FALSE(b.AddObstacleBox({0, 1, 0}, {-1, 1, 1}));
-    EXPECT_FALSE(b.AddObstacleBox({0, 1, 0}, {1, 0, 1}));
-    EXPECT_FALSE(b.AddObstacleBox({0, INFINITY, 0}, {1, 1, 1}));
-    EXPECT_FALSE(b.AddObstacleBox({0, 1, 0}, {1, 1, 1}, glm::quat(NAN, 0, 0, 0)));
-    EXPECT_EQ(b.WalkableTriangleCount(), 2u);
-    EXPECT_EQ(b.ObstacleCount(), 0u);
-    EXPECT_TRUE(b.Bake({}));  // what was accepted still bakes
+    EXPECT_FALSE(b.addWalkableTriangles(nanTri, good));
+    EXPECT_FALSE(b.addWalkableTriangles(tri, outOfRange));
+    EXPECT_FALSE(b.addWalkableTriangles(tri, notTriangles));
+    EXPECT_FALSE(b.addObstacleBox({0, 1, 0}, {-1, 1, 1}));
+    EXPECT_FALSE(b.addObstacleBox({0, 1, 0}, {1, 0, 1}));
+    EXPECT_FALSE(b.addObstacleBox({0, INFINITY, 0}, {1, 1, 1}));
+    EXPECT_FALSE(b.addObstacleBox({0, 1, 0}, {1, 1, 1}, glm::quat(NAN, 0, 0, 0)));
+    EXPECT_EQ(b.walkableTriangleCount(), 2u);
+    EXPECT_EQ(b.obstacleCount(), 0u);
+    EXPECT_TRUE(b.bake({}));  // what was accepted still bakes
 
     struct BadSettings {
         const char* what;
@@ -165,11 +165,11 @@ TEST(NavMeshBake, RefusesBadInputWithoutPoisoningTheBuilder) {
         {"negative threads", {.threads = -2}},
     };
     for (const BadSettings& c : bad) {
-        const NavBakeResult r = b.Bake(c.s);
+        const NavBakeResult r = b.bake(c.s);
         EXPECT_FALSE(r) << c.what;
         EXPECT_NE(r.error.find("bad navmesh settings"), std::string::npos) << c.what << ": " << r.error;
     }
-    const NavBakeResult empty = NavMeshBuilder{}.Bake({});
+    const NavBakeResult empty = NavMeshBuilder{}.bake({});
     EXPECT_FALSE(empty);
     EXPECT_NE(empty.error.find("walkable"), std::string::npos);
 }
@@ -177,8 +177,8 @@ TEST(NavMeshBake, RefusesBadInputWithoutPoisoningTheBuilder) {
 // Steep ground is not walkable; either winding of a flat quad is.
 TEST(NavMeshBake, SlopeLimitAndWinding) {
     NavMeshBuilder b;
-    b.AddWalkableQuad({0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0});      // flat, wound the other way
-    b.AddWalkableQuad({20, 0, 0}, {30, 20, 0}, {30, 20, 10}, {20, 0, 10});  // 63 degrees
+    b.addWalkableQuad({0, 0, 0}, {0, 0, 10}, {10, 0, 10}, {10, 0, 0});      // flat, wound the other way
+    b.addWalkableQuad({20, 0, 0}, {30, 20, 0}, {30, 20, 10}, {20, 0, 10});  // 63 degrees
     auto mesh = test::Bake(b);
     ASSERT_TRUE(mesh);
     EXPECT_TRUE(mesh->NearestPoint({5, 0, 5}, {0.5f, 0.5f, 0.5f}));
@@ -201,15 +201,15 @@ TEST(NavMeshBake, ParallelTilesMatchSerialAndConnect) {
     auto one = test::Bake(b, serial);
     auto four = test::Bake(b, parallel);
     ASSERT_TRUE(one && four);
-    EXPECT_GE(one->TileCount(), 30);
-    EXPECT_EQ(one->TileCount(), four->TileCount());
-    EXPECT_EQ(one->PolygonCount(), four->PolygonCount());
+    EXPECT_GE(one->tileCount(), 30);
+    EXPECT_EQ(one->tileCount(), four->tileCount());
+    EXPECT_EQ(one->polygonCount(), four->polygonCount());
 
-    const NavPath path = four->FindPath({1, 0, 1}, {59, 0, 59});
+    const NavPath path = four->findPath({1, 0, 1}, {59, 0, 59});
     ASSERT_EQ(path.status, NavPathStatus::Complete);
     EXPECT_NEAR(path.corners.back().x, 59.0f - 0.0f, 0.5f);
-    EXPECT_LE(path.Length(), std::hypot(58.0f, 58.0f) * 1.15f);
-    EXPECT_NEAR(path.Length(), one->FindPath({1, 0, 1}, {59, 0, 59}).Length(), 1e-3f);
+    EXPECT_LE(path.length(), std::hypot(58.0f, 58.0f) * 1.15f);
+    EXPECT_NEAR(path.length(), one->findPath({1, 0, 1}, {59, 0, 59}).length(), 1e-3f);
 }
 
 TEST(NavMeshBake, WorkerThreadBakeReportsRisingProgress) {
@@ -227,12 +227,12 @@ TEST(NavMeshBake, WorkerThreadBakeReportsRisingProgress) {
         seen.push_back(f);
     });
     NavBakeResult result;
-    std::thread worker([&] { result = b.Bake(s, &progress); });
+    std::thread worker([&] { result = b.bake(s, &progress); });
     worker.join();
 
     ASSERT_TRUE(result) << result.error;
-    EXPECT_TRUE(progress.Finished());
-    EXPECT_EQ(progress.Fraction(), 1.0f);
+    EXPECT_TRUE(progress.finished());
+    EXPECT_EQ(progress.fraction(), 1.0f);
     ASSERT_GE(seen.size(), 8u);
     EXPECT_LT(seen.front(), 0.25f);
     EXPECT_EQ(seen.back(), 1.0f);
@@ -243,8 +243,8 @@ TEST(NavMeshBake, CancelledBakeFails) {
     NavMeshBuilder b;
     AddFloor(b, 0, 0, 40, 40);
     NavBakeProgress progress;
-    progress.Cancel();
-    const NavBakeResult r = b.Bake({}, &progress);
+    progress.cancel();
+    const NavBakeResult r = b.bake({}, &progress);
     EXPECT_FALSE(r);
     EXPECT_EQ(r.error, "cancelled");
 }

@@ -8,7 +8,7 @@
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/physics/SpringJoint.h"
 #include "support/LogCapture.h"
@@ -46,21 +46,21 @@ class ContactLog : public Component {
     std::function<void(Collider&)> onTriggerEnter;
     glm::vec3 lastNormal{0.0f};
 
-    void FixedUpdate() override { journal().push_back(label + " FixedUpdate"); }
-    void Update() override { journal().push_back(label + " Update"); }
-    void OnTriggerEnter(Collider& other) override {
+    void onPhysicsStep() override { journal().push_back(label + " onPhysicsStep"); }
+    void onFrame() override { journal().push_back(label + " Update"); }
+    void onTriggerBegin(Collider& other) override {
         journal().push_back(label + " TriggerEnter " + other.name());
         if (onTriggerEnter) onTriggerEnter(other);
     }
-    void OnTriggerExit(Collider& other) override {
+    void onTriggerEnd(Collider& other) override {
         journal().push_back(label + " TriggerExit " + other.name());
     }
-    void OnCollisionEnter(Collision& c) override {
+    void onCollisionBegin(Collision& c) override {
         lastNormal = c.normal;
-        journal().push_back(label + " CollisionEnter " + c.gameObject()->name);
+        journal().push_back(label + " CollisionEnter " + c.sceneObject()->name);
     }
-    void OnCollisionExit(Collision& c) override {
-        journal().push_back(label + " CollisionExit " + c.gameObject()->name);
+    void onCollisionEnd(Collision& c) override {
+        journal().push_back(label + " CollisionExit " + c.sceneObject()->name);
     }
 };
 
@@ -69,39 +69,39 @@ MB_METHODS(ContactLog, Component) {}
 class Scene3D : public ::testing::Test {
   protected:
     Engine engine;
-    GameObject* ground = nullptr;
+    SceneObject* ground = nullptr;
 
     void SetUp() override {
         journal().clear();
         ground = box("Ground", {0, -0.5f, 0}, {100, 1, 100});
     }
 
-    GameObject* object(const std::string& name, glm::vec3 at, Transform* parent = nullptr) {
-        GameObject* o = GameObject::Create(name, parent);
+    SceneObject* object(const std::string& name, glm::vec3 at, Transform* parent = nullptr) {
+        SceneObject* o = SceneObject::create(name, parent);
         o->transform().setPosition(at);
         return o;
     }
-    GameObject* box(const std::string& name, glm::vec3 at, glm::vec3 size, bool trigger = false,
+    SceneObject* box(const std::string& name, glm::vec3 at, glm::vec3 size, bool trigger = false,
                     Transform* parent = nullptr) {
-        GameObject* o = object(name, at, parent);
-        o->AddComponent<BoxCollider>([&](BoxCollider& c) {
+        SceneObject* o = object(name, at, parent);
+        o->add<BoxCollider>([&](BoxCollider& c) {
             c.size = size;
             c.isTrigger = trigger;
         });
         return o;
     }
-    static Rigidbody* body(GameObject* o, bool gravity = true) {
-        return o->AddComponent<Rigidbody>([&](Rigidbody& r) { r.useGravity = gravity; });
+    static RigidBody* body(SceneObject* o, bool gravity = true) {
+        return o->add<RigidBody>([&](RigidBody& r) { r.useGravity = gravity; });
     }
-    static ContactLog* log(GameObject* o, const std::string& label) {
-        return o->AddComponent<ContactLog>([&](ContactLog& c) { c.label = label; });
+    static ContactLog* log(SceneObject* o, const std::string& label) {
+        return o->add<ContactLog>([&](ContactLog& c) { c.label = label; });
     }
     void run(float seconds) { engine.step(0.02, static_cast<int>(std::lround(seconds / 0.02f))); }
 };
 
 TEST_F(Scene3D, FallingBodyLandsOnTheGroundRestsAndBothSidesHearOneEnter) {
-    GameObject* crate = box("Crate", {0, 5, 0}, {1, 1, 1});
-    Rigidbody* rb = body(crate);
+    SceneObject* crate = box("Crate", {0, 5, 0}, {1, 1, 1});
+    RigidBody* rb = body(crate);
     ContactLog* crateLog = log(crate, "crate");
     log(ground, "ground");
     run(3.0f);
@@ -114,28 +114,28 @@ TEST_F(Scene3D, FallingBodyLandsOnTheGroundRestsAndBothSidesHearOneEnter) {
 }
 
 TEST_F(Scene3D, ContactEventsComeInTheFixedStepAfterFixedUpdateAndBeforeUpdate) {
-    GameObject* crate = box("Crate", {0, 0.52f, 0}, {1, 1, 1});
+    SceneObject* crate = box("Crate", {0, 0.52f, 0}, {1, 1, 1});
     body(crate);
     log(crate, "crate");
     run(0.1f);
     auto enter = std::find(journal().begin(), journal().end(), "crate CollisionEnter Ground");
     ASSERT_NE(enter, journal().end());
     ASSERT_NE(enter, journal().begin());
-    EXPECT_EQ(*(enter - 1), "crate FixedUpdate");
+    EXPECT_EQ(*(enter - 1), "crate onPhysicsStep");
     ASSERT_NE(enter + 1, journal().end());
     EXPECT_EQ(*(enter + 1), "crate Update");
 }
 
 TEST_F(Scene3D, KinematicBodyFollowsOnlyItsTransformAndCarriesWhatLiesOnIt) {
-    GameObject* lift = box("Lift", {0, 2, 0}, {2, 0.5f, 2});
-    Rigidbody* liftBody = body(lift);
+    SceneObject* lift = box("Lift", {0, 2, 0}, {2, 0.5f, 2});
+    RigidBody* liftBody = body(lift);
     liftBody->isKinematic = true;
-    GameObject* crate = box("Crate", {0, 4, 0}, {1, 1, 1});
+    SceneObject* crate = box("Crate", {0, 4, 0}, {1, 1, 1});
     body(crate);
     run(2.0f);
     EXPECT_EQ(lift->transform().position(), glm::vec3(0, 2, 0));
     EXPECT_NEAR(crate->transform().position().y, 2.75f, 0.03f);
-    liftBody->AddForce({0, 100, 0}, ForceMode::Impulse);
+    liftBody->addForce({0, 100, 0}, ForceMode::Impulse);
     liftBody->velocity = {0, 3, 0};
     run(0.5f);
     EXPECT_EQ(lift->transform().position(), glm::vec3(0, 2, 0)) << "no force, velocity or contact moves it";
@@ -159,13 +159,13 @@ struct CrossCase {
 class TriggerCrossing : public Scene3D, public ::testing::WithParamInterface<CrossCase> {};
 
 TEST_P(TriggerCrossing, GivesOneEnterAndOneExitToBothSides) {
-    GameObject* gate = box("Gate", {0, 3, 0}, {2, 2, 2}, true);
+    SceneObject* gate = box("Gate", {0, 3, 0}, {2, 2, 2}, true);
     log(gate, "gate");
-    GameObject* mover = object("Mover", {-6, 3, 0});
-    Rigidbody* rb = body(mover, false);
-    GameObject* shell = mover;
+    SceneObject* mover = object("Mover", {-6, 3, 0});
+    RigidBody* rb = body(mover, false);
+    SceneObject* shell = mover;
     if (GetParam().colliderOnChild) shell = object("Shell", {-6, 3, 0}, &mover->transform());
-    shell->AddComponent<SphereCollider>();
+    shell->add<SphereCollider>();
     log(mover, "mover");
     if (shell != mover) log(shell, "shell");
     rb->velocity = {5, 0, 0};
@@ -191,11 +191,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, TriggerCrossing,
 
 TEST_F(Scene3D, CollidersOnChildrenShapeTheirRigidBody) {
     // A car: the rigid body on the root, a turned chassis box and a side entry trigger below it.
-    GameObject* car = object("Car", {0, 3, 0});
+    SceneObject* car = object("Car", {0, 3, 0});
     body(car);
     log(car, "car");
-    GameObject* chassis = box("Chassis", {0, 3.5f, 0}, {2, 1, 4}, false, &car->transform());
-    chassis->transform().setLocalRotation(Euler(0, 90, 0));
+    SceneObject* chassis = box("Chassis", {0, 3.5f, 0}, {2, 1, 4}, false, &car->transform());
+    chassis->transform().setLocalRotation(euler(0, 90, 0));
     box("Entry", {3, 3.5f, 0}, {1, 1, 1}, true, &car->transform());
     box("Curb", {3, 0.25f, 0}, {1, 0.5f, 1});
     run(3.0f);
@@ -204,94 +204,94 @@ TEST_F(Scene3D, CollidersOnChildrenShapeTheirRigidBody) {
     EXPECT_EQ(count("car CollisionEnter Ground"), 1) << "the chassis' contact, heard on the body's object";
     EXPECT_EQ(count("car TriggerEnter Curb"), 1) << "the entry trigger rides along";
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({1.5f, 5, 0}, {0, -1, 0}, hit)) << "the chassis is 4 long across x";
-    EXPECT_EQ(hit.collider->gameObject(), chassis);
+    ASSERT_TRUE(Physics::raycast({1.5f, 5, 0}, {0, -1, 0}, hit)) << "the chassis is 4 long across x";
+    EXPECT_EQ(hit.collider->sceneObject(), chassis);
     EXPECT_EQ(hit.transform(), &car->transform());
     EXPECT_NEAR(hit.distance, 4.0f, 0.05f);
 }
 
 TEST_F(Scene3D, MovingATransformMovesItsColliderAtTheNextStep) {
-    GameObject* crate = box("Crate", {3, 0.5f, 0}, {1, 1, 1});
+    SceneObject* crate = box("Crate", {3, 0.5f, 0}, {1, 1, 1});
     body(crate);
     log(crate, "crate");
-    GameObject* zone = box("Zone", {-20, 1, 0}, {2, 2, 2}, true);
+    SceneObject* zone = box("Zone", {-20, 1, 0}, {2, 2, 2}, true);
     run(2.5f);  // the crate sleeps
     zone->transform().setPosition({3, 1, 0});
     run(0.04f);
     EXPECT_EQ(count("crate TriggerEnter Zone"), 1);
 
     // A plain wall moved between steps is where the ray looks once synced.
-    GameObject* wall = box("Wall", {0, 1, 30}, {4, 2, 1});
+    SceneObject* wall = box("Wall", {0, 1, 30}, {4, 2, 1});
     wall->transform().setPosition({0, 1, 10});
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
+    ASSERT_TRUE(Physics::raycast({0, 1, 0}, {0, 0, 1}, hit));
     EXPECT_NEAR(hit.distance, 29.5f, 1e-3f) << "the world still has it where it was made";
-    Physics::SyncTransforms();
-    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
+    Physics::syncTransforms();
+    ASSERT_TRUE(Physics::raycast({0, 1, 0}, {0, 0, 1}, hit));
     EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
 }
 
 TEST_F(Scene3D, RaycastFindsTheNearestColliderAndReportsItsObject) {
-    const int wall = LayerMask::NameToLayer("Wall");
+    const int wall = Layers::index("Wall");
     ASSERT_GE(wall, 0);
-    GameObject* near = box("Near", {0, 1, 5}, {2, 2, 1});
+    SceneObject* near = box("Near", {0, 1, 5}, {2, 2, 1});
     near->layer = wall;
-    GameObject* car = object("Car", {0, 1, 10});
+    SceneObject* car = object("Car", {0, 1, 10});
     body(car)->isKinematic = true;
     box("CarBody", {0, 1, 10}, {2, 2, 1}, false, &car->transform());
     box("Pickup", {0, 1, 2}, {1, 1, 1}, true);
     run(0.02f);
 
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 75));
-    EXPECT_EQ(hit.collider->gameObject(), near) << "the nearest, and triggers are not hit";
-    EXPECT_EQ(hit.gameObject(), near);
-    EXPECT_EQ(hit.gameObject()->layer, wall);
+    ASSERT_TRUE(Physics::raycast({0, 1, 0}, {0, 0, 1}, hit, 75));
+    EXPECT_EQ(hit.collider->sceneObject(), near) << "the nearest, and triggers are not hit";
+    EXPECT_EQ(hit.sceneObject(), near);
+    EXPECT_EQ(hit.sceneObject()->layer, wall);
     EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
     EXPECT_NEAR(hit.point.z, 4.5f, 1e-3f);
     EXPECT_NEAR(hit.normal.z, -1.0f, 1e-3f);
 
-    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit, 75, ~LayerMask::GetMask({"Wall"})));
-    EXPECT_EQ(hit.collider->gameObject()->name, "CarBody");
+    ASSERT_TRUE(Physics::raycast({0, 1, 0}, {0, 0, 1}, hit, 75, ~Layers::mask({"Wall"})));
+    EXPECT_EQ(hit.collider->sceneObject()->name, "CarBody");
     EXPECT_EQ(hit.transform(), &car->transform()) << "a hit reports the rigid body's transform";
-    EXPECT_EQ(hit.rigidbody(), car->GetComponent<Rigidbody>());
+    EXPECT_EQ(hit.rigidbody(), car->component<RigidBody>());
 
-    EXPECT_FALSE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, 4.0f)) << "too short";
-    ASSERT_TRUE(Physics::Raycast({0, 1, 5.2f}, {0, 0, 1}, hit)) << "starts inside Near";
-    EXPECT_EQ(hit.collider->gameObject()->name, "CarBody");
+    EXPECT_FALSE(Physics::raycast({0, 1, 0}, {0, 0, 1}, 4.0f)) << "too short";
+    ASSERT_TRUE(Physics::raycast({0, 1, 5.2f}, {0, 0, 1}, hit)) << "starts inside Near";
+    EXPECT_EQ(hit.collider->sceneObject()->name, "CarBody");
 
     Physics::setQueriesHitTriggers(true);
-    ASSERT_TRUE(Physics::Raycast({0, 1, 0}, {0, 0, 1}, hit));
-    EXPECT_EQ(hit.collider->gameObject()->name, "Pickup");
+    ASSERT_TRUE(Physics::raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_EQ(hit.collider->sceneObject()->name, "Pickup");
 }
 
 TEST_F(Scene3D, ScaledObjectScalesItsColliders) {
-    GameObject* big = box("Big", {0, 5, 0}, {1, 1, 1});
+    SceneObject* big = box("Big", {0, 5, 0}, {1, 1, 1});
     big->transform().setLocalScale({2, 4, 2});
-    GameObject* ball = object("Ball", {10, 5, 0});
-    ball->AddComponent<SphereCollider>([](SphereCollider& s) { s.radius = 0.5f; });
+    SceneObject* ball = object("Ball", {10, 5, 0});
+    ball->add<SphereCollider>([](SphereCollider& s) { s.radius = 0.5f; });
     ball->transform().setLocalScale({1, 3, 1});
     run(0.02f);
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 20, 0}, {0, -1, 0}, hit));
+    ASSERT_TRUE(Physics::raycast({0, 20, 0}, {0, -1, 0}, hit));
     EXPECT_NEAR(hit.distance, 13.0f, 1e-3f);
-    ASSERT_TRUE(Physics::Raycast({10, 20, 0}, {0, -1, 0}, hit));
+    ASSERT_TRUE(Physics::raycast({10, 20, 0}, {0, -1, 0}, hit));
     EXPECT_NEAR(hit.distance, 13.5f, 1e-2f) << "a sphere takes the largest axis";
     big->transform().setLocalScale({2, 2, 2});
     run(0.02f);
-    ASSERT_TRUE(Physics::Raycast({0, 20, 0}, {0, -1, 0}, hit));
+    ASSERT_TRUE(Physics::raycast({0, 20, 0}, {0, -1, 0}, hit));
     EXPECT_NEAR(hit.distance, 14.0f, 1e-3f) << "a new scale reshapes the collider";
 }
 
 TEST_F(Scene3D, RopeOnASpringJointPullsTheBodyIntoItsBand) {
     // As the rope does: gravity off, joint added, fields set right after.
-    GameObject* player = object("Player", {0, 2, 0});
-    player->AddComponent<CapsuleCollider>();
-    Rigidbody* rb = body(player);
+    SceneObject* player = object("Player", {0, 2, 0});
+    player->add<CapsuleCollider>();
+    RigidBody* rb = body(player);
     run(0.5f);
     const glm::vec3 grapple{0, 12, 10};
     rb->useGravity = false;
-    auto* joint = player->AddComponent<SpringJoint>();
+    auto* joint = player->add<SpringJoint>();
     joint->autoConfigureConnectedAnchor = false;
     joint->connectedAnchor = grapple;
     const float d = glm::length(player->transform().position() - grapple);
@@ -312,13 +312,13 @@ TEST_F(Scene3D, RopeOnASpringJointPullsTheBodyIntoItsBand) {
 }
 
 TEST_F(Scene3D, SpringJointConnectsTwoBodiesAndCanAnchorItselfAutomatically) {
-    GameObject* a = object("A", {-3, 10, 0});
-    a->AddComponent<SphereCollider>();
-    Rigidbody* ra = body(a, false);
-    GameObject* b = object("B", {3, 10, 0});
-    b->AddComponent<SphereCollider>();
-    Rigidbody* rbody = body(b, false);
-    auto* joint = a->AddComponent<SpringJoint>([&](SpringJoint& j) {
+    SceneObject* a = object("A", {-3, 10, 0});
+    a->add<SphereCollider>();
+    RigidBody* ra = body(a, false);
+    SceneObject* b = object("B", {3, 10, 0});
+    b->add<SphereCollider>();
+    RigidBody* rbody = body(b, false);
+    auto* joint = a->add<SpringJoint>([&](SpringJoint& j) {
         j.connectedBody = rbody;
         j.autoConfigureConnectedAnchor = true;
         j.maxDistance = 1.0f;
@@ -340,23 +340,23 @@ TEST_F(Scene3D, SpringJointConnectsTwoBodiesAndCanAnchorItselfAutomatically) {
 // body whose collider, "Skin", is on a child; both the zone and the visitor log what they hear.
 struct LeaveCase {
     const char* name;
-    std::function<void(GameObject* visitor, GameObject* zone)> leave;
+    std::function<void(SceneObject* visitor, SceneObject* zone)> leave;
     int zoneExits, visitorExits;  // -1: that side is being destroyed, whatever it hears
     bool atOnce;                  // the exits come during the call, not at the end of the frame
-    std::function<void(GameObject* visitor, GameObject* zone)> undo;  // null: gone for good
+    std::function<void(SceneObject* visitor, SceneObject* zone)> undo;  // null: gone for good
 };
 
-BoxCollider* skinOf(GameObject* visitor) {
-    return visitor->transform().GetChild(0)->gameObject()->GetComponent<BoxCollider>();
+BoxCollider* skinOf(SceneObject* visitor) {
+    return visitor->transform().getChild(0)->sceneObject()->component<BoxCollider>();
 }
 
 class LeavingMidContact : public Scene3D, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(LeavingMidContact, EndsTheContactOnceWhileTheLeaverStillExists) {
     const LeaveCase& c = GetParam();
-    GameObject* zone = box("Zone", {0, 1, 0}, {4, 2, 4}, true);
+    SceneObject* zone = box("Zone", {0, 1, 0}, {4, 2, 4}, true);
     log(zone, "zone");
-    GameObject* visitor = object("Visitor", {0, 0.5f, 0});
+    SceneObject* visitor = object("Visitor", {0, 0.5f, 0});
     body(visitor, false);  // weightless, so that it stays put while its skin is off
     box("Skin", {0, 0.5f, 0}, {1, 1, 1}, false, &visitor->transform());
     log(visitor, "visitor");
@@ -389,21 +389,21 @@ TEST_P(LeavingMidContact, EndsTheContactOnceWhileTheLeaverStillExists) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LeavingMidContact,
     ::testing::Values(
-        LeaveCase{"ColliderDisabled", [](GameObject* v, GameObject*) { skinOf(v)->setEnabled(false); }, 1, 1,
-                  true, [](GameObject* v, GameObject*) { skinOf(v)->setEnabled(true); }},
-        LeaveCase{"VisitorDeactivated", [](GameObject* v, GameObject*) { v->SetActive(false); }, 1, 0, true,
-                  [](GameObject* v, GameObject*) { v->SetActive(true); }},
-        LeaveCase{"ZoneDeactivated", [](GameObject*, GameObject* z) { z->SetActive(false); }, 0, 1, true,
-                  [](GameObject*, GameObject* z) { z->SetActive(true); }},
-        LeaveCase{"VisitorDestroyed", [](GameObject* v, GameObject*) { Object::Destroy(v); }, 1, -1, false,
+        LeaveCase{"ColliderDisabled", [](SceneObject* v, SceneObject*) { skinOf(v)->setEnabled(false); }, 1, 1,
+                  true, [](SceneObject* v, SceneObject*) { skinOf(v)->setEnabled(true); }},
+        LeaveCase{"VisitorDeactivated", [](SceneObject* v, SceneObject*) { v->setActive(false); }, 1, 0, true,
+                  [](SceneObject* v, SceneObject*) { v->setActive(true); }},
+        LeaveCase{"ZoneDeactivated", [](SceneObject*, SceneObject* z) { z->setActive(false); }, 0, 1, true,
+                  [](SceneObject*, SceneObject* z) { z->setActive(true); }},
+        LeaveCase{"VisitorDestroyed", [](SceneObject* v, SceneObject*) { Object::destroy(v); }, 1, -1, false,
                   nullptr},
-        LeaveCase{"ZoneDestroyed", [](GameObject*, GameObject* z) { Object::Destroy(z); }, -1, 1, false,
+        LeaveCase{"ZoneDestroyed", [](SceneObject*, SceneObject* z) { Object::destroy(z); }, -1, 1, false,
                   nullptr},
         LeaveCase{"ColliderComponentDestroyed",
-                  [](GameObject* v, GameObject*) { Object::Destroy(skinOf(v)); }, 1, 1, false, nullptr},
+                  [](SceneObject* v, SceneObject*) { Object::destroy(skinOf(v)); }, 1, 1, false, nullptr},
         // Without its rigid body the skin is a static collider, and two of those never meet.
         LeaveCase{"RigidBodyRemoved",
-                  [](GameObject* v, GameObject*) { Object::Destroy(v->GetComponent<Rigidbody>()); }, 1, 1,
+                  [](SceneObject* v, SceneObject*) { Object::destroy(v->component<RigidBody>()); }, 1, 1,
                   false, nullptr}),
     [](const ::testing::TestParamInfo<LeaveCase>& p) { return std::string(p.param.name); });
 
@@ -428,8 +428,8 @@ bool alternates(const std::string& label, const std::string& other) {
 class BrokenDuringEnter : public Scene3D, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BrokenDuringEnter, LeavesNoHalfContacts) {
-    GameObject* first = nullptr;
-    GameObject* second = nullptr;
+    SceneObject* first = nullptr;
+    SceneObject* second = nullptr;
     auto makeFirst = [&] { first = box("First", {0, 1, 0}, {4, 2, 4}, true); };
     auto makeSecond = [&] { second = box("Second", {0, 1, 0.5f}, {4, 2, 4}, true); };
     if (GetParam()) {
@@ -441,7 +441,7 @@ TEST_P(BrokenDuringEnter, LeavesNoHalfContacts) {
     }
     log(second, "second");
     log(first, "first")->onTriggerEnter = [](Collider& other) { other.setEnabled(false); };
-    GameObject* visitor = box("Visitor", {0, 0.5f, 0}, {1, 1, 1});
+    SceneObject* visitor = box("Visitor", {0, 0.5f, 0}, {1, 1, 1});
     body(visitor);
     log(visitor, "visitor");
     run(0.3f);
@@ -456,24 +456,24 @@ TEST_P(BrokenDuringEnter, LeavesNoHalfContacts) {
 
 INSTANTIATE_TEST_SUITE_P(Orders, BrokenDuringEnter, ::testing::Bool());
 
-TEST_F(Scene3D, RigidbodyFieldsAndForcesTakeEffect) {
-    GameObject* crate = box("Crate", {0, 10, 0}, {1, 1, 1});
-    Rigidbody* rb = body(crate, false);
+TEST_F(Scene3D, RigidBodyFieldsAndForcesTakeEffect) {
+    SceneObject* crate = box("Crate", {0, 10, 0}, {1, 1, 1});
+    RigidBody* rb = body(crate, false);
     rb->mass = 2.0f;
     run(0.02f);
-    rb->AddForce({4, 0, 0}, ForceMode::Impulse);
+    rb->addForce({4, 0, 0}, ForceMode::Impulse);
     EXPECT_NEAR(rb->velocity.x, 2.0f, 1e-4f) << "an impulse shows at once, divided by the mass";
     rb->velocity = {0, 0, 0};
-    rb->AddForce({0, 0, 3}, ForceMode::VelocityChange);
+    rb->addForce({0, 0, 3}, ForceMode::VelocityChange);
     EXPECT_NEAR(rb->velocity.x, 0.0f, 1e-5f) << "the written velocity went in before the force";
     EXPECT_NEAR(rb->velocity.z, 3.0f, 1e-4f);
     run(1.0f);
     EXPECT_NEAR(crate->transform().position().z, 3.0f, 0.07f);
     EXPECT_NEAR(crate->transform().position().y, 10.0f, 1e-3f) << "no gravity";
     rb->useGravity = true;
-    rb->constraints = RigidbodyConstraints::FreezeRotation | RigidbodyConstraints::FreezePositionZ;
-    rb->AddTorque({0, 50, 0}, ForceMode::Impulse);
-    rb->AddForce({0, 0, 10}, ForceMode::VelocityChange);
+    rb->constraints = AxisLocks::FreezeRotation | AxisLocks::FreezePositionZ;
+    rb->addTorque({0, 50, 0}, ForceMode::Impulse);
+    rb->addForce({0, 0, 10}, ForceMode::VelocityChange);
     run(2.0f);
     EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.03f) << "gravity back on";
     EXPECT_NEAR(glm::angle(crate->transform().rotation()), 0.0f, 1e-3f) << "rotation frozen";
@@ -488,28 +488,28 @@ TEST_F(Scene3D, RigidbodyFieldsAndForcesTakeEffect) {
 }
 
 TEST_F(Scene3D, ColliderWithoutItsRigidBodyStaysWhereItIs) {
-    GameObject* crate = box("Crate", {0, 5, 0}, {1, 1, 1});
-    Rigidbody* rb = body(crate);
+    SceneObject* crate = box("Crate", {0, 5, 0}, {1, 1, 1});
+    RigidBody* rb = body(crate);
     run(0.3f);
-    Object::Destroy(rb);
+    Object::destroy(rb);
     engine.step(0.02);  // gone at the end of this frame
     float y = crate->transform().position().y;
     ASSERT_LT(y, 5.0f);
     run(1.0f);
     EXPECT_NEAR(crate->transform().position().y, y, 0.02f);
     // A rigid body with no collider still falls, through everything.
-    GameObject* ghost = object("Ghost", {5, 5, 0});
+    SceneObject* ghost = object("Ghost", {5, 5, 0});
     body(ghost);
     run(1.0f);
     EXPECT_LT(ghost->transform().position().y, 0.0f);
 }
 
 TEST_F(Scene3D, MeshColliderIsGroundThatBodiesLandOn) {
-    GameObject* ramp = object("Ramp", {0, 2, 0});
-    ramp->AddComponent<MeshCollider>()->SetMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}},
+    SceneObject* ramp = object("Ramp", {0, 2, 0});
+    ramp->add<MeshCollider>()->setMesh({{-5, 0, -5}, {5, 0, -5}, {5, 0, 5}, {-5, 0, 5}},
                                                 {0, 2, 1, 0, 3, 2});
-    GameObject* ball = object("Ball", {0, 6, 0});
-    ball->AddComponent<SphereCollider>();
+    SceneObject* ball = object("Ball", {0, 6, 0});
+    ball->add<SphereCollider>();
     body(ball);
     log(ball, "ball");
     run(2.0f);
@@ -520,7 +520,7 @@ TEST_F(Scene3D, MeshColliderIsGroundThatBodiesLandOn) {
 // Bad input through the components: refused or clamped with a warning, and the scene goes on.
 struct BadCase {
     const char* name;
-    std::function<void(GameObject* crate)> make;
+    std::function<void(SceneObject* crate)> make;
 };
 
 class BadComponentInput : public Scene3D, public ::testing::WithParamInterface<BadCase> {
@@ -534,7 +534,7 @@ class BadComponentInput : public Scene3D, public ::testing::WithParamInterface<B
 };
 
 TEST_P(BadComponentInput, WarnsOnceAndTheSceneGoesOn) {
-    GameObject* crate = box("Crate", {0, 5, 0}, {1, 1, 1});
+    SceneObject* crate = box("Crate", {0, 5, 0}, {1, 1, 1});
     body(crate);
     GetParam().make(crate);
     run(3.0f);
@@ -543,63 +543,63 @@ TEST_P(BadComponentInput, WarnsOnceAndTheSceneGoesOn) {
     EXPECT_LE(warnings, 2) << "not one at every step";
     EXPECT_NEAR(crate->transform().position().y, 0.5f, 0.05f) << "the crate still lands";
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast({0, 10, 0}, {0, -1, 0}, hit));
-    EXPECT_EQ(hit.collider->gameObject(), crate);
+    ASSERT_TRUE(Physics::raycast({0, 10, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->sceneObject(), crate);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadComponentInput,
     ::testing::Values(
         BadCase{"NaNPosition",
-                [](GameObject*) {
-                    GameObject* o = GameObject::Create("Lost");
+                [](SceneObject*) {
+                    SceneObject* o = SceneObject::create("Lost");
                     o->transform().setPosition({kNaN, 0, 0});
-                    o->AddComponent<SphereCollider>();
+                    o->add<SphereCollider>();
                 }},
         BadCase{"NaNPositionOfAMovingBody",
-                [](GameObject*) {
-                    GameObject* o = GameObject::Create("Lost");
+                [](SceneObject*) {
+                    SceneObject* o = SceneObject::create("Lost");
                     o->transform().setPosition({20, 3, 0});
-                    o->AddComponent<SphereCollider>();
-                    o->AddComponent<Rigidbody>();
+                    o->add<SphereCollider>();
+                    o->add<RigidBody>();
                     Engine::current().step(0.02);
                     o->transform().setPosition({20, kNaN, 0});
                 }},
-        BadCase{"NegativeMass", [](GameObject* c) { c->GetComponent<Rigidbody>()->mass = -3.0f; }},
+        BadCase{"NegativeMass", [](SceneObject* c) { c->component<RigidBody>()->mass = -3.0f; }},
         BadCase{"NaNVelocity",
-                [](GameObject* c) {
-                    c->GetComponent<Rigidbody>()->velocity = {0, kNaN, 0};
+                [](SceneObject* c) {
+                    c->component<RigidBody>()->velocity = {0, kNaN, 0};
                 }},
         BadCase{"NaNForce",
-                [](GameObject* c) {
-                    c->GetComponent<Rigidbody>()->AddForce({kNaN, 0, 0});
+                [](SceneObject* c) {
+                    c->component<RigidBody>()->addForce({kNaN, 0, 0});
                 }},
         BadCase{"UnknownForceMode",
-                [](GameObject* c) {
+                [](SceneObject* c) {
                     for (int i = 0; i < 10; ++i)
-                        c->GetComponent<Rigidbody>()->AddForce({0, 50, 0}, static_cast<ForceMode>(10));
+                        c->component<RigidBody>()->addForce({0, 50, 0}, static_cast<ForceMode>(10));
                 }},
         BadCase{"CapsuleOnAnUnknownAxis",
-                [](GameObject*) {
-                    GameObject* o = GameObject::Create("Odd");
+                [](SceneObject*) {
+                    SceneObject* o = SceneObject::create("Odd");
                     o->transform().setPosition({20, 1, 0});
-                    o->AddComponent<CapsuleCollider>([](CapsuleCollider& c) { c.direction = 5; });
+                    o->add<CapsuleCollider>([](CapsuleCollider& c) { c.direction = 5; });
                 }},
         BadCase{"NegativeBoxSize",
-                [](GameObject*) {
-                    GameObject* o = GameObject::Create("Inside out");
+                [](SceneObject*) {
+                    SceneObject* o = SceneObject::create("Inside out");
                     o->transform().setPosition({20, 1, 0});
-                    o->AddComponent<BoxCollider>([](BoxCollider& c) { c.size = {-1, -1, -1}; });
+                    o->add<BoxCollider>([](BoxCollider& c) { c.size = {-1, -1, -1}; });
                 }},
-        BadCase{"LayerOutOfRange", [](GameObject* c) { c->layer = 40; }},
+        BadCase{"LayerOutOfRange", [](SceneObject* c) { c->layer = 40; }},
         BadCase{"ZeroLengthRay",
-                [](GameObject*) {
-                    EXPECT_FALSE(Physics::Raycast({0, 10, 0}, {0, 0, 0}));
+                [](SceneObject*) {
+                    EXPECT_FALSE(Physics::raycast({0, 10, 0}, {0, 0, 0}));
                 }},
         BadCase{"SpringJointWithoutRigidBody",
-                [](GameObject*) {
-                    GameObject* o = GameObject::Create("Loose end");
-                    o->AddComponent<SpringJoint>();
+                [](SceneObject*) {
+                    SceneObject* o = SceneObject::create("Loose end");
+                    o->add<SpringJoint>();
                 }}),
     [](const ::testing::TestParamInfo<BadCase>& p) { return std::string(p.param.name); });
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/prefs/SqlitePrefs.h"
 #include "tests/engine/prefs/PrefsTestSupport.h"
@@ -151,7 +151,7 @@ void PrintTo(const Damage& damage, std::ostream* os) {
 
 class DamagedStoreTest : public ::testing::TestWithParam<Damage> {
   protected:
-    void TearDown() override { PlayerPrefs::setBackend(nullptr); }
+    void TearDown() override { Prefs::setBackend(nullptr); }
     test::TempDir dir_;
     fs::path file_ = dir_ / kPrefsFileName;
 };
@@ -176,12 +176,12 @@ TEST_P(DamagedStoreTest, IsSetAsideAndTheGameGoesOnWithAFreshStore) {
     }
 
     // The fresh store starts empty and is a working durable store.
-    PlayerPrefs::setBackend(std::move(opened.store));
-    EXPECT_EQ(PlayerPrefs::GetInt("key1", -1), -1);
-    EXPECT_FALSE(PlayerPrefs::HasKey("Level"));
-    PlayerPrefs::SetInt("Level", 2);
-    EXPECT_EQ(PlayerPrefs::GetInt("Level"), 2);
-    PlayerPrefs::setBackend(nullptr);
+    Prefs::setBackend(std::move(opened.store));
+    EXPECT_EQ(Prefs::getInt("key1", -1), -1);
+    EXPECT_FALSE(Prefs::hasKey("Level"));
+    Prefs::setInt("Level", 2);
+    EXPECT_EQ(Prefs::getInt("Level"), 2);
+    Prefs::setBackend(nullptr);
     auto reopened = openPrefsStore(dir_.path());
     ASSERT_NE(reopened.store, nullptr) << reopened.error;
     EXPECT_EQ(reopened.store->get("Level"), 2);

@@ -14,7 +14,7 @@
 
 namespace {
 
-using mb::GameObject;
+using mb::SceneObject;
 using mb::game::ControlMode;
 using mb::game::InputSystem;
 using mb::vehicle::CarController;
@@ -23,25 +23,25 @@ class DrivingInput : public mbtest::GameFixture {
   protected:
     void build(ControlMode mode) {
         engine.addScene("Car", [=](mb::Scene& s) {
-            GameObject* ui = s.CreateGameObject("VehicleControls");
-            GameObject* car = s.CreateGameObject("Car");
-            car->AddComponent<CarController>();
-            car->AddComponent<InputSystem>([&](InputSystem& in) {
+            SceneObject* ui = s.createObject("VehicleControls");
+            SceneObject* car = s.createObject("Car");
+            car->add<CarController>();
+            car->add<InputSystem>([&](InputSystem& in) {
                 in.control = mode;
                 in.UI = ui;
             });
         });
         ASSERT_TRUE(engine.loadSceneNow("Car"));
-        car = GameObject::Find("Car");
-        input = car->GetComponent<InputSystem>();
-        controller = car->GetComponent<CarController>();
-        ui = GameObject::Find("VehicleControls");
+        car = SceneObject::find("Car");
+        input = car->component<InputSystem>();
+        controller = car->component<CarController>();
+        ui = SceneObject::find("VehicleControls");
     }
     // One frame with exactly one physics step.
     void frame() { engine.step(0.02); }
 
-    GameObject* car = nullptr;
-    GameObject* ui = nullptr;
+    SceneObject* car = nullptr;
+    SceneObject* ui = nullptr;
     InputSystem* input = nullptr;
     CarController* controller = nullptr;
 };
@@ -121,37 +121,37 @@ class Door : public mbtest::GameFixture {
   protected:
     void SetUp() override {
         engine.addScene("Door", [](mb::Scene& s) {
-            GameObject* leaf = s.CreateGameObject("Leaf");
-            leaf->AddComponent<mb::BoxCollider>();
-            auto* animator = leaf->AddComponent<mb::Animator>();
+            SceneObject* leaf = s.createObject("Leaf");
+            leaf->add<mb::BoxCollider>();
+            auto* animator = leaf->add<mb::Animator>();
             animator->setRuntimeAnimatorController(mb::game::CityDoorSwing::controller());
-            leaf->AddComponent<mb::game::CityDoorSwing>();
-            GameObject* trigger = s.CreateGameObject("DoorTrigger");
+            leaf->add<mb::game::CityDoorSwing>();
+            SceneObject* trigger = s.createObject("DoorTrigger");
             trigger->tag = "DoorInside";
-            trigger->AddComponent<mb::BoxCollider>()->isTrigger = true;
-            trigger->AddComponent<mb::game::DoorOpen>([&](mb::game::DoorOpen& d) { d.Door = animator; });
+            trigger->add<mb::BoxCollider>()->isTrigger = true;
+            trigger->add<mb::game::DoorOpen>([&](mb::game::DoorOpen& d) { d.Door = animator; });
         });
         ASSERT_TRUE(engine.loadSceneNow("Door"));
-        door = GameObject::Find("DoorTrigger")->GetComponent<mb::game::DoorOpen>();
-        leaf = GameObject::Find("Leaf");
+        door = SceneObject::find("DoorTrigger")->component<mb::game::DoorOpen>();
+        leaf = SceneObject::find("Leaf");
         run(0.1);
     }
-    bool triggerOn() const { return door->GetComponent<mb::BoxCollider>()->enabled(); }
-    bool leafOn() const { return leaf->GetComponent<mb::BoxCollider>()->enabled(); }
-    bool insideOpen() const { return leaf->GetComponent<mb::Animator>()->GetBool("InsideOpen"); }
-    float swing() const { return leaf->GetComponent<mb::game::CityDoorSwing>()->angle(); }
+    bool triggerOn() const { return door->component<mb::BoxCollider>()->enabled(); }
+    bool leafOn() const { return leaf->component<mb::BoxCollider>()->enabled(); }
+    bool insideOpen() const { return leaf->component<mb::Animator>()->getBool("InsideOpen"); }
+    float swing() const { return leaf->component<mb::game::CityDoorSwing>()->angle(); }
 
     mb::game::DoorOpen* door = nullptr;
-    GameObject* leaf = nullptr;
+    SceneObject* leaf = nullptr;
 };
 
 TEST_F(Door, OpensWithBothCollidersOffAndClosesFiveSecondsLater) {
-    ASSERT_TRUE(door->SendMessage("DoorIsOpen"));  // as the level controller's door button calls it
+    ASSERT_TRUE(door->callByName("DoorIsOpen"));  // as the level controller's door button calls it
     EXPECT_TRUE(insideOpen());
     EXPECT_FALSE(triggerOn()) << "the player cannot bring the door button back while it is open";
     EXPECT_FALSE(leafOn()) << "the player walks through";
     run(1.0);
-    EXPECT_FLOAT_EQ(swing(), door->Door->GetComponent<mb::game::CityDoorSwing>()->openAngle)
+    EXPECT_FLOAT_EQ(swing(), door->Door->component<mb::game::CityDoorSwing>()->openAngle)
         << "the leaf swung open";
     run(3.8);
     EXPECT_FALSE(triggerOn());
@@ -176,19 +176,19 @@ class Minimap : public mbtest::GameFixture {
   protected:
     void SetUp() override {
         engine.addScene("Map", [](mb::Scene& s) {
-            GameObject* player = s.CreateGameObject("Player");
+            SceneObject* player = s.createObject("Player");
             player->transform().setPosition({5, 3, 7});
-            player->transform().setRotation(mb::Euler(0, 30, 0));
-            GameObject* cam = s.CreateGameObject("MinimapCamera");
+            player->transform().setRotation(mb::euler(0, 30, 0));
+            SceneObject* cam = s.createObject("MinimapCamera");
             cam->transform().setPosition({0, 120, 0});
-            cam->AddComponent<mb::game::MyMinimap>([&](mb::game::MyMinimap& m) { m.Player = player; });
+            cam->add<mb::game::MyMinimap>([&](mb::game::MyMinimap& m) { m.Player = player; });
         });
         ASSERT_TRUE(engine.loadSceneNow("Map"));
-        player = GameObject::Find("Player");
-        cam = GameObject::Find("MinimapCamera");
+        player = SceneObject::find("Player");
+        cam = SceneObject::find("MinimapCamera");
     }
-    GameObject* player = nullptr;
-    GameObject* cam = nullptr;
+    SceneObject* player = nullptr;
+    SceneObject* cam = nullptr;
 };
 
 TEST_F(Minimap, FollowsAboveAtItsOwnHeightTurnedWithTheHeading) {
@@ -201,7 +201,7 @@ TEST_F(Minimap, FollowsAboveAtItsOwnHeightTurnedWithTheHeading) {
 
     // Climbing or falling never changes the camera's height; moving and turning do the rest.
     player->transform().setPosition({-20, 45, 10});
-    player->transform().setRotation(mb::Euler(0, 200, 0));
+    player->transform().setRotation(mb::euler(0, 200, 0));
     engine.step();
     EXPECT_EQ(cam->transform().position(), glm::vec3(-20, 120, 10));
     EXPECT_NEAR(glm::dot(cam->transform().up(), player->transform().forward()), 1.0f, 1e-5f);
@@ -211,12 +211,12 @@ TEST_F(Minimap, FollowsAboveAtItsOwnHeightTurnedWithTheHeading) {
 }
 
 TEST_F(Minimap, FollowsTheCarOnceItIsPointedThereAndStaysWithNothingToFollow) {
-    GameObject* car = engine.activeScene()->CreateGameObject("Car");
+    SceneObject* car = engine.activeScene()->createObject("Car");
     car->transform().setPosition({80, 0, -40});
-    cam->GetComponent<mb::game::MyMinimap>()->Player = car;  // the player got in
+    cam->component<mb::game::MyMinimap>()->Player = car;  // the player got in
     engine.step();
     EXPECT_EQ(cam->transform().position(), glm::vec3(80, 120, -40));
-    mb::Object::Destroy(car);
+    mb::Object::destroy(car);
     engine.step(1.0 / 60.0, 2);
     EXPECT_EQ(cam->transform().position(), glm::vec3(80, 120, -40));
 }

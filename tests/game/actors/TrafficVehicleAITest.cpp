@@ -2,7 +2,7 @@
 // waypoint, none), the stop that honks only once, the restart at speed 5 three seconds after the
 // contact ends (held while the game is paused), and the shared turning rule.
 
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 #include "game/actors/Steering.h"
 #include "game/actors/TrafficVehicleAI.h"
 #include "game/play/GameTestSupport.h"
@@ -13,8 +13,8 @@
 
 namespace {
 
-using mb::GameObject;
-using mb::NavMeshAgent;
+using mb::SceneObject;
+using mb::NavAgent;
 using mb::game::TrafficVehicleAI;
 
 // A car with a route of `n` waypoints, 20 units apart, and no navigation mesh: the agent keeps its
@@ -24,25 +24,25 @@ class Traffic : public mbtest::GameFixture {
     void build(int n, bool reverse, bool withAudio) {
         engine.addScene("Road", [=](mb::Scene& s) {
             if (withAudio) mb::game::buildSoundController();
-            std::vector<mb::Ref<GameObject>> route;
+            std::vector<mb::Ref<SceneObject>> route;
             for (int i = 0; i < n; ++i) {
-                GameObject* w = s.CreateGameObject("Waypoint" + std::to_string(i));
+                SceneObject* w = s.createObject("Waypoint" + std::to_string(i));
                 w->transform().setPosition({20.0f * static_cast<float>(i), 0, 40});
                 route.emplace_back(w);
             }
-            GameObject* car = s.CreateGameObject("Car");
+            SceneObject* car = s.createObject("Car");
             car->transform().setPosition({-30, 0, -30});
             car->tag = "AI";
-            car->AddComponent<NavMeshAgent>()->speed = 3.5f;
-            car->AddComponent<TrafficVehicleAI>([&](TrafficVehicleAI& ai) {
+            car->add<NavAgent>()->speed = 3.5f;
+            car->add<TrafficVehicleAI>([&](TrafficVehicleAI& ai) {
                 ai.targetsPatrol = route;
                 ai.reverse = reverse;
             });
         });
         ASSERT_TRUE(engine.loadSceneNow("Road"));
-        car = GameObject::Find("Car");
-        ai = car->GetComponent<TrafficVehicleAI>();
-        agent = car->GetComponent<NavMeshAgent>();
+        car = SceneObject::find("Car");
+        ai = car->component<TrafficVehicleAI>();
+        agent = car->component<NavAgent>();
         engine.step();  // Start
         audio().clearEvents();
     }
@@ -58,9 +58,9 @@ class Traffic : public mbtest::GameFixture {
         engine.step();
     }
 
-    GameObject* car = nullptr;
+    SceneObject* car = nullptr;
     TrafficVehicleAI* ai = nullptr;
-    NavMeshAgent* agent = nullptr;
+    NavAgent* agent = nullptr;
 };
 
 struct OrderCase {

@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <string>
 
-using mb::GameObject;
-using mb::PlayerPrefs;
+using mb::SceneObject;
+using mb::Prefs;
 using mb::game::Autoplay;
 using mb::game::GamePlayController;
 
@@ -27,10 +27,10 @@ namespace {
 
 constexpr double kFrame = 1.0 / 60.0;
 
-GameObject* addAutoplay() {
-    GameObject* o = GameObject::Create("Autoplay");
-    o->AddComponent<Autoplay>();
-    GameObject::DontDestroyOnLoad(o);
+SceneObject* addAutoplay() {
+    SceneObject* o = SceneObject::create("Autoplay");
+    o->add<Autoplay>();
+    SceneObject::keepAcrossLoads(o);
     return o;
 }
 
@@ -40,11 +40,11 @@ GameObject* addAutoplay() {
 // stick back into the direction asked for.
 TEST(AutoplayStick, TheCharactersCameraRuleTurnsItBackIntoTheWantedDirection) {
     mb::Engine engine;
-    GameObject* cam = GameObject::Create("Cam");
+    SceneObject* cam = SceneObject::create("Cam");
     const glm::vec3 wanted[] = {{1, 0, 0}, {0, 0, -1}, {0.6f, 0.3f, 0.8f}, {-0.3f, 0, 0.2f}};
     for (float yaw : {0.0f, 90.0f, 135.0f, 270.0f})
         for (float tilt : {0.0f, 40.0f, -20.0f}) {
-            cam->transform().setRotation(mb::Euler(tilt, yaw, 0.0f));
+            cam->transform().setRotation(mb::euler(tilt, yaw, 0.0f));
             const glm::vec3 f = cam->transform().forward(), r = cam->transform().right();
             const glm::vec3 flatForward = glm::normalize(glm::vec3(f.x, 0, f.z));
             for (glm::vec3 w : wanted) {
@@ -63,7 +63,7 @@ TEST(AutoplayStick, TheCharactersCameraRuleTurnsItBackIntoTheWantedDirection) {
     EXPECT_NEAR(Autoplay::stickToward({0, 0, 1}, nullptr).y, 1.0f, 1e-5f);
     EXPECT_NEAR(Autoplay::stickToward({-1, 0, 0}, nullptr).x, -1.0f, 1e-5f);
     // Straight down, the camera has no forward: only its right moves the character.
-    cam->transform().setRotation(mb::Euler(90.0f, 0.0f, 0.0f));
+    cam->transform().setRotation(mb::euler(90.0f, 0.0f, 0.0f));
     const glm::vec2 down = Autoplay::stickToward({1, 0, 1}, &cam->transform());
     EXPECT_NEAR(down.y, 0.0f, 1e-5f);
     EXPECT_GT(down.x, 0.5f);
@@ -77,15 +77,15 @@ class AutoplayLevel : public mbtest::GameFixture {
     void SetUp() override { mb::game::registerGameScenes(engine, mbtest::assetDir()); }
 
     Autoplay* start(int level) {
-        PlayerPrefs::SetInt("Level", level);
-        Autoplay* a = addAutoplay()->GetComponent<Autoplay>();
+        Prefs::setInt("Level", level);
+        Autoplay* a = addAutoplay()->component<Autoplay>();
         EXPECT_TRUE(engine.loadSceneNow(0));
         engine.step(kFrame, 3);  // the consent stand-in hands over to "GamePlay"
-        EXPECT_EQ(mb::SceneManager::GetActiveScene().name, "GamePlay");
+        EXPECT_EQ(mb::Scenes::active().name, "GamePlay");
         return a;
     }
-    GamePlayController* level() { return engine.FindObjectOfType<GamePlayController>(); }
-    glm::vec3 playerAt() { return GameObject::FindWithTag("Player")->transform().position(); }
+    GamePlayController* level() { return engine.findFirst<GamePlayController>(); }
+    glm::vec3 playerAt() { return SceneObject::findWithTag("Player")->transform().position(); }
     // Steps until `done` or `seconds` of game time have passed; false if it never came.
     template <class F>
     bool runUntil(double seconds, F done) {
@@ -128,7 +128,7 @@ TEST_P(AutoplayLevelCamera, ClosesTheBriefingAndWalksToThePickupsThenStandsStill
 
     ASSERT_TRUE(runUntil(40.0, [&] { return a->pickedUp() == a->pickupCount(); }))
         << a->pickedUp() << " of " << a->pickupCount() << " reached";
-    EXPECT_EQ(GameObject::FindGameObjectsWithTag("Coin").size(), 0u);
+    EXPECT_EQ(SceneObject::findAllWithTag("Coin").size(), 0u);
     EXPECT_EQ(log.count(spdlog::level::info, "autoplay: giving up"), 0);
 
     // Nothing left: it lets go of the stick and the character stays where it is.
@@ -136,8 +136,8 @@ TEST_P(AutoplayLevelCamera, ClosesTheBriefingAndWalksToThePickupsThenStandsStill
     const glm::vec3 rest = playerAt();
     run(3.0);
     EXPECT_LT(glm::length(playerAt() - rest), 0.02f);
-    EXPECT_EQ(mb::Input::GetAxis("Horizontal"), 0.0f);
-    EXPECT_EQ(mb::Input::GetAxis("Vertical"), 0.0f);
+    EXPECT_EQ(mb::Input::getAxis("Horizontal"), 0.0f);
+    EXPECT_EQ(mb::Input::getAxis("Vertical"), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(LookAngles, AutoplayLevelCamera, ::testing::Values(0.0f, 135.0f));
@@ -152,7 +152,7 @@ TEST_F(AutoplayLevel, TakesUpEachNewGamePlaySceneAfterALoad) {
     ASSERT_TRUE(click("PauseBtn"));
     engine.step(kFrame, 2);
     const glm::vec3 paused = playerAt();
-    EXPECT_EQ(mb::Input::GetAxis("Vertical"), 0.0f) << "a paused level gets no stick";
+    EXPECT_EQ(mb::Input::getAxis("Vertical"), 0.0f) << "a paused level gets no stick";
     ASSERT_TRUE(click("PauseRestartBtn"));
     engine.step(kFrame, 3);
     ASSERT_NE(level(), nullptr);
@@ -187,11 +187,11 @@ TEST_P(AutoplayObstacle, HeldUpItJumpsOrStepsAsideAndStillGetsThere) {
     // Level 0's nearest pickup is the coin at (4, 0, 6); the block stands square across the way.
     const glm::vec3 coin{4.0f, 0.0f, 6.0f};
     const glm::vec3 way = glm::normalize(coin - glm::vec3(from.x, 0.0f, from.z));
-    GameObject* block = GameObject::Create("Obstacle");
-    block->layer = mb::LayerMask::NameToLayer(GetParam().layer);
+    SceneObject* block = SceneObject::create("Obstacle");
+    block->layer = mb::Layers::index(GetParam().layer);
     block->transform().setPosition(from + way * 3.0f + glm::vec3(0.0f, GetParam().size.y * 0.5f, 0.0f));
-    block->transform().setRotation(mb::LookRotation(way));
-    block->AddComponent<mb::BoxCollider>([&](mb::BoxCollider& c) { c.size = GetParam().size; });
+    block->transform().setRotation(mb::lookRotation(way));
+    block->add<mb::BoxCollider>([&](mb::BoxCollider& c) { c.size = GetParam().size; });
 
     EXPECT_TRUE(runUntil(15.0, [&] { return a->pickedUp() >= 1; })) << GetParam().what << " stopped it";
     EXPECT_EQ(GamePlayController::collectCoins, a->pickedUp());
@@ -210,7 +210,7 @@ TEST_F(AutoplayLevel, StateHashFollowsWhatAPlayerSees) {
     engine.step(kFrame, 2);
     GamePlayController* c = level();
     ASSERT_NE(c, nullptr);
-    GameObject* player = GameObject::FindWithTag("Player");
+    SceneObject* player = SceneObject::findWithTag("Player");
     player->transform().setPosition({1.0f, 0.0f, 2.0f});
 
     EXPECT_EQ(mb::game::levelStateHash(), mb::game::levelStateHash());
@@ -239,14 +239,14 @@ TEST_F(AutoplayLevel, StateHashFollowsWhatAPlayerSees) {
         {"seconds label", [&] { c->secondTxt->text = "59"; }, [&] { c->secondTxt->text = "--"; }},
         {"health fill", [&] { c->healthImg->setFillAmount(0.99f); },
          [&] { c->healthImg->setFillAmount(1.0f); }},
-        {"objective panel", [&] { c->ObjectivePanel->SetActive(false); },
-         [&] { c->ObjectivePanel->SetActive(true); }},
-        {"win panel", [&] { c->WinPanel->SetActive(true); }, [&] { c->WinPanel->SetActive(false); }},
-        {"failed panel", [&] { c->FailedPanel->SetActive(true); }, [&] { c->FailedPanel->SetActive(false); }},
-        {"pause panel", [&] { c->PausePanel->SetActive(true); }, [&] { c->PausePanel->SetActive(false); }},
-        {"task panel", [&] { c->TaskPanel->SetActive(true); }, [&] { c->TaskPanel->SetActive(false); }},
-        {"a stored key written", [] { PlayerPrefs::SetInt("TotalCoins", 0); }, [] {}},
-        {"a stored value", [] { PlayerPrefs::SetInt("TotalCoins", 5); }, [] {}},
+        {"objective panel", [&] { c->ObjectivePanel->setActive(false); },
+         [&] { c->ObjectivePanel->setActive(true); }},
+        {"win panel", [&] { c->WinPanel->setActive(true); }, [&] { c->WinPanel->setActive(false); }},
+        {"failed panel", [&] { c->FailedPanel->setActive(true); }, [&] { c->FailedPanel->setActive(false); }},
+        {"pause panel", [&] { c->PausePanel->setActive(true); }, [&] { c->PausePanel->setActive(false); }},
+        {"task panel", [&] { c->TaskPanel->setActive(true); }, [&] { c->TaskPanel->setActive(false); }},
+        {"a stored key written", [] { Prefs::setInt("TotalCoins", 0); }, [] {}},
+        {"a stored value", [] { Prefs::setInt("TotalCoins", 5); }, [] {}},
     };
     for (const Change& change : changes) {
         const uint64_t was = mb::game::levelStateHash();
@@ -272,7 +272,7 @@ ScriptedRun scriptedRun(int levelIndex, double seconds, int heapShift = 0) {
     for (int i = 0; i < heapShift; ++i)
         shift.push_back(std::make_unique<char[]>(static_cast<size_t>(16 + (i * 37) % 700)));
     auto store = std::make_shared<mb::MemoryPrefs>();
-    PlayerPrefs::setBackend(store);
+    Prefs::setBackend(store);
     using C = GamePlayController;
     C::KillCounter = C::collectCoins = C::collectDiamonds = C::collectCars = C::spider = 0;
     C::checkTask = C::driveMode = C::gunShoot = C::stopeFire = C::ropePress = false;
@@ -281,15 +281,15 @@ ScriptedRun scriptedRun(int levelIndex, double seconds, int heapShift = 0) {
     {
         mb::Engine engine;
         mb::game::registerGameScenes(engine, mbtest::assetDir());
-        PlayerPrefs::SetInt("Level", levelIndex);
-        Autoplay* a = addAutoplay()->GetComponent<Autoplay>();
+        Prefs::setInt("Level", levelIndex);
+        Autoplay* a = addAutoplay()->component<Autoplay>();
         EXPECT_TRUE(engine.loadSceneNow(0));
         engine.step(kFrame, static_cast<int>(seconds * 60));
         out.hash = mb::game::levelStateHash();
         out.state = mb::game::describeLevelState();
         out.picked = a->pickedUp();
     }
-    PlayerPrefs::setBackend(nullptr);
+    Prefs::setBackend(nullptr);
     return out;
 }
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-using mb::GameObject;
+using mb::SceneObject;
 using mb::Input;
 using mb::game::CharacterInputControl;
 
@@ -18,7 +18,7 @@ class CharacterInputTest : public mbtest::PlayerWorld {
     ~CharacterInputTest() override { Input::state().releaseAll(); }
 
     CharacterInputControl& input() { return *player.input; }
-    mb::Rigidbody& body() { return *player.model->GetComponent<mb::Rigidbody>(); }
+    mb::RigidBody& body() { return *player.model->component<mb::RigidBody>(); }
     glm::vec3 position() const { return player.model->transform().position(); }
     void stick(float h, float v) {
         Input::state().setAxis("Horizontal", h, "test");
@@ -30,17 +30,17 @@ class CharacterInputTest : public mbtest::PlayerWorld {
         Input::state().setButton("Jump", false, "test");
     }
     // A building face on the layer "Wall", across the character's path `ahead` metres in front.
-    static GameObject* wall(float ahead, float height = 30.0f, float depth = 1.0f) {
-        GameObject* w = box("Building", {0.0f, height * 0.5f, ahead + depth * 0.5f}, {20.0f, height, depth});
-        w->layer = mb::LayerMask::NameToLayer("Wall");
+    static SceneObject* wall(float ahead, float height = 30.0f, float depth = 1.0f) {
+        SceneObject* w = box("Building", {0.0f, height * 0.5f, ahead + depth * 0.5f}, {20.0f, height, depth});
+        w->layer = mb::Layers::index("Wall");
         return w;
     }
-    bool wallPose() { return player.animator->GetBool("Wall"); }
+    bool wallPose() { return player.animator->getBool("Wall"); }
 };
 
 TEST_F(CharacterInputTest, StickIsRelativeToTheCamera) {
     build();
-    player.rig->SetLookAngle(90.0f);  // looking along +x
+    player.rig->setLookAngle(90.0f);  // looking along +x
     steps(1);
     stick(0.0f, 1.0f);
     steps(1);
@@ -86,14 +86,14 @@ TEST_F(CharacterInputTest, WalkingIntoAWallClimbsItAtFourUnitsASecond) {
     EXPECT_NEAR(position().x, from.x, 1e-4f);
     EXPECT_TRUE(body().isKinematic) << "frozen on the wall";
     EXPECT_FALSE(body().useGravity) << "and weightless once the first waitForClimbing ran";
-    EXPECT_FLOAT_EQ(player.animator->GetFloat("Forward"), 1.0f);
+    EXPECT_FLOAT_EQ(player.animator->getFloat("Forward"), 1.0f);
 
     stick(1.0f, 0.0f);  // sideways: right input goes toward -x
     const glm::vec3 side = position();
     seconds(0.5);
     EXPECT_NEAR(position().x - side.x, -1.0f, 0.05f);
     EXPECT_NEAR(position().y, side.y, 1e-4f);
-    EXPECT_FLOAT_EQ(player.animator->GetFloat("Turn"), 1.0f);
+    EXPECT_FLOAT_EQ(player.animator->getFloat("Turn"), 1.0f);
 }
 
 TEST_F(CharacterInputTest, JumpLetsGoAndNoWallIsCaughtForTwoSeconds) {
@@ -138,9 +138,9 @@ TEST_F(CharacterInputTest, AnObjectOfAnotherLayerInFrontPushesUpward) {
     // front of it: the push holds that one up a little.
     build([] { box("Pillar", {0.0f, 5.0f, 0.8f}, {1.0f, 10.0f, 0.4f}); });
     mb::game::PlayerBuild other = mb::game::buildPlayerModel({20.0f, 0.0f, 0.0f});
-    for (GameObject* m : {player.model, other.model})
+    for (SceneObject* m : {player.model, other.model})
         m->transform().setPosition(m->transform().position() + glm::vec3(0, 6, 0));
-    mb::Physics::SyncTransforms();
+    mb::Physics::syncTransforms();
     seconds(0.6);
     EXPECT_FALSE(input().isClimbing) << "only a \"Wall\" is climbed";
     const float pushed = position().y, free = other.model->transform().position().y;

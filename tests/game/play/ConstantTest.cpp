@@ -8,7 +8,7 @@
 #include <climits>
 #include <optional>
 
-using mb::PlayerPrefs;
+using mb::Prefs;
 using mb::game::Constant;
 namespace keys = mb::game::keys;
 
@@ -42,8 +42,8 @@ class SwitchEncoding : public SavedKeys, public ::testing::WithParamInterface<Sw
 TEST_P(SwitchEncoding, OnlyZeroOrAbsentReadsAsOn) {
     const SwitchCase c = GetParam();
     if (c.stored) {
-        PlayerPrefs::SetInt("IsSoundOn", *c.stored);
-        PlayerPrefs::SetInt("IsMusicOn", *c.stored);
+        Prefs::setInt("IsSoundOn", *c.stored);
+        Prefs::setInt("IsMusicOn", *c.stored);
     }
     EXPECT_EQ(Constant::IsSoundOn(), c.on);
     EXPECT_EQ(Constant::IsMusicOn(), c.on);
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Stored, SwitchEncoding,
                                            SwitchCase{-1, false}));
 
 TEST_F(SavedKeys, TheSwitchesAreIndependent) {
-    PlayerPrefs::SetInt("IsMusicOn", 1);
+    Prefs::setInt("IsMusicOn", 1);
     EXPECT_TRUE(Constant::IsSoundOn());
     EXPECT_FALSE(Constant::IsMusicOn());
 }
@@ -67,10 +67,10 @@ TEST_F(SavedKeys, UnlockCounterStopsAtTwenty) {
     };
     for (Case c : {Case{std::nullopt, 2}, Case{1, 2}, Case{19, 20}, Case{20, 20}, Case{25, 25}}) {
         store = std::make_shared<mb::MemoryPrefs>();
-        PlayerPrefs::setBackend(store);
-        if (c.before) PlayerPrefs::SetInt("TotalLevelsUnlock", *c.before);
+        Prefs::setBackend(store);
+        if (c.before) Prefs::setInt("TotalLevelsUnlock", *c.before);
         Constant::SetTotalLevelsUnlock();
-        EXPECT_EQ(PlayerPrefs::GetInt("TotalLevelsUnlock", -99), c.after)
+        EXPECT_EQ(Prefs::getInt("TotalLevelsUnlock", -99), c.after)
             << "from " << (c.before ? std::to_string(*c.before) : "absent");
     }
 }
@@ -79,11 +79,11 @@ TEST_F(SavedKeys, StarsAddSignedAmountsAndFlushEveryTime) {
     Constant::SetTotalStars(5);
     Constant::SetTotalStars(-8);
     EXPECT_EQ(Constant::GetTotalStars(), -3);
-    EXPECT_EQ(PlayerPrefs::GetInt("TotalStars"), -3);
+    EXPECT_EQ(Prefs::getInt("TotalStars"), -3);
     EXPECT_EQ(store->flushCount(), 2);
 
     // An edited store near the limit saturates instead of wrapping round.
-    PlayerPrefs::SetInt("TotalStars", INT_MAX - 1);
+    Prefs::setInt("TotalStars", INT_MAX - 1);
     Constant::SetTotalStars(10);
     EXPECT_EQ(Constant::GetTotalStars(), INT_MAX);
 }
@@ -104,12 +104,12 @@ TEST_F(SavedKeys, OutOfRangeTableIndexesAreClampedWithAWarning) {
                           {"SelectedPlayer", INT_MIN, 0}};
     for (const Case& c : cases) {
         mbtest::LogCapture log;
-        PlayerPrefs::SetInt(c.key, c.stored);
+        Prefs::setInt(c.key, c.stored);
         const int read = std::string_view(c.key) == "Level" ? keys::ReadLevel() : keys::ReadSelectedPlayer();
         EXPECT_EQ(read, c.read) << c.key << " " << c.stored;
         EXPECT_EQ(log.count(spdlog::level::warn, c.key), c.read == c.stored ? 0 : 1)
             << c.key << " " << c.stored;
-        EXPECT_EQ(PlayerPrefs::GetInt(c.key), c.stored);
+        EXPECT_EQ(Prefs::getInt(c.key), c.stored);
     }
 }
 

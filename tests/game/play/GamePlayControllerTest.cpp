@@ -8,7 +8,7 @@
 #include <cmath>
 #include <optional>
 
-using mb::PlayerPrefs;
+using mb::Prefs;
 using mb::game::GamePlayController;
 using mb::game::Placeholders;
 
@@ -22,16 +22,16 @@ class Level : public mbtest::GameFixture {
     }
     // Loads "GamePlay" and runs its first frame (the controller's scene start).
     void start(int levelIndex = 0, int mode = 0) {
-        PlayerPrefs::SetInt("Level", levelIndex);
-        PlayerPrefs::SetInt("Mode", mode);
+        Prefs::setInt("Level", levelIndex);
+        Prefs::setInt("Mode", mode);
         ASSERT_TRUE(engine.loadSceneNow("GamePlay"));
         engine.step();
         ASSERT_NE(gc(), nullptr);
         audio().clearEvents();
         interstitials.clear();
     }
-    GamePlayController* gc() { return engine.FindObjectOfType<GamePlayController>(); }
-    std::string activeScene() { return mb::SceneManager::GetActiveScene().name; }
+    GamePlayController* gc() { return engine.findFirst<GamePlayController>(); }
+    std::string activeScene() { return mb::Scenes::active().name; }
 
     // What an enemy does when it dies, and a pickup when it is taken.
     void kill(int n = 1) {
@@ -64,9 +64,9 @@ class SceneStart : public Level, public ::testing::WithParamInterface<StartCase>
 
 TEST_P(SceneStart, BuildsTheLevelFromTheSavedChoices) {
     const StartCase c = GetParam();
-    if (c.level) PlayerPrefs::SetInt("Level", *c.level);
-    if (c.mode) PlayerPrefs::SetInt("Mode", *c.mode);
-    if (c.night) PlayerPrefs::SetInt("night", *c.night);
+    if (c.level) Prefs::setInt("Level", *c.level);
+    if (c.mode) Prefs::setInt("Mode", *c.mode);
+    if (c.night) Prefs::setInt("night", *c.night);
     mb::Time::setTimeScale(0.0f);  // left over from a paused level before
     ASSERT_TRUE(engine.loadSceneNow("GamePlay"));
     engine.step();
@@ -84,7 +84,7 @@ TEST_P(SceneStart, BuildsTheLevelFromTheSavedChoices) {
     const glm::vec3 at = object("PlayerModel")->transform().position();
     EXPECT_FLOAT_EQ(at.x, def.playerStart.x);
     EXPECT_FLOAT_EQ(at.z, def.playerStart.z);
-    EXPECT_EQ(mb::RenderSettings::skybox()->name, c.nightSky ? "NightSky" : "DaySky");
+    EXPECT_EQ(mb::SceneSky::skybox()->name, c.nightSky ? "NightSky" : "DaySky");
     EXPECT_FLOAT_EQ(mb::Time::timeScale(), 1.0f);
 
     EXPECT_EQ(text("totalEnimiesTxt"), std::to_string(def.killTarget));
@@ -94,7 +94,7 @@ TEST_P(SceneStart, BuildsTheLevelFromTheSavedChoices) {
     EXPECT_EQ(text("remainingBulletTxt"), "12");
     EXPECT_EQ(text("totalBulletsTxt"), "24");
     EXPECT_EQ(text("minutesTxt"), "--") << "the countdown labels wait for the countdown";
-    EXPECT_FLOAT_EQ(object("healthImg")->GetComponent<mb::Image>()->fillAmount(), 1.0f);
+    EXPECT_FLOAT_EQ(object("healthImg")->component<mb::Image>()->fillAmount(), 1.0f);
 
     // The music: the source stopped, then the in-game track.
     const auto& events = audio().events();
@@ -176,9 +176,9 @@ TEST_F(Level, KillTargetWinsTwoSecondsLaterAndPaysOnce) {
     run(0.2);
     EXPECT_TRUE(active("WinPanel"));
     EXPECT_FALSE(gc()->countdownRunning());
-    EXPECT_EQ(PlayerPrefs::GetInt("TotalLevels"), 1) << "one more level opens, not the one after this";
-    EXPECT_EQ(PlayerPrefs::GetInt("TotalCash"), 1000);
-    EXPECT_EQ(PlayerPrefs::GetInt("TotalCoins"), 11335);
+    EXPECT_EQ(Prefs::getInt("TotalLevels"), 1) << "one more level opens, not the one after this";
+    EXPECT_EQ(Prefs::getInt("TotalCash"), 1000);
+    EXPECT_EQ(Prefs::getInt("TotalCoins"), 11335);
     EXPECT_EQ(heard("level_complete"), 1);
     EXPECT_EQ(requested(Placeholders::UseLevelComplete), 1);
 
@@ -187,8 +187,8 @@ TEST_F(Level, KillTargetWinsTwoSecondsLaterAndPaysOnce) {
     run(0.5);
     pickCoin();
     run(5);
-    EXPECT_EQ(PlayerPrefs::GetInt("TotalCash"), 1000);
-    EXPECT_EQ(PlayerPrefs::GetInt("TotalCoins"), 11335);
+    EXPECT_EQ(Prefs::getInt("TotalCash"), 1000);
+    EXPECT_EQ(Prefs::getInt("TotalCoins"), 11335);
     EXPECT_EQ(heard("level_complete"), 1);
     EXPECT_EQ(requested(Placeholders::UseLevelComplete), 1);
     EXPECT_EQ(text("collectCoinsTxt"), "1");
@@ -217,12 +217,12 @@ class Unlocking : public Level, public ::testing::WithParamInterface<UnlockCase>
 
 TEST_P(Unlocking, OnlyAtOrAboveTheUnlockedLevelAndNeverPastTen) {
     const UnlockCase c = GetParam();
-    PlayerPrefs::SetInt("TotalLevels", c.unlockedBefore);
-    PlayerPrefs::SetInt("TotalCash", 500);
+    Prefs::setInt("TotalLevels", c.unlockedBefore);
+    Prefs::setInt("TotalCash", 500);
     start(c.level);
     gc()->LevelWin();
-    EXPECT_EQ(PlayerPrefs::GetInt("TotalLevels"), c.unlockedAfter);
-    EXPECT_EQ(PlayerPrefs::GetInt("TotalCash"), 1500) << "every win pays";
+    EXPECT_EQ(Prefs::getInt("TotalLevels"), c.unlockedAfter);
+    EXPECT_EQ(Prefs::getInt("TotalCash"), 1500) << "every win pays";
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, Unlocking,
@@ -241,7 +241,7 @@ TEST_P(NextLevel, StoresTheFollowingLevelSetsSpiderAndOpensLevelSelection) {
     start(c.level);
     win();
     ASSERT_TRUE(click("NextBtn"));
-    EXPECT_EQ(PlayerPrefs::GetInt("Level"), c.storedAfter);
+    EXPECT_EQ(Prefs::getInt("Level"), c.storedAfter);
     EXPECT_EQ(GamePlayController::spider, 1);
     engine.step();
     EXPECT_EQ(activeScene(), "levelselection");
@@ -256,7 +256,7 @@ TEST_F(Level, HealthHitsShowBloodAndFailTheLevelOnce) {
     start(0);
     ASSERT_TRUE(click("ObjectiveCloseBtn"));
     audio().clearEvents();
-    mb::Image* bar = object("healthImg")->GetComponent<mb::Image>();
+    mb::Image* bar = object("healthImg")->component<mb::Image>();
 
     gc()->PlayerHealth(0.4f);
     EXPECT_TRUE(active("bloodImg"));
@@ -295,7 +295,7 @@ TEST_F(Level, AWonLevelIsNotFailedAndAFailedLevelIsNotWon) {
     run(3);
     EXPECT_TRUE(active("FailedPanel"));
     EXPECT_FALSE(active("WinPanel"));
-    EXPECT_EQ(PlayerPrefs::GetInt("TotalCash"), 1000) << "only the first level paid";
+    EXPECT_EQ(Prefs::getInt("TotalCash"), 1000) << "only the first level paid";
 }
 
 // ---------------------------------------------------------------- restart
@@ -309,8 +309,8 @@ TEST_F(Level, RestartResetsTheLevelButNotTheCoinCount) {
     run(10);
     ASSERT_EQ(text("killEnimiesTxt"), "0") << "enemies write this label themselves";
     ASSERT_EQ(text("collectCoinsTxt"), "2");
-    object("remainingBulletTxt")->GetComponent<mb::Text>()->text = "7";  // as shots would
-    object("healthImg")->GetComponent<mb::Image>()->setFillAmount(0.5f);
+    object("remainingBulletTxt")->component<mb::Text>()->text = "7";  // as shots would
+    object("healthImg")->component<mb::Image>()->setFillAmount(0.5f);
 
     ASSERT_TRUE(click("PauseBtn"));
     ASSERT_TRUE(click("PauseRestartBtn"));
@@ -323,7 +323,7 @@ TEST_F(Level, RestartResetsTheLevelButNotTheCoinCount) {
     EXPECT_TRUE(active("ObjectivePanel"));
     EXPECT_EQ(text("remainingBulletTxt"), "12");
     EXPECT_EQ(text("totalBulletsTxt"), "24");
-    EXPECT_FLOAT_EQ(object("healthImg")->GetComponent<mb::Image>()->fillAmount(), 1.0f);
+    EXPECT_FLOAT_EQ(object("healthImg")->component<mb::Image>()->fillAmount(), 1.0f);
     EXPECT_FLOAT_EQ(mb::Time::timeScale(), 1.0f);
 
     pickCoin();
@@ -387,7 +387,7 @@ TEST_P(PanelButton, ClicksThenDoesItsChoice) {
     }
     audio().clearEvents();
     interstitials.clear();
-    mb::Ref<mb::GameObject> oldController(gc()->gameObject());
+    mb::Ref<mb::SceneObject> oldController(gc()->sceneObject());
 
     ASSERT_TRUE(click(c.button));
     EXPECT_EQ(heard("button_click"), 1);
@@ -458,8 +458,8 @@ TEST_F(Level, TaskButtonSwapsWithTheTaskPanel) {
 
 TEST_F(Level, WithoutAnAudioControllerEverySoundIsSkipped) {
     engine.addScene("Bare", [](mb::Scene&) {
-        mb::GameObject::Create("GamePlayController")
-            ->AddComponent<GamePlayController>([](GamePlayController& c) {
+        mb::SceneObject::create("GamePlayController")
+            ->add<GamePlayController>([](GamePlayController& c) {
                 c.timerList.assign(11, 1.0f);
                 c.NoOfEnemies.assign(11, 1);
             });

@@ -5,7 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/audio/Audio.h"
 #include "engine/prefs/MemoryPrefs.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/ui/UI.h"
 #include "game/ads/AdsHandler.h"
 #include "game/play/GamePlayController.h"
@@ -43,7 +43,7 @@ inline std::filesystem::path assetDir() {
 class GameFixture : public ::testing::Test {
   protected:
     GameFixture() {
-        mb::PlayerPrefs::setBackend(store);
+        mb::Prefs::setBackend(store);
         using C = mb::game::GamePlayController;
         C::KillCounter = C::collectCoins = C::collectDiamonds = C::collectCars = C::spider = 0;
         C::checkTask = C::driveMode = C::gunShoot = C::stopeFire = C::ropePress = false;
@@ -53,7 +53,7 @@ class GameFixture : public ::testing::Test {
     }
     ~GameFixture() override {
         mb::game::AdsHandler::setInterstitialObserver({});
-        mb::PlayerPrefs::setBackend(nullptr);
+        mb::Prefs::setBackend(nullptr);
     }
 
     mb::RecordingAudioBackend& audio() { return *engine.system<mb::AudioSystem>().recorder(); }
@@ -85,25 +85,25 @@ class GameFixture : public ::testing::Test {
     }
     bool click(std::string_view name) {
         mb::Button* b = button(name);
-        if (b) b->Click();
+        if (b) b->click();
         return b != nullptr;
     }
     // The first object of that name in the loaded scenes, active or not.
-    mb::GameObject* object(std::string_view name) const {
-        mb::GameObject* found = nullptr;
-        engine.forEachObject([&](mb::GameObject& o) {
+    mb::SceneObject* object(std::string_view name) const {
+        mb::SceneObject* found = nullptr;
+        engine.forEachObject([&](mb::SceneObject& o) {
             if (!found && o.name == name) found = &o;
         });
         return found;
     }
     std::string text(std::string_view name) const {
-        mb::GameObject* o = object(name);
-        auto* t = o ? o->GetComponent<mb::Text>() : nullptr;
+        mb::SceneObject* o = object(name);
+        auto* t = o ? o->component<mb::Text>() : nullptr;
         return t ? t->text : "<no text " + std::string(name) + ">";
     }
     bool active(std::string_view name) const {
-        mb::GameObject* o = object(name);
-        return o && o->activeInHierarchy();
+        mb::SceneObject* o = object(name);
+        return o && o->isActiveInTree();
     }
 
     std::shared_ptr<mb::MemoryPrefs> store = std::make_shared<mb::MemoryPrefs>();

@@ -16,21 +16,21 @@ class PickupPlacementTest : public mbtest::PlayerWorld {};
 TEST_F(PickupPlacementTest, EachItemOfTheLevelsFileIsATaggedTriggerUnderItsGroup) {
     const mb::game::LevelSet levels = mb::game::loadLevels(mbtest::assetDir() / "levels.json");
     ASSERT_FALSE(levels.levels.empty());
-    mb::GameObject* group = nullptr;
+    mb::SceneObject* group = nullptr;
     build([&] {
-        group = mb::GameObject::Create("Level");
+        group = mb::SceneObject::create("Level");
         mb::game::placePickups(group->transform(), levels.levels[0].content);
     });
     std::map<std::string, int> expected, found;
     for (const mb::game::LevelItem& item : levels.levels[0].content)
         ++expected[item.kind == mb::game::LevelItem::Kind::Marker ? "ManPlace" : mb::game::tagOf(item.kind)];
-    for (mb::Collider* c : group->GetComponentsInChildren<mb::Collider>()) {
-        EXPECT_TRUE(c->isTrigger) << c->gameObject()->name;
-        ++found[c->gameObject()->tag];
-        if (c->gameObject()->tag != "ManPlace") {
+    for (mb::Collider* c : group->componentsInChildren<mb::Collider>()) {
+        EXPECT_TRUE(c->isTrigger) << c->sceneObject()->name;
+        ++found[c->sceneObject()->tag];
+        if (c->sceneObject()->tag != "ManPlace") {
             mb::Transform* parent = c->transform()->parent();
             ASSERT_NE(parent, nullptr);
-            EXPECT_TRUE(parent->gameObject()->GetComponent<mb::MeshRenderer>() || parent->childCount() > 1)
+            EXPECT_TRUE(parent->sceneObject()->component<mb::MeshRenderer>() || parent->childCount() > 1)
                 << "a pickup's trigger hangs under its visible part";
         }
     }
@@ -48,7 +48,7 @@ TEST_F(PickupPlacementTest, WalkingThroughALineOfCoinsTakesEachOnce) {
     EXPECT_EQ(mb::game::GamePlayController::collectCoins, 4);
     EXPECT_EQ(gpc->collectCoinsTxt->text, "4");
     EXPECT_EQ(heard("door_open"), 4);
-    EXPECT_TRUE(mb::GameObject::FindGameObjectsWithTag("Coin").empty());
+    EXPECT_TRUE(mb::SceneObject::findAllWithTag("Coin").empty());
 }
 
 }  // namespace

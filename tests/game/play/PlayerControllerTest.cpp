@@ -3,7 +3,7 @@
 #include "PlayerTestSupport.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 #include "game/actors/TrafficVehicleAI.h"
 #include "game/play/AnimationController.h"
 #include "game/play/AnimationEventTrigger.h"
@@ -17,8 +17,8 @@
 #include <set>
 #include <tuple>
 
-using mb::GameObject;
-using mb::PlayerPrefs;
+using mb::SceneObject;
+using mb::Prefs;
 using mb::game::CurrentPlayer;
 using mb::game::GamePlayController;
 using mb::game::PlayerController;
@@ -36,14 +36,14 @@ class ChosenBody : public PlayerControllerTest, public ::testing::WithParamInter
 
 TEST_P(ChosenBody, ShowsThatBodyOnlyAndTakesOverItsParts) {
     const int chosen = GetParam();
-    PlayerPrefs::SetInt("SelectedPlayer", chosen);
+    Prefs::setInt("SelectedPlayer", chosen);
     build();
     EXPECT_EQ(pc().playerNo, chosen);
     for (int i = 0; i < mb::game::kPlayerBodies; ++i)
         EXPECT_EQ(player.bodies[static_cast<size_t>(i)]->activeSelf(), i == chosen) << "body " << i;
 
-    GameObject* body = player.bodies[static_cast<size_t>(chosen)];
-    const auto* parts = body->GetComponent<CurrentPlayer>();
+    SceneObject* body = player.bodies[static_cast<size_t>(chosen)];
+    const auto* parts = body->component<CurrentPlayer>();
     ASSERT_NE(parts, nullptr);
     EXPECT_EQ(pc().pistol, parts->playerPiston);
     EXPECT_EQ(pc().muzzleFlash, parts->muzleFlash);
@@ -51,25 +51,25 @@ TEST_P(ChosenBody, ShowsThatBodyOnlyAndTakesOverItsParts) {
     EXPECT_EQ(pc().LeftArmCollider, parts->LHandCollider);
     EXPECT_EQ(pc().RightArmCollider, parts->RHandCollider);
     EXPECT_EQ(pc().LegCollider, parts->LegCollider);
-    for (const mb::Ref<GameObject>& p : {pc().pistol, pc().muzzleFlash, pc().laserFire, pc().LeftArmCollider,
+    for (const mb::Ref<SceneObject>& p : {pc().pistol, pc().muzzleFlash, pc().laserFire, pc().LeftArmCollider,
                                          pc().RightArmCollider, pc().LegCollider}) {
         ASSERT_TRUE(p);
-        EXPECT_TRUE(p->transform().IsChildOf(body->transform())) << p->name << " is the chosen body's";
+        EXPECT_TRUE(p->transform().isChildOf(body->transform())) << p->name << " is the chosen body's";
         EXPECT_FALSE(p->activeSelf()) << p->name << " starts switched off";
     }
     EXPECT_EQ(pc().LeftArmCollider->tag, "PlayerPunch");
     EXPECT_EQ(pc().RightArmCollider->tag, "PlayerPunch");
     EXPECT_EQ(pc().LegCollider->tag, "PlayerLeg");
-    EXPECT_EQ(player.animator->avatar, body->GetComponent<mb::Animator>()->avatar)
+    EXPECT_EQ(player.animator->avatar, body->component<mb::Animator>()->avatar)
         << "the shared animator drives the shown body";
 
     // Drawing the pistol shows this body's pistol and no other.
     pc().PistolOn();
-    EXPECT_TRUE(pc().pistol->activeInHierarchy());
+    EXPECT_TRUE(pc().pistol->isActiveInTree());
     for (int i = 0; i < mb::game::kPlayerBodies; ++i) {
         if (i == chosen) continue;
         EXPECT_FALSE(
-            player.bodies[static_cast<size_t>(i)]->GetComponent<CurrentPlayer>()->playerPiston->activeSelf());
+            player.bodies[static_cast<size_t>(i)]->component<CurrentPlayer>()->playerPiston->activeSelf());
     }
     pc().PistolOff();
     EXPECT_FALSE(pc().pistol->activeSelf());
@@ -81,12 +81,12 @@ TEST_F(PlayerControllerTest, TheFourBodiesLookDifferent) {
     build();
     std::set<std::tuple<float, float, float>> torsoColours;
     std::set<float> heights;
-    for (GameObject* body : player.bodies) {
-        mb::Transform* torso = body->transform().Find("Mesh")->Find("Torso");
+    for (SceneObject* body : player.bodies) {
+        mb::Transform* torso = body->transform().find("Mesh")->find("Torso");
         ASSERT_NE(torso, nullptr);
-        const glm::vec4 c = torso->gameObject()->GetComponent<mb::MeshRenderer>()->colour;
+        const glm::vec4 c = torso->sceneObject()->component<mb::MeshRenderer>()->colour;
         torsoColours.insert({c.r, c.g, c.b});
-        heights.insert(body->transform().Find("Mesh")->Find("Head")->localPosition().y);
+        heights.insert(body->transform().find("Mesh")->find("Head")->localPosition().y);
     }
     EXPECT_EQ(torsoColours.size(), 4u);
     EXPECT_EQ(heights.size(), 4u);
@@ -98,7 +98,7 @@ TEST_F(PlayerControllerTest, ACoinCountsOnceAndTheLabelShowsItAtTheNextTaskCheck
     GamePlayController::collectCoins = 6;  // coins of earlier levels stay counted
     build();
     // Inside both of the character's volumes at once.
-    mb::Ref<GameObject> coinRef(mb::game::buildCoin(nullptr, {0.0f, 0.0f, 0.0f}));
+    mb::Ref<SceneObject> coinRef(mb::game::buildCoin(nullptr, {0.0f, 0.0f, 0.0f}));
     engine.step(kFrame);
     EXPECT_EQ(GamePlayController::collectCoins, 7)
         << "one coin, though two of the character's volumes met it";
@@ -112,7 +112,7 @@ TEST_F(PlayerControllerTest, ACoinCountsOnceAndTheLabelShowsItAtTheNextTaskCheck
 
 TEST_F(PlayerControllerTest, ADiamondCountsAndRaisesTheTaskCheck) {
     build();
-    GameObject* gem = mb::game::buildDiamond(nullptr, kFarAway);
+    SceneObject* gem = mb::game::buildDiamond(nullptr, kFarAway);
     gpc->setEnabled(false);  // keep the task check raised to see it
     touch(gem);
     EXPECT_EQ(GamePlayController::collectDiamonds, 1);
@@ -129,8 +129,8 @@ class HealthPack : public PlayerControllerTest, public ::testing::WithParamInter
 TEST_P(HealthPack, AddsAFifthUpToAFullBar) {
     build();
     gpc->healthImg->setFillAmount(GetParam().before);
-    GameObject* pack = mb::game::buildHealthPack(nullptr, kFarAway);
-    mb::Ref<GameObject> packRef(pack);
+    SceneObject* pack = mb::game::buildHealthPack(nullptr, kFarAway);
+    mb::Ref<SceneObject> packRef(pack);
     touch(pack);
     EXPECT_NEAR(gpc->healthImg->fillAmount(), GetParam().after, 1e-5f);
     EXPECT_FALSE(packRef);
@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Bars, HealthPack,
 
 TEST_F(PlayerControllerTest, AManPlaceSwitchesOffWithTheCheckpointSound) {
     build();
-    GameObject* marker = mb::game::buildManPlace(nullptr, kFarAway, "Fountain");
+    SceneObject* marker = mb::game::buildManPlace(nullptr, kFarAway, "Fountain");
     moveTo(marker, {0.0f, 0.0f, 0.0f});
     steps(2);
     EXPECT_FALSE(marker->activeSelf());
@@ -154,7 +154,7 @@ TEST_F(PlayerControllerTest, AManPlaceSwitchesOffWithTheCheckpointSound) {
 
 TEST_F(PlayerControllerTest, AnEnemyFistTakesOneHundredthPerContact) {
     build();
-    GameObject* fist = volume("EnemyFist", "EnimyPunch");
+    SceneObject* fist = volume("EnemyFist", "EnimyPunch");
     touch(fist);
     EXPECT_NEAR(gpc->healthImg->fillAmount(), 0.99f, 1e-5f);
     steps(20);
@@ -166,8 +166,8 @@ TEST_F(PlayerControllerTest, AnEnemyFistTakesOneHundredthPerContact) {
 
 TEST_F(PlayerControllerTest, TheLastCarTouchedIsTheOneSelectedEvenAfterLeavingIt) {
     build();
-    GameObject* first = volume("FirstCar", "Drive");
-    GameObject* second = volume("SecondCar", "Drive");
+    SceneObject* first = volume("FirstCar", "Drive");
+    SceneObject* second = volume("SecondCar", "Drive");
     touch(first);
     EXPECT_EQ(pc().SelectVehicle.get(), first);
     EXPECT_EQ(heard("checkpoint"), 1);
@@ -179,20 +179,20 @@ TEST_F(PlayerControllerTest, TheLastCarTouchedIsTheOneSelectedEvenAfterLeavingIt
 
 TEST_F(PlayerControllerTest, TheGetInAndDoorButtonsFollowTheirTriggers) {
     build();
-    GameObject* getIn = GameObject::Create("GetinBtn");
-    GameObject* doorButton = GameObject::Create("doorOpenButton");
-    getIn->SetActive(false);
-    doorButton->SetActive(false);
+    SceneObject* getIn = SceneObject::create("GetinBtn");
+    SceneObject* doorButton = SceneObject::create("doorOpenButton");
+    getIn->setActive(false);
+    doorButton->setActive(false);
     gpc->GetinBtn = getIn;
     gpc->doorOpenButton = doorButton;
 
-    GameObject* car = volume("Car", "Drive");
+    SceneObject* car = volume("Car", "Drive");
     touch(car);
     EXPECT_TRUE(getIn->activeSelf());
     leave(car);
     EXPECT_FALSE(getIn->activeSelf());
 
-    GameObject* door = volume("Door", "DoorInside");
+    SceneObject* door = volume("Door", "DoorInside");
     touch(door);
     EXPECT_TRUE(doorButton->activeSelf());
     leave(door);
@@ -202,7 +202,7 @@ TEST_F(PlayerControllerTest, TheGetInAndDoorButtonsFollowTheirTriggers) {
 
 TEST_F(PlayerControllerTest, ADoorTriggerIsRemembered) {
     build();
-    GameObject* door = volume("Door", "DoorInside");
+    SceneObject* door = volume("Door", "DoorInside");
     touch(door);
     leave(door);
     EXPECT_EQ(pc().doorObj.get(), door);
@@ -210,13 +210,13 @@ TEST_F(PlayerControllerTest, ADoorTriggerIsRemembered) {
 
 TEST_F(PlayerControllerTest, ATrafficCarTouchedStopsAndDrivesOnAfterItsDelay) {
     mb::game::TrafficVehicleAI* ai = nullptr;
-    GameObject* car = nullptr;
+    SceneObject* car = nullptr;
     build([&] {
         car = volume("TrafficCar", "AI");
-        car->AddComponent<mb::NavMeshAgent>()->speed = 2.0f;
-        ai = car->AddComponent<mb::game::TrafficVehicleAI>();
+        car->add<mb::NavAgent>()->speed = 2.0f;
+        ai = car->add<mb::game::TrafficVehicleAI>();
     });
-    auto* agent = car->GetComponent<mb::NavMeshAgent>();
+    auto* agent = car->component<mb::NavAgent>();
     touch(car);
     EXPECT_FLOAT_EQ(agent->speed, 0.0f);
     EXPECT_TRUE(ai->hornPlay);
@@ -229,12 +229,12 @@ TEST_F(PlayerControllerTest, ATrafficCarTouchedStopsAndDrivesOnAfterItsDelay) {
 
 TEST_F(PlayerControllerTest, CharacterSwitchedOffAndOnMeetsWhatItStandsInAfresh) {
     build();
-    GameObject* car = volume("Car", "Drive");
+    SceneObject* car = volume("Car", "Drive");
     touch(car);
     pc().SelectVehicle.reset();
-    player.model->SetActive(false);  // into a car and out again, on the same spot
+    player.model->setActive(false);  // into a car and out again, on the same spot
     steps(2);
-    player.model->SetActive(true);
+    player.model->setActive(true);
     steps(2);
     EXPECT_EQ(pc().SelectVehicle.get(), car);
 }
@@ -258,11 +258,11 @@ TEST_P(ClipEvents, ClipsCallTheCharactersOperationsAtTheirTimes) {
     const auto& machines = mb::game::playerAnimators();
     a.setRuntimeAnimatorController(c.shooting ? machines.shooting : machines.combat);
     // The bool that sent the machine into the state, as the fire and reload buttons set them.
-    if (std::string(c.state) == "Shoot") a.SetBool("Shoot", true);
-    if (std::string(c.state) == "Reload") a.SetBool("Reload", true);
+    if (std::string(c.state) == "Shoot") a.setBool("Shoot", true);
+    if (std::string(c.state) == "Reload") a.setBool("Reload", true);
     mb::game::FightingModeController::clickCounter = true;
     if (std::string(c.part) == "Muzzle_Off") pc().Muzzle_On();
-    a.Play(c.state, 0.0f);
+    a.play(c.state, 0.0f);
     // Frames of 1/100 s up to the time asked; the animator advances after the frame's routines.
     engine.step(0.01, static_cast<int>(c.at / 0.01f + 0.5f));
     const std::string part = c.part;
@@ -278,9 +278,9 @@ TEST_P(ClipEvents, ClipsCallTheCharactersOperationsAtTheirTimes) {
     else if (part == "Muzzle_Off")
         value = pc().muzzleFlash->activeSelf();
     else if (part == "Shoot")
-        value = a.GetBool("Shoot");
+        value = a.getBool("Shoot");
     else if (part == "Reload")
-        value = a.GetBool("Reload");
+        value = a.getBool("Reload");
     else if (part == "clickCounter")
         value = mb::game::FightingModeController::clickCounter;
     EXPECT_EQ(value, c.expected) << c.state << " at " << c.at << " s";
@@ -311,24 +311,24 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------- cut-scene events
 
 TEST_F(PlayerControllerTest, CutSceneEndHandsBackToThePlayer) {
-    GameObject* shot = nullptr;
-    GameObject* cutScene = nullptr;
+    SceneObject* shot = nullptr;
+    SceneObject* cutScene = nullptr;
     build([&] {
-        cutScene = GameObject::Create("CutScene");
+        cutScene = SceneObject::create("CutScene");
         cutScene->tag = "CutScene";
-        shot = GameObject::Create("IntroShot", &cutScene->transform());
-        GameObject::Create("SecondShot", &cutScene->transform());
-        cutScene->AddComponent<mb::game::AnimationController>();
-        cutScene->AddComponent<mb::game::AnimationEventTrigger>();
+        shot = SceneObject::create("IntroShot", &cutScene->transform());
+        SceneObject::create("SecondShot", &cutScene->transform());
+        cutScene->add<mb::game::AnimationController>();
+        cutScene->add<mb::game::AnimationEventTrigger>();
     });
-    player.model->SetActive(false);
+    player.model->setActive(false);
     mbtest::LogCapture log;
-    EXPECT_TRUE(cutScene->SendMessage("MotherAnimationTrigger"));
+    EXPECT_TRUE(cutScene->callByName("MotherAnimationTrigger"));
     EXPECT_EQ(log.count(spdlog::level::info, "StartPlayer"), 1);
-    EXPECT_TRUE(cutScene->SendMessage("PlayerModelActive"));
+    EXPECT_TRUE(cutScene->callByName("PlayerModelActive"));
     EXPECT_TRUE(player.model->activeSelf());
     EXPECT_FALSE(shot->activeSelf());
-    EXPECT_TRUE(cutScene->transform().GetChild(1)->gameObject()->activeSelf()) << "only the first child";
+    EXPECT_TRUE(cutScene->transform().getChild(1)->sceneObject()->activeSelf()) << "only the first child";
 }
 
 }  // namespace

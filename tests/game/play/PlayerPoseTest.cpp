@@ -11,15 +11,15 @@ namespace {
 class PlayerPoseTest : public mbtest::PlayerWorld {
   protected:
     mb::Transform& limb(const char* name) {
-        mb::GameObject* body = player.bodies[static_cast<size_t>(player.controller->playerNo)];
-        return *body->transform().Find("Mesh")->Find(name);
+        mb::SceneObject* body = player.bodies[static_cast<size_t>(player.controller->playerNo)];
+        return *body->transform().find("Mesh")->find(name);
     }
     // The limb's direction from its joint, in the character's frame (+z ahead, -y down).
     glm::vec3 pointing(const char* name) { return limb(name).localRotation() * glm::vec3(0, -1, 0); }
 };
 
 TEST_F(PlayerPoseTest, RunningSwingsTheLegsAgainstEachOther) {
-    mb::PlayerPrefs::SetInt("SelectedPlayer", 3);
+    mb::Prefs::setInt("SelectedPlayer", 3);
     build();
     mb::Input::state().setAxis("Vertical", 1.0f, "test");
     seconds(0.55);  // into the run, a quarter of a stride

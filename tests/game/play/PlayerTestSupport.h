@@ -7,7 +7,7 @@
 #include "engine/input/Input.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/Physics.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 #include "engine/ui/UI.h"
 #include "game/play/GamePlayController.h"
 #include "game/play/GameTestSupport.h"
@@ -28,28 +28,28 @@ class PlayerWorld : public GameFixture {
         engine.addScene("PlayerWorld", [this, extra, withCamera](mb::Scene&) {
             mb::game::buildSoundController();
             box("Ground", {0.0f, -0.5f, 0.0f}, {400.0f, 1.0f, 400.0f});
-            mb::GameObject* level = mb::GameObject::Create("GamePlayController");
-            gpc = level->AddComponent<mb::game::GamePlayController>();
+            mb::SceneObject* level = mb::SceneObject::create("GamePlayController");
+            gpc = level->add<mb::game::GamePlayController>();
             // One level's tables, so the controller's scene start finds its entries.
-            gpc->LevelsList = {mb::GameObject::Create("Level_0")};
-            gpc->PlayersPosition = {mb::GameObject::Create("PlayerStart_0")};
-            gpc->easyModeTask = {mb::GameObject::Create("EasyTask_0")};
+            gpc->LevelsList = {mb::SceneObject::create("Level_0")};
+            gpc->PlayersPosition = {mb::SceneObject::create("PlayerStart_0")};
+            gpc->easyModeTask = {mb::SceneObject::create("EasyTask_0")};
             gpc->timerList = {180.0f};
             gpc->NoOfEnemies = {5};
             gpc->objectivesLIst = gpc->easyModeObj = {"Walk the streets."};
-            mb::GameObject* canvas = mb::GameObject::Create("Canvas");
-            canvas->AddComponent<mb::Canvas>();
-            mb::GameObject* bar = mb::GameObject::Create("healthImg", &canvas->transform());
-            bar->AddComponent<mb::RectTransform>();
-            gpc->healthImg = bar->AddComponent<mb::Image>();
+            mb::SceneObject* canvas = mb::SceneObject::create("Canvas");
+            canvas->add<mb::Canvas>();
+            mb::SceneObject* bar = mb::SceneObject::create("healthImg", &canvas->transform());
+            bar->add<mb::UiRect>();
+            gpc->healthImg = bar->add<mb::Image>();
             gpc->healthImg->type = mb::Image::Type::Filled;
-            mb::GameObject* coins = mb::GameObject::Create("collectCoinsTxt", &canvas->transform());
-            coins->AddComponent<mb::RectTransform>();
-            gpc->collectCoinsTxt = coins->AddComponent<mb::Text>();
+            mb::SceneObject* coins = mb::SceneObject::create("collectCoinsTxt", &canvas->transform());
+            coins->add<mb::UiRect>();
+            gpc->collectCoinsTxt = coins->add<mb::Text>();
             gpc->collectCoinsTxt->text = "-";
             player = mb::game::buildPlayerModel({0.0f, 0.0f, 0.0f});
             gpc->PlayerModel = player.model;
-            if (!withCamera) mb::Object::Destroy(player.camera);
+            if (!withCamera) mb::Object::destroy(player.camera);
             if (extra) extra();
         });
         ASSERT_TRUE(engine.loadSceneNow("PlayerWorld"));
@@ -57,30 +57,30 @@ class PlayerWorld : public GameFixture {
         audio().clearEvents();
     }
 
-    static mb::GameObject* box(const std::string& name, glm::vec3 centre, glm::vec3 size,
+    static mb::SceneObject* box(const std::string& name, glm::vec3 centre, glm::vec3 size,
                                bool trigger = false, const std::string& tag = "Untagged") {
-        mb::GameObject* o = mb::GameObject::Create(name);
+        mb::SceneObject* o = mb::SceneObject::create(name);
         o->tag = tag;
         o->transform().setPosition(centre);
-        o->AddComponent<mb::BoxCollider>([&](mb::BoxCollider& c) {
+        o->add<mb::BoxCollider>([&](mb::BoxCollider& c) {
             c.size = size;
             c.isTrigger = trigger;
         });
         return o;
     }
     // A trigger tagged `tag`, parked far away until moved onto the character.
-    static mb::GameObject* volume(const std::string& name, const std::string& tag) {
+    static mb::SceneObject* volume(const std::string& name, const std::string& tag) {
         return box(name, kFarAway, {1.0f, 1.0f, 1.0f}, true, tag);
     }
-    void moveTo(mb::GameObject* o, glm::vec3 p) {
+    void moveTo(mb::SceneObject* o, glm::vec3 p) {
         o->transform().setPosition(p);
-        mb::Physics::SyncTransforms();
+        mb::Physics::syncTransforms();
     }
-    void touch(mb::GameObject* o) {
+    void touch(mb::SceneObject* o) {
         moveTo(o, player.model->transform().position() + glm::vec3(0.0f, 1.0f, 0.0f));
         steps(2);
     }
-    void leave(mb::GameObject* o) {
+    void leave(mb::SceneObject* o) {
         moveTo(o, kFarAway);
         steps(2);
     }

@@ -7,7 +7,7 @@
 #include "game/scenes/GameScenes.h"
 
 using mb::AudioEvent;
-using mb::PlayerPrefs;
+using mb::Prefs;
 using mb::game::SettingsPopUp;
 using mb::game::SoundController;
 using Clips = std::vector<std::string>;
@@ -27,8 +27,8 @@ class Sound : public mbtest::GameFixture {
     SoundController& sc() { return *SoundController::instance_; }
 
     void setSwitches(bool soundOn, bool musicOn) {
-        PlayerPrefs::SetInt("IsSoundOn", soundOn ? 0 : 1);
-        PlayerPrefs::SetInt("IsMusicOn", musicOn ? 0 : 1);
+        Prefs::setInt("IsSoundOn", soundOn ? 0 : 1);
+        Prefs::setInt("IsMusicOn", musicOn ? 0 : 1);
     }
     // Events on the music source only.
     std::vector<AudioEvent> musicEvents() {
@@ -54,7 +54,7 @@ TEST_P(EffectSwitches, EachEffectFollowsItsOwnSwitch) {
     setSwitches(c.soundOn, c.musicOn);
     for (const char* op : {"ButtonClickPlay", "HornPlay", "ShootPlay", "ReloadPlay", "CheckPointSound",
                            "DoorOpenPlay", "DoorClosePlay", "GameOverSound", "GameComplete"})
-        ASSERT_TRUE(sc().SendMessage(op)) << op;
+        ASSERT_TRUE(sc().callByName(op)) << op;
     EXPECT_EQ(oneShots(), c.heard);
     for (const AudioEvent& e : audio().events()) EXPECT_FLOAT_EQ(e.volume, 1.0f) << e.clip;
     EXPECT_TRUE(musicEvents().empty()) << "effects never touch the music source";
@@ -120,8 +120,8 @@ TEST_F(Sound, ASecondControllerRemovesItselfAndTheFirstKeepsPlaying) {
     engine.loadSceneNow("AlsoWithAudio");
     engine.step(1.0 / 60, 2);
     EXPECT_EQ(SoundController::instance_.get(), first);
-    EXPECT_EQ(engine.FindObjectsOfType<SoundController>().size(), 1u);
-    EXPECT_EQ(first->gameObject()->scene(), &engine.persistentScene());
+    EXPECT_EQ(engine.findAll<SoundController>().size(), 1u);
+    EXPECT_EQ(first->sceneObject()->scene(), &engine.persistentScene());
     EXPECT_TRUE(first->audioLoop->isPlaying()) << "the scene change must not stop the surviving music";
 }
 
@@ -140,18 +140,18 @@ class Settings : public Sound {
         audio().clearEvents();
     }
     void buildPanel() {
-        mb::GameObject* canvas = mb::GameObject::Create("Canvas");
-        canvas->AddComponent<mb::Canvas>();
-        mb::GameObject* panel = mb::GameObject::Create("SettingsPanel", &canvas->transform());
-        auto* popUp = panel->AddComponent<SettingsPopUp>([&](SettingsPopUp& p) {
+        mb::SceneObject* canvas = mb::SceneObject::create("Canvas");
+        canvas->add<mb::Canvas>();
+        mb::SceneObject* panel = mb::SceneObject::create("SettingsPanel", &canvas->transform());
+        auto* popUp = panel->add<SettingsPopUp>([&](SettingsPopUp& p) {
             for (const char* n : {"sound on", "sound off", "music on", "music off"})
                 p.btnImgList.push_back(std::make_shared<mb::Sprite>(mb::Sprite{n}));
         });
         auto addButton = [&](const char* name, const char* method) {
-            mb::GameObject* o = mb::GameObject::Create(name, &panel->transform());
-            o->AddComponent<mb::RectTransform>();
-            auto* img = o->AddComponent<mb::Image>();
-            o->AddComponent<mb::Button>()->onClick.AddListener(popUp, method);
+            mb::SceneObject* o = mb::SceneObject::create(name, &panel->transform());
+            o->add<mb::UiRect>();
+            auto* img = o->add<mb::Image>();
+            o->add<mb::Button>()->onClick.addListener(popUp, method);
             return img;
         };
         popUp->soundImg = addButton("SoundBtn", "SoundBtnClick");
@@ -159,7 +159,7 @@ class Settings : public Sound {
         addButton("CloseBtn", "CloseBtnClick");
     }
     std::string shown(const char* button) {
-        const mb::Sprite* s = object(button)->GetComponent<mb::Image>()->activeSprite();
+        const mb::Sprite* s = object(button)->component<mb::Image>()->activeSprite();
         return s ? s->name : "<none>";
     }
 };
@@ -186,7 +186,7 @@ TEST_F(Settings, SoundToggleClicksOnlyWhenSoundIsNowOn) {
         ASSERT_TRUE(click("SoundBtn"));
         EXPECT_EQ(log.count(spdlog::level::info, "sound == True"), 1);
     }
-    EXPECT_EQ(PlayerPrefs::GetInt("IsSoundOn"), 1);
+    EXPECT_EQ(Prefs::getInt("IsSoundOn"), 1);
     EXPECT_EQ(shown("SoundBtn"), "sound off");
     EXPECT_TRUE(oneShots().empty()) << "switching sound off is silent";
 
@@ -195,7 +195,7 @@ TEST_F(Settings, SoundToggleClicksOnlyWhenSoundIsNowOn) {
         ASSERT_TRUE(click("SoundBtn"));
         EXPECT_EQ(log.count(spdlog::level::info, "sound == False"), 1);
     }
-    EXPECT_EQ(PlayerPrefs::GetInt("IsSoundOn", -1), 0);
+    EXPECT_EQ(Prefs::getInt("IsSoundOn", -1), 0);
     EXPECT_EQ(shown("SoundBtn"), "sound on");
     EXPECT_EQ(oneShots(), Clips{"button_click"});
 }
@@ -206,14 +206,14 @@ TEST_F(Settings, MusicToggleStopsTheTrackThenStartsTheMenuMusicWhateverPlayedBef
     audio().clearEvents();
 
     ASSERT_TRUE(click("MusicBtn"));
-    EXPECT_EQ(PlayerPrefs::GetInt("IsMusicOn"), 1);
+    EXPECT_EQ(Prefs::getInt("IsMusicOn"), 1);
     EXPECT_EQ(shown("MusicBtn"), "music off");
     EXPECT_EQ(oneShots(), Clips{"button_click"});
     EXPECT_FALSE(sc().audioLoop->isPlaying());
 
     audio().clearEvents();
     ASSERT_TRUE(click("MusicBtn"));
-    EXPECT_EQ(PlayerPrefs::GetInt("IsMusicOn", -1), 0);
+    EXPECT_EQ(Prefs::getInt("IsMusicOn", -1), 0);
     EXPECT_EQ(shown("MusicBtn"), "music on");
     auto events = musicEvents();
     ASSERT_EQ(events.size(), 2u);
@@ -226,7 +226,7 @@ TEST_F(Settings, MusicToggleClickIsUnderTheSoundSwitch) {
     openPanel();
     ASSERT_TRUE(click("MusicBtn"));
     EXPECT_TRUE(oneShots().empty());
-    EXPECT_EQ(PlayerPrefs::GetInt("IsMusicOn"), 1);
+    EXPECT_EQ(Prefs::getInt("IsMusicOn"), 1);
 }
 
 TEST_F(Settings, CloseClicksAndHidesThePanel) {
@@ -239,19 +239,19 @@ TEST_F(Settings, CloseClicksAndHidesThePanel) {
 TEST(SettingsWithoutAudio, TogglesStillStoreAndAWarningSaysWhyItIsSilent) {
     mb::Engine engine;
     auto store = std::make_shared<mb::MemoryPrefs>();
-    PlayerPrefs::setBackend(store);
+    Prefs::setBackend(store);
     mbtest::LogCapture log;
     engine.addScene("Bare",
-                    [](mb::Scene&) { mb::GameObject::Create("Panel")->AddComponent<SettingsPopUp>(); });
+                    [](mb::Scene&) { mb::SceneObject::create("Panel")->add<SettingsPopUp>(); });
     ASSERT_TRUE(engine.loadSceneNow("Bare"));
     engine.step();
-    auto* popUp = engine.FindObjectOfType<SettingsPopUp>();
+    auto* popUp = engine.findFirst<SettingsPopUp>();
     popUp->SoundBtnClick();
     popUp->MusicBtnClick();
     EXPECT_EQ(store->values().at("IsSoundOn"), 1);
     EXPECT_EQ(store->values().at("IsMusicOn"), 1);
     EXPECT_EQ(log.count(spdlog::level::warn, "no audio controller"), 1);
-    PlayerPrefs::setBackend(nullptr);
+    Prefs::setBackend(nullptr);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "game/scenes/GameScenes.h"
 #include "support/TempDir.h"
 
-using mb::PlayerPrefs;
+using mb::Prefs;
 using mb::Rect;
 using mb::game::GamePlayController;
 
@@ -17,8 +17,8 @@ namespace {
 class Scenes : public mbtest::GameFixture {
   protected:
     void SetUp() override { mb::game::registerGameScenes(engine, mbtest::assetDir()); }
-    std::string activeScene() { return mb::SceneManager::GetActiveScene().name; }
-    Rect rectOf(std::string_view name) { return object(name)->GetComponent<mb::RectTransform>()->rect(); }
+    std::string activeScene() { return mb::Scenes::active().name; }
+    Rect rectOf(std::string_view name) { return object(name)->component<mb::UiRect>()->rect(); }
 };
 
 TEST_F(Scenes, BuildPositionsAreTheOnesLoadersUseByNumber) {
@@ -73,7 +73,7 @@ TEST_F(Scenes, HudIsLaidOutForALandscapeScreen) {
     EXPECT_LT(health.y, 40);
     // Touch-sized buttons that nothing covers: a press at a button's centre reaches it.
     for (mb::Button* b : engine.system<mb::UISystem>().buttons()) {
-        const Rect r = b->gameObject()->GetComponent<mb::RectTransform>()->rect();
+        const Rect r = b->sceneObject()->component<mb::UiRect>()->rect();
         EXPECT_GE(std::min(r.width, r.height), 44) << b->name();
         EXPECT_EQ(engine.system<mb::UISystem>().hitTest(r.center()), b) << b->name();
     }
@@ -89,14 +89,14 @@ TEST_F(Scenes, EveryPanelKeepsItsButtonsOnItsCardAndAPanelBlocksTheHud) {
     engine.step();
     for (const char* panel : {"ObjectivePanel", "PausePanel", "WinPanel", "FailedPanel", "TaskPanel"}) {
         for (const char* p : {"ObjectivePanel", "PausePanel", "WinPanel", "FailedPanel", "TaskPanel"})
-            object(p)->SetActive(std::string_view(p) == panel);
+            object(p)->setActive(std::string_view(p) == panel);
         const Rect card = rectOf(std::string(panel) + "Card");
         std::vector<Rect> seen;
         int onPanel = 0;
         for (mb::Button* b : engine.system<mb::UISystem>().buttons()) {
-            if (!b->transform()->IsChildOf(object(panel)->transform())) continue;  // the HUD's own
+            if (!b->transform()->isChildOf(object(panel)->transform())) continue;  // the HUD's own
             ++onPanel;
-            const Rect r = b->gameObject()->GetComponent<mb::RectTransform>()->rect();
+            const Rect r = b->sceneObject()->component<mb::UiRect>()->rect();
             EXPECT_TRUE(r.x >= card.x && r.y >= card.y && r.x + r.width <= card.x + card.width &&
                         r.y + r.height <= card.y + card.height)
                 << b->name() << " spills out of " << panel;
@@ -119,7 +119,7 @@ TEST(WholeRun, WinALevelLoseTheNextAndKeepTheProgressOnDisk) {
     {
         mb::PrefsOpenResult opened = mb::openPrefsStore(dir.path());
         ASSERT_TRUE(opened.store) << opened.error;
-        PlayerPrefs::setBackend(std::shared_ptr<mb::PrefsBackend>(std::move(opened.store)));
+        Prefs::setBackend(std::shared_ptr<mb::PrefsBackend>(std::move(opened.store)));
         GamePlayController::KillCounter = GamePlayController::collectCoins = 0;
         GamePlayController::checkTask = false;
 
@@ -130,11 +130,11 @@ TEST(WholeRun, WinALevelLoseTheNextAndKeepTheProgressOnDisk) {
             mb::Button* b = ui.findButton(name);
             ASSERT_NE(b, nullptr) << name;
             // As a finger would: down and up at the button's centre, through the hit test.
-            const glm::vec2 at = b->gameObject()->GetComponent<mb::RectTransform>()->rect().center();
+            const glm::vec2 at = b->sceneObject()->component<mb::UiRect>()->rect().center();
             ui.pointerDown(0, at);
             ui.pointerUp(0, at);
         };
-        auto scene = [] { return mb::SceneManager::GetActiveScene().name; };
+        auto scene = [] { return mb::Scenes::active().name; };
 
         ASSERT_TRUE(engine.loadSceneNow(0));
         engine.step(1.0 / 60, 3);
@@ -156,7 +156,7 @@ TEST(WholeRun, WinALevelLoseTheNextAndKeepTheProgressOnDisk) {
         press("PlayBtn");
         engine.step(1.0 / 60, 2);
         ASSERT_EQ(scene(), "GamePlay");
-        EXPECT_EQ(engine.FindObjectOfType<GamePlayController>()->levelIndex(), 1);
+        EXPECT_EQ(engine.findFirst<GamePlayController>()->levelIndex(), 1);
 
         // Level 1: pause for a while, then let the clock run out, then home.
         press("ObjectiveCloseBtn");
@@ -168,7 +168,7 @@ TEST(WholeRun, WinALevelLoseTheNextAndKeepTheProgressOnDisk) {
         press("FailHomeBtn");
         engine.step(1.0 / 60, 2);
         EXPECT_EQ(scene(), "MainMenu");
-        PlayerPrefs::setBackend(nullptr);  // closes the store
+        Prefs::setBackend(nullptr);  // closes the store
     }
 
     auto reopened = mb::SqlitePrefs::open(dir.path() / mb::kPrefsFileName);

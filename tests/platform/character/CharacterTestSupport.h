@@ -7,8 +7,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "engine/physics/Rigidbody.h"
-#include "platform/character/ThirdPersonCharacter.h"
+#include "engine/physics/RigidBody.h"
+#include "platform/character/CharacterMotor.h"
 #include "support/LogCapture.h"
 
 #include <memory>
@@ -25,53 +25,53 @@ class FixedControls : public Component {
     int moves = 0;
 
   protected:
-    void FixedUpdate() override {
-        if (auto* c = GetComponent<ThirdPersonCharacter>()) c->Move(move, crouch, jump);
+    void onPhysicsStep() override {
+        if (auto* c = component<CharacterMotor>()) c->move(move, crouch, jump);
         jump = false;
         ++moves;
     }
 };
 
-inline GameObject* box(const char* name, glm::vec3 centre, glm::vec3 size) {
-    GameObject* o = GameObject::Create(name);
+inline SceneObject* box(const char* name, glm::vec3 centre, glm::vec3 size) {
+    SceneObject* o = SceneObject::create(name);
     o->transform().setPosition(centre);
-    o->AddComponent<BoxCollider>()->size = size;
+    o->add<BoxCollider>()->size = size;
     return o;
 }
 
-inline std::shared_ptr<AnimatorController> characterController() {
-    auto c = std::make_shared<AnimatorController>("TestCharacter");
-    c->AddFloat("Forward");
-    c->AddFloat("Turn");
-    c->AddFloat("Jump");
-    c->AddBool("Crouch");
-    c->AddBool("OnGround", true);
-    c->AddState("Grounded", std::make_shared<AnimationClip>("Grounded", 1.0f, true));
+inline std::shared_ptr<StateMachine> characterController() {
+    auto c = std::make_shared<StateMachine>("TestCharacter");
+    c->addFloat("Forward");
+    c->addFloat("Turn");
+    c->addFloat("Jump");
+    c->addBool("Crouch");
+    c->addBool("OnGround", true);
+    c->addState("Grounded", std::make_shared<AnimationClip>("Grounded", 1.0f, true));
     return c;
 }
 
 // A character standing on the ground at `at`, facing +z.
-inline GameObject* character(glm::vec3 at = glm::vec3(0.0f)) {
-    GameObject* o = GameObject::Create("Character");
+inline SceneObject* character(glm::vec3 at = glm::vec3(0.0f)) {
+    SceneObject* o = SceneObject::create("Character");
     o->tag = "Player";
     o->transform().setPosition(at);
-    auto* body = o->AddComponent<Rigidbody>([](Rigidbody& r) {
-        r.constraints = RigidbodyConstraints::FreezeRotation;
+    auto* body = o->add<RigidBody>([](RigidBody& r) {
+        r.constraints = AxisLocks::FreezeRotation;
         r.mass = 70.0f;
     });
     (void)body;
-    o->AddComponent<CapsuleCollider>([](CapsuleCollider& c) {
+    o->add<CapsuleCollider>([](CapsuleCollider& c) {
         c.center = {0.0f, 0.9f, 0.0f};
         c.radius = 0.3f;
         c.height = 1.8f;
     });
-    o->AddComponent<Animator>([](Animator& a) { a.setRuntimeAnimatorController(characterController()); });
-    o->AddComponent<ThirdPersonCharacter>();
-    o->AddComponent<FixedControls>();
+    o->add<Animator>([](Animator& a) { a.setRuntimeAnimatorController(characterController()); });
+    o->add<CharacterMotor>();
+    o->add<FixedControls>();
     return o;
 }
 
-inline GameObject* ground() {
+inline SceneObject* ground() {
     return box("Ground", {0.0f, -0.5f, 0.0f}, {200.0f, 1.0f, 200.0f});
 }
 

@@ -3,7 +3,7 @@
 
 #include "engine/Engine.h"
 #include "engine/prefs/MemoryPrefs.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Prefs.h"
 #include "engine/render/Render.h"
 #include "platform/minimap/Minimap.h"
 
@@ -11,30 +11,29 @@
 
 namespace {
 
-using mb::GameObject;
-using mb::PlayerPrefs;
+using mb::SceneObject;
+using mb::Prefs;
 using mb::minimap::MinimapView;
 
 class Map : public ::testing::Test {
   protected:
-    Map() { PlayerPrefs::setBackend(store); }
-    ~Map() override { PlayerPrefs::setBackend(nullptr); }
+    Map() { Prefs::setBackend(store); }
+    ~Map() override { Prefs::setBackend(nullptr); }
 
     void build() {
         engine.addScene("Map", [](mb::Scene& s) {
-            GameObject* main = s.CreateGameObject("Main Camera");
-            main->tag = "MainCamera";
-            main->AddComponent<mb::Camera>();
-            GameObject* car = s.CreateGameObject("Car");
+            SceneObject* main = s.createObject("Camera");
+            main->add<mb::Camera>()->isMain = true;
+            SceneObject* car = s.createObject("Car");
             car->transform().setPosition({12, 0.4f, -30});
-            car->transform().setRotation(mb::Euler(0, 90, 0));
-            GameObject* cam = s.CreateGameObject("MinimapCamera");
+            car->transform().setRotation(mb::euler(0, 90, 0));
+            SceneObject* cam = s.createObject("MinimapCamera");
             cam->transform().setPosition({0, 120, 0});
-            cam->AddComponent<MinimapView>();
+            cam->add<MinimapView>();
             mb::minimap::addIcon(*car, {2, 4}, {1, 1, 1, 1});
         });
         ASSERT_TRUE(engine.loadSceneNow("Map"));
-        view = GameObject::Find("MinimapCamera")->GetComponent<MinimapView>();
+        view = SceneObject::find("MinimapCamera")->component<MinimapView>();
     }
 
     std::shared_ptr<mb::MemoryPrefs> store = std::make_shared<mb::MemoryPrefs>();
@@ -58,20 +57,20 @@ TEST_F(Map, DrawsAnOrthographicCornerOverTheMainView) {
 }
 
 TEST_F(Map, KeepsItsZoomUnderItsOwnKeyWithinItsLimits) {
-    PlayerPrefs::SetInt("minimap.zoom", 100);
+    Prefs::setInt("minimap.zoom", 100);
     build();
     EXPECT_EQ(view->zoom(), 100) << "read at start";
-    view->ZoomIn();
-    EXPECT_EQ(PlayerPrefs::GetInt("minimap.zoom"), 80);
+    view->zoomIn();
+    EXPECT_EQ(Prefs::getInt("minimap.zoom"), 80);
     EXPECT_FLOAT_EQ(view->camera()->orthographicSize, 80.0f);
-    for (int i = 0; i < 20; ++i) view->ZoomOut();
-    EXPECT_EQ(PlayerPrefs::GetInt("minimap.zoom"), view->maxZoom);
+    for (int i = 0; i < 20; ++i) view->zoomOut();
+    EXPECT_EQ(Prefs::getInt("minimap.zoom"), view->maxZoom);
     view->setZoom(-5);
     EXPECT_EQ(view->zoom(), view->minZoom);
 }
 
 TEST_F(Map, StoredZoomOutOfRangeIsClampedAtStart) {
-    PlayerPrefs::SetInt("minimap.zoom", 100000);
+    Prefs::setInt("minimap.zoom", 100000);
     build();
     EXPECT_EQ(view->zoom(), view->maxZoom);
 }
@@ -79,14 +78,14 @@ TEST_F(Map, StoredZoomOutOfRangeIsClampedAtStart) {
 TEST_F(Map, IconsFloatUnderTheMapCameraOverWhatTheyMark) {
     build();
     engine.step();
-    GameObject* icon = GameObject::Find("CarIcon");
+    SceneObject* icon = SceneObject::find("CarIcon");
     ASSERT_NE(icon, nullptr);
     const glm::vec3 p = icon->transform().position();
     EXPECT_FLOAT_EQ(p.x, 12.0f);
     EXPECT_FLOAT_EQ(p.z, -30.0f);
     EXPECT_FLOAT_EQ(p.y, 120.0f - view->iconDepth);
     EXPECT_NEAR(icon->transform().eulerAngles().y, 90.0f, 1e-3f) << "turned with the car";
-    GameObject::Find("Car")->transform().setPosition({-4, 2, 8});
+    SceneObject::find("Car")->transform().setPosition({-4, 2, 8});
     engine.step();
     EXPECT_FLOAT_EQ(icon->transform().position().x, -4.0f);
     EXPECT_FLOAT_EQ(icon->transform().position().y, 120.0f - view->iconDepth);

@@ -17,8 +17,8 @@ class TouchControlsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine.addScene("Touch", [this](Scene&) {
-            GameObject* canvas = GameObject::Create("Canvas");
-            canvas->AddComponent<Canvas>();
+            SceneObject* canvas = SceneObject::create("Canvas");
+            canvas->add<Canvas>();
             parts = buildTouchControls(canvas->transform());
         });
         ASSERT_TRUE(engine.loadSceneNow("Touch"));
@@ -27,11 +27,11 @@ class TouchControlsTest : public ::testing::Test {
 
     UISystem& ui() { return engine.system<UISystem>(); }
     glm::vec2 centreOf(const std::string& objectName) {
-        GameObject* o = GameObject::Find(objectName);
+        SceneObject* o = SceneObject::find(objectName);
         EXPECT_NE(o, nullptr) << objectName;
-        return o ? o->GetComponent<RectTransform>()->rect().center() : glm::vec2(-1.0f);
+        return o ? o->component<UiRect>()->rect().center() : glm::vec2(-1.0f);
     }
-    glm::vec2 axes() const { return {Input::GetAxis("Horizontal"), Input::GetAxis("Vertical")}; }
+    glm::vec2 axes() const { return {Input::getAxis("Horizontal"), Input::getAxis("Vertical")}; }
 
     Engine engine;
     TouchControlsParts parts;
@@ -77,10 +77,10 @@ TEST_F(TouchControlsTest, StickAndKeyboardAddUpAndEachLetsGoOfItsOwn) {
     const glm::vec2 down = centreOf("MoveStickCell_2_4");
     ui().pointerDown(1, down);
     engine.step();
-    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 0.0f) << "a key up and the stick down cancel";
+    EXPECT_FLOAT_EQ(Input::getAxis("Vertical"), 0.0f) << "a key up and the stick down cancel";
     ui().pointerUp(1, down);
     engine.step();
-    EXPECT_FLOAT_EQ(Input::GetAxis("Vertical"), 1.0f) << "releasing the stick leaves the key held";
+    EXPECT_FLOAT_EQ(Input::getAxis("Vertical"), 1.0f) << "releasing the stick leaves the key held";
 }
 
 TEST_F(TouchControlsTest, SecondFingerTakesTheStickAndTheFirstReleaseDoesNotDropIt) {
@@ -117,7 +117,7 @@ TEST_F(TouchControlsTest, AHeldPointerSteersTheStickSmoothlyAcrossTheCellsAndRel
         EXPECT_NEAR(knob.x, s.expected.x * travel, 1e-3f);
         EXPECT_NEAR(knob.y, -s.expected.y * travel, 1e-3f);
     }
-    EXPECT_FALSE(GameObject::Find("MoveStickCell_2_1")->GetComponent<Button>()->pressed());
+    EXPECT_FALSE(SceneObject::find("MoveStickCell_2_1")->component<Button>()->pressed());
 
     ui().pointerUp(1, centre + glm::vec2(0, 3) * travel);
     EXPECT_EQ(axes(), glm::vec2(0.0f)) << "a release after a drag still recentres";
@@ -147,16 +147,16 @@ TEST_F(TouchControlsTest, JumpIsAPressForOneFrameAndCrouchHoldsKeyC) {
     ui().pointerDown(1, jump);
     ui().pointerDown(2, crouch);
     engine.step();
-    EXPECT_TRUE(Input::GetButtonDown("Jump"));
-    EXPECT_TRUE(Input::GetKey(KeyCode::C));
+    EXPECT_TRUE(Input::getButtonDown("Jump"));
+    EXPECT_TRUE(Input::getKey(Key::C));
     engine.step();
-    EXPECT_FALSE(Input::GetButtonDown("Jump")) << "holding the button is not a second press";
-    EXPECT_TRUE(Input::GetButton("Jump"));
+    EXPECT_FALSE(Input::getButtonDown("Jump")) << "holding the button is not a second press";
+    EXPECT_TRUE(Input::getButton("Jump"));
     ui().pointerUp(1, jump);
     ui().pointerUp(2, crouch);
     engine.step();
-    EXPECT_TRUE(Input::GetButtonUp("Jump"));
-    EXPECT_FALSE(Input::GetKey(KeyCode::C));
+    EXPECT_TRUE(Input::getButtonUp("Jump"));
+    EXPECT_FALSE(Input::getKey(Key::C));
 }
 
 TEST_F(TouchControlsTest, HidingTheControlsWhileHeldLetsGoOfEverything) {
@@ -165,21 +165,21 @@ TEST_F(TouchControlsTest, HidingTheControlsWhileHeldLetsGoOfEverything) {
     ui().pointerDown(3, centreOf("CrouchButton"));
     engine.step();
     ASSERT_EQ(axes(), glm::vec2(1, 0));
-    parts.root->SetActive(false);  // the player gets into a car
+    parts.root->setActive(false);  // the player gets into a car
     engine.step();
     EXPECT_EQ(axes(), glm::vec2(0.0f));
-    EXPECT_FALSE(Input::GetButton("Jump"));
-    EXPECT_FALSE(Input::GetKey(KeyCode::C));
+    EXPECT_FALSE(Input::getButton("Jump"));
+    EXPECT_FALSE(Input::getKey(Key::C));
     EXPECT_FALSE(parts.jump->held());
 }
 
 TEST_F(TouchControlsTest, DragSteersTowardAPointAndStopsAtAFullPush) {
     const glm::vec2 centre = centreOf("MoveStick");
     const float travel = parts.stick->knobTravel;
-    parts.stick->Drag(centre + glm::vec2(travel * 0.25f, -travel * 0.5f));
+    parts.stick->drag(centre + glm::vec2(travel * 0.25f, -travel * 0.5f));
     EXPECT_NEAR(axes().x, 0.25f, 1e-5f);
     EXPECT_NEAR(axes().y, 0.5f, 1e-5f) << "up the screen is up the stick";
-    parts.stick->Drag(centre + glm::vec2(-travel * 3.0f, 0.0f));
+    parts.stick->drag(centre + glm::vec2(-travel * 3.0f, 0.0f));
     EXPECT_EQ(axes(), glm::vec2(-1, 0));
 }
 
@@ -187,7 +187,7 @@ TEST_F(TouchControlsTest, TheControlsDoNotBlockTheScreenBetweenThem) {
     // A press between the stick and the buttons goes to the camera, not to a control.
     EXPECT_EQ(ui().hitTest({640, 400}), nullptr);
     EXPECT_EQ(ui().hitTest(centreOf("MoveStickKnob")),
-              GameObject::Find("MoveStickCell_2_2")->GetComponent<Button>())
+              SceneObject::find("MoveStickCell_2_2")->component<Button>())
         << "the knob is drawn over the cells but does not take their presses";
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/physics/BoxCollider.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 #include "platform/vehicle/CarController.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 
 namespace {
 
-using mb::GameObject;
+using mb::SceneObject;
 using mb::vehicle::CarController;
 using mb::vehicle::CarInputs;
 using mb::vehicle::CarSettings;
@@ -28,10 +28,10 @@ class Clamps : public ::testing::TestWithParam<ClampCase> {};
 TEST_P(Clamps, MoveClampsItsFourInputs) {
     const ClampCase c = GetParam();
     mb::Engine engine;
-    engine.addScene("Car", [](mb::Scene& s) { s.CreateGameObject("Car")->AddComponent<CarController>(); });
+    engine.addScene("Car", [](mb::Scene& s) { s.createObject("Car")->add<CarController>(); });
     ASSERT_TRUE(engine.loadSceneNow("Car"));
-    auto* car = GameObject::Find("Car")->GetComponent<CarController>();
-    car->Move(c.steer, c.accel, c.foot, c.hand);
+    auto* car = SceneObject::find("Car")->component<CarController>();
+    car->move(c.steer, c.accel, c.foot, c.hand);
     EXPECT_FLOAT_EQ(car->inputs().steering, c.expected.steering);
     EXPECT_FLOAT_EQ(car->inputs().acceleration, c.expected.acceleration);
     EXPECT_FLOAT_EQ(car->inputs().brake, c.expected.brake);
@@ -65,8 +65,8 @@ class Driver : public mb::Component {
     MB_COMPONENT(Driver)
   public:
     float steer = 0, accel = 0, foot = 0, hand = 0;
-    void FixedUpdate() override {
-        if (auto* car = GetComponent<CarController>()) car->Move(steer, accel, foot, hand);
+    void onPhysicsStep() override {
+        if (auto* car = component<CarController>()) car->move(steer, accel, foot, hand);
     }
 };
 MB_METHODS(Driver, mb::Component) {}
@@ -77,31 +77,31 @@ class Road : public ::testing::Test {
   protected:
     void SetUp() override {
         engine.addScene("Road", [](mb::Scene& s) {
-            GameObject* ground = s.CreateGameObject("Ground");
+            SceneObject* ground = s.createObject("Ground");
             ground->transform().setPosition({0, -0.5f, 0});
-            ground->AddComponent<mb::BoxCollider>()->size = {2000, 1, 2000};
-            GameObject* car = s.CreateGameObject("Car");
+            ground->add<mb::BoxCollider>()->size = {2000, 1, 2000};
+            SceneObject* car = s.createObject("Car");
             car->transform().setPosition({0, 0.1f, 0});
-            car->AddComponent<mb::Rigidbody>()->mass = 1200.0f;
-            auto* box = car->AddComponent<mb::BoxCollider>();
+            car->add<mb::RigidBody>()->mass = 1200.0f;
+            auto* box = car->add<mb::BoxCollider>();
             box->center = {0, 1.0f, 0};
             box->size = {1.9f, 1.3f, 4.3f};
-            car->AddComponent<CarController>();
-            car->AddComponent<Driver>();
+            car->add<CarController>();
+            car->add<Driver>();
         });
         ASSERT_TRUE(engine.loadSceneNow("Road"));
-        car = GameObject::Find("Car");
-        controller = car->GetComponent<CarController>();
-        driver = car->GetComponent<Driver>();
+        car = SceneObject::find("Car");
+        controller = car->component<CarController>();
+        driver = car->component<Driver>();
         run(1.0);  // settle on the springs
     }
     void run(double seconds) { engine.step(kStep, static_cast<int>(seconds / kStep + 0.5)); }
-    float speed() const { return controller->CurrentSpeed(); }
+    float speed() const { return controller->currentSpeed(); }
     glm::vec3 position() const { return car->transform().position(); }
     float uprightness() const { return glm::dot(car->transform().up(), glm::vec3(0, 1, 0)); }
     // Angle between where the car points and where it goes, degrees (0 when it rolls straight).
     float slipDegrees() const {
-        glm::vec3 v = car->GetComponent<mb::Rigidbody>()->velocity;
+        glm::vec3 v = car->component<mb::RigidBody>()->velocity;
         v.y = 0;
         glm::vec3 f = car->transform().forward();
         f.y = 0;
@@ -117,7 +117,7 @@ class Road : public ::testing::Test {
     }
 
     mb::Engine engine;
-    GameObject* car = nullptr;
+    SceneObject* car = nullptr;
     CarController* controller = nullptr;
     Driver* driver = nullptr;
 };
@@ -160,7 +160,7 @@ TEST_F(Road, ThrottleMinusOneBrakesToAStopThenBacksUp) {
 }
 
 TEST_F(Road, PositiveSteeringTurnsRightAndPosesTheFrontWheels) {
-    auto* wheel = car->scene()->CreateGameObject("FrontLeft", &car->transform());
+    auto* wheel = car->scene()->createObject("FrontLeft", &car->transform());
     controller->wheels[0] = wheel;
     accelerateTo(8.0f);
     driver->accel = 0.4f;
@@ -201,13 +201,13 @@ TEST_F(Road, HandBrakeInATurnMakesTheRearSlide) {
 }
 
 TEST_F(Road, ParkedKinematicCarIgnoresTheThrottle) {
-    car->GetComponent<mb::Rigidbody>()->isKinematic = true;
+    car->component<mb::RigidBody>()->isKinematic = true;
     const glm::vec3 before = position();
     driver->accel = 1;
     run(2.0);
     EXPECT_LT(glm::distance(position(), before), 1e-3f);
     // Unparked, the same input drives.
-    car->GetComponent<mb::Rigidbody>()->isKinematic = false;
+    car->component<mb::RigidBody>()->isKinematic = false;
     run(2.0);
     EXPECT_GT(speed(), 3.0f);
 }
@@ -215,10 +215,10 @@ TEST_F(Road, ParkedKinematicCarIgnoresTheThrottle) {
 TEST_F(Road, LosingItsRigidBodyMidDriveStopsTheCarCleanly) {
     accelerateTo(10.0f);
     driver->accel = 1;
-    mb::Object::Destroy(car->GetComponent<mb::Rigidbody>());
+    mb::Object::destroy(car->component<mb::RigidBody>());
     run(0.5);
     EXPECT_EQ(controller->car(), nullptr);
-    EXPECT_FLOAT_EQ(controller->CurrentSpeed(), 0.0f);
+    EXPECT_FLOAT_EQ(controller->currentSpeed(), 0.0f);
 }
 
 // The chassis body goes with its collider while the vehicle still holds on to it: the next step
@@ -227,12 +227,12 @@ TEST_F(Road, LosingTheChassisColliderMidDriveNeverTouchesTheOldBody) {
     accelerateTo(10.0f);
     driver->accel = 1;
     const mb::BodyId old = controller->car()->chassis();
-    mb::Object::Destroy(car->GetComponent<mb::BoxCollider>());
+    mb::Object::destroy(car->component<mb::BoxCollider>());
     run(0.5);
     if (controller->car()) {
         EXPECT_NE(controller->car()->chassis(), old);
     }
-    mb::Object::Destroy(car);
+    mb::Object::destroy(car);
     run(0.1);
 }
 

@@ -4,7 +4,7 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "support/LogCapture.h"
 
 #include <memory>
@@ -31,19 +31,19 @@ class EventRecorder : public Component {
     // or jumps to another state.
     void ClearShoot() {
         note("ClearShoot");
-        GetComponent<Animator>()->SetBool("Shoot", false);
+        component<Animator>()->setBool("Shoot", false);
     }
     void Hide() {
         note("Hide");
-        gameObject()->SetActive(false);
+        sceneObject()->setActive(false);
     }
     void StopAnimator() {
         note("StopAnimator");
-        GetComponent<Animator>()->setEnabled(false);
+        component<Animator>()->setEnabled(false);
     }
     void JumpToOther() {
         note("JumpToOther");
-        GetComponent<Animator>()->Play("Other");
+        component<Animator>()->play("Other");
     }
 
     void note(std::string what) { (calls ? *calls : own).push_back(name() + ":" + what); }
@@ -58,11 +58,11 @@ inline std::shared_ptr<AnimationClip> clip(std::string name, float length, bool 
 // An engine with one object "hero" carrying an Animator and an EventRecorder.
 struct AnimatedObject {
     Engine engine;
-    GameObject* object = GameObject::Create("hero");
-    EventRecorder* recorder = object->AddComponent<EventRecorder>();
-    Animator* animator = object->AddComponent<Animator>();
+    SceneObject* object = SceneObject::create("hero");
+    EventRecorder* recorder = object->add<EventRecorder>();
+    Animator* animator = object->add<Animator>();
 
-    explicit AnimatedObject(std::shared_ptr<const AnimatorController> controller) {
+    explicit AnimatedObject(std::shared_ptr<const StateMachine> controller) {
         animator->setRuntimeAnimatorController(std::move(controller));
     }
     void frames(int n) { engine.step(kFrame, n); }

@@ -8,7 +8,7 @@
 namespace mb::animtest {
 namespace {
 
-using C = AnimatorCondition;
+using C = TransitionCondition;
 
 std::string joined(const std::vector<std::string>& v) {
     std::string out;
@@ -17,18 +17,18 @@ std::string joined(const std::vector<std::string>& v) {
 }
 
 // One state playing `c`, plus "Other" for handlers that jump away.
-std::shared_ptr<AnimatorController> playing(std::shared_ptr<AnimationClip> c) {
-    auto ctl = std::make_shared<AnimatorController>("Events");
-    ctl->AddState("Main", std::move(c));
-    ctl->AddState("Other", clip("other", 1.0f, true));
+std::shared_ptr<StateMachine> playing(std::shared_ptr<AnimationClip> c) {
+    auto ctl = std::make_shared<StateMachine>("Events");
+    ctl->addState("Main", std::move(c));
+    ctl->addState("Other", clip("other", 1.0f, true));
     return ctl;
 }
 
 TEST(AnimatorEvents, FireOncePerPassInOrderWithTheirArguments) {
     auto c = clip("combo", 0.5f, true);
-    c->AddEvent(0.5f, "Say", std::string("end"));  // added out of order on purpose
-    c->AddEvent(0.0f, "Count", 7);
-    c->AddEvent(0.125f, "Amount", 1.5f);
+    c->addEvent(0.5f, "Say", std::string("end"));  // added out of order on purpose
+    c->addEvent(0.0f, "Count", 7);
+    c->addEvent(0.125f, "Amount", 1.5f);
     AnimatedObject a(playing(c));
     std::vector<std::string> byFrame;
     for (int frame = 1; frame <= 64; ++frame) {
@@ -57,7 +57,7 @@ class EventsInLongFrames : public ::testing::TestWithParam<FrameCase> {};
 TEST_P(EventsInLongFrames, CrossingSeveralEventsOrPassesFiresEachOnce) {
     const FrameCase& p = GetParam();
     auto c = clip("clip", p.length, p.loop);
-    for (const auto& [t, op] : p.events) c->AddEvent(t, "Say", std::string(op));
+    for (const auto& [t, op] : p.events) c->addEvent(t, "Say", std::string(op));
     AnimatedObject a(playing(c));
     std::string got;
     for (int i = 0; i < p.frames; ++i) {
@@ -92,7 +92,7 @@ class FrozenAnimator : public ::testing::TestWithParam<FreezeCase> {};
 
 TEST_P(FrozenAnimator, FiresNothingAndResumesWhereItStopped) {
     auto c = clip("loop", 1.0f, true);
-    c->AddEvent(0.25f, "Ping");
+    c->addEvent(0.25f, "Ping");
     AnimatedObject a(playing(c));
     a.seconds(0.125);
     GetParam().set(a, true);
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FreezeCase{"SpeedZero", [](AnimatedObject& a, bool f) { a.animator->speed = f ? 0.0f : 1.0f; }},
         FreezeCase{"Disabled", [](AnimatedObject& a, bool f) { a.animator->setEnabled(!f); }},
-        FreezeCase{"ObjectInactive", [](AnimatedObject& a, bool f) { a.object->SetActive(!f); }},
+        FreezeCase{"ObjectInactive", [](AnimatedObject& a, bool f) { a.object->setActive(!f); }},
         FreezeCase{"TimeScaleZero", [](AnimatedObject&, bool f) { Time::setTimeScale(f ? 0.0f : 1.0f); }}),
     [](const auto& tc) { return std::string(tc.param.name); });
 
@@ -124,9 +124,9 @@ class EventHandlerStops : public ::testing::TestWithParam<HandlerCase> {};
 // The enemy's HideEnimy deactivates its own root; a hit reaction plays another state from an event.
 TEST_P(EventHandlerStops, LaterEventsOfTheClipWhenItStopsOrLeavesTheState) {
     auto c = clip("attack", 0.5f, true);
-    c->AddEvent(0.125f, GetParam().handler);
-    c->AddEvent(0.125f, "Count", 1);
-    c->AddEvent(0.25f, "Count", 2);
+    c->addEvent(0.125f, GetParam().handler);
+    c->addEvent(0.125f, "Count", 1);
+    c->addEvent(0.25f, "Count", 2);
     AnimatedObject a(playing(c));
     a.seconds(1.0);
     EXPECT_EQ(joined(a.recorder->own), GetParam().expected);
@@ -144,67 +144,67 @@ INSTANTIATE_TEST_SUITE_P(Animator, EventHandlerStops,
 TEST(AnimatorEvents, UnknownOperationIsAnErrorAndPlaybackGoesOn) {
     LogCapture logs;
     auto c = clip("shot", 0.5f, false);
-    c->AddEvent(0.125f, "Muzzle_On");  // nothing on the object binds it
-    c->AddEvent(0.25f, "Ping");
+    c->addEvent(0.125f, "Muzzle_On");  // nothing on the object binds it
+    c->addEvent(0.25f, "Ping");
     auto ctl = playing(c);
-    ctl->AddTransition({.from = "Main", .to = "Other", .hasExitTime = true});
+    ctl->addTransition({.from = "Main", .to = "Other", .hasExitTime = true});
     AnimatedObject a(ctl);
     a.seconds(0.5);
     EXPECT_EQ(logs.count(spdlog::level::err, "'Muzzle_On'"), 1);
     EXPECT_EQ(joined(a.recorder->own), "hero:Ping");
-    EXPECT_TRUE(a.animator->IsInState("Other"));
+    EXPECT_TRUE(a.animator->isInState("Other"));
 }
 
 // The pistol pattern: "Shoot" enters the shot clip, whose last event clears "Shoot", which leaves
 // the clip in the same frame; the next shot plays the clip again from its start.
 TEST(AnimatorEvents, ClipEndEventClearsItsBoolAndTheStateLeavesInTheSameFrame) {
     auto shot = clip("shot", 0.25f, false);
-    shot->AddEvent(0.25f, "ClearShoot");
-    auto ctl = std::make_shared<AnimatorController>("ShootingAnimator");
-    ctl->AddBool("Shoot");
-    ctl->AddState("Aim", clip("aim", 1.0f, true));
-    ctl->AddState("Shoot", shot);
-    ctl->AddTransition({.from = "Aim", .to = "Shoot", .conditions = {C::If("Shoot")}});
-    ctl->AddTransition({.from = "Shoot", .to = "Aim", .conditions = {C::IfNot("Shoot")}});
+    shot->addEvent(0.25f, "ClearShoot");
+    auto ctl = std::make_shared<StateMachine>("ShootingAnimator");
+    ctl->addBool("Shoot");
+    ctl->addState("Aim", clip("aim", 1.0f, true));
+    ctl->addState("Shoot", shot);
+    ctl->addTransition({.from = "Aim", .to = "Shoot", .conditions = {C::isTrue("Shoot")}});
+    ctl->addTransition({.from = "Shoot", .to = "Aim", .conditions = {C::isFalse("Shoot")}});
     AnimatedObject a(ctl);
     for (int shotNo = 1; shotNo <= 2; ++shotNo) {
-        a.animator->SetBool("Shoot", true);
+        a.animator->setBool("Shoot", true);
         a.frames(1);
-        ASSERT_TRUE(a.animator->IsInState("Shoot"));
+        ASSERT_TRUE(a.animator->isInState("Shoot"));
         a.frames(15);
-        EXPECT_TRUE(a.animator->IsInState("Shoot"));
+        EXPECT_TRUE(a.animator->isInState("Shoot"));
         EXPECT_EQ(a.recorder->own.size(), static_cast<size_t>(shotNo - 1));
         a.frames(1);
-        EXPECT_TRUE(a.animator->IsInState("Aim"));
-        EXPECT_FALSE(a.animator->GetBool("Shoot"));
+        EXPECT_TRUE(a.animator->isInState("Aim"));
+        EXPECT_FALSE(a.animator->getBool("Shoot"));
         EXPECT_EQ(a.recorder->own.size(), static_cast<size_t>(shotNo));
     }
 }
 
-// Animators advance after Update and the frame's delayed calls, before LateUpdate, in the order
+// Animators advance after Update and the frame's delayed calls, before onLateFrame, in the order
 // they woke.
 class FrameProbe : public Component {
   public:
     std::vector<std::string>* calls = nullptr;
-    void Update() override { calls->push_back(name() + ":Update"); }
-    void LateUpdate() override { calls->push_back(name() + ":LateUpdate"); }
+    void onFrame() override { calls->push_back(name() + ":onFrame"); }
+    void onLateFrame() override { calls->push_back(name() + ":onLateFrame"); }
 };
 
 TEST(AnimatorEvents, RunAfterUpdateAndDelayedCallsBeforeLateUpdate) {
     Engine engine;
     std::vector<std::string> calls;
     auto c = clip("start", 1.0f, false);
-    c->AddEvent(0.0f, "Ping");
+    c->addEvent(0.0f, "Ping");
     auto ctl = playing(c);
     for (const char* n : {"A", "B"}) {
-        GameObject* o = GameObject::Create(n);
-        o->AddComponent<FrameProbe>()->calls = &calls;
-        o->AddComponent<EventRecorder>()->calls = &calls;
-        o->AddComponent<Animator>()->setRuntimeAnimatorController(ctl);
+        SceneObject* o = SceneObject::create(n);
+        o->add<FrameProbe>()->calls = &calls;
+        o->add<EventRecorder>()->calls = &calls;
+        o->add<Animator>()->setRuntimeAnimatorController(ctl);
     }
-    GameObject::Find("A")->GetComponent<FrameProbe>()->Invoke([&] { calls.push_back("delayed"); }, 0.0f);
+    SceneObject::find("A")->component<FrameProbe>()->callLater([&] { calls.push_back("delayed"); }, 0.0f);
     engine.step(kFrame);
-    EXPECT_EQ(joined(calls), "A:Update B:Update delayed A:Ping B:Ping A:LateUpdate B:LateUpdate");
+    EXPECT_EQ(joined(calls), "A:onFrame B:onFrame delayed A:Ping B:Ping A:onLateFrame B:onLateFrame");
 }
 
 }  // namespace

@@ -8,26 +8,26 @@
 namespace mb::animtest {
 namespace {
 
-using C = AnimatorCondition;
+using C = TransitionCondition;
 
 // Idle leaves on each kind of condition; "Hit" is reachable from any state by a trigger.
-std::shared_ptr<AnimatorController> locomotion() {
-    auto c = std::make_shared<AnimatorController>("Locomotion");
-    c->AddBool("Shoot");
-    c->AddBool("Crouch");
-    c->AddFloat("Forward");
-    c->AddInteger("Weapon");
-    c->AddTrigger("Hit");
+std::shared_ptr<StateMachine> locomotion() {
+    auto c = std::make_shared<StateMachine>("Locomotion");
+    c->addBool("Shoot");
+    c->addBool("Crouch");
+    c->addFloat("Forward");
+    c->addInteger("Weapon");
+    c->addTrigger("Hit");
     for (const char* s : {"Idle", "Shoot", "Run", "Back", "Armed", "Crouched", "Hit"})
-        c->AddState(s, clip(s, 1.0f, true));
-    c->AddTransition({.from = "Idle", .to = "Shoot", .conditions = {C::If("Shoot")}});
-    c->AddTransition({.from = "Idle", .to = "Run", .conditions = {C::Greater("Forward", 0.5f)}});
-    c->AddTransition({.from = "Idle", .to = "Back", .conditions = {C::Less("Forward", -0.5f)}});
-    c->AddTransition({.from = "Idle", .to = "Armed", .conditions = {C::Equals("Weapon", 2)}});
-    c->AddTransition(
-        {.from = "Idle", .to = "Crouched", .conditions = {C::If("Crouch"), C::Less("Forward", 0.1f)}});
-    c->AddTransition(
-        {.from = std::string(AnimatorController::AnyState), .to = "Hit", .conditions = {C::If("Hit")}});
+        c->addState(s, clip(s, 1.0f, true));
+    c->addTransition({.from = "Idle", .to = "Shoot", .conditions = {C::isTrue("Shoot")}});
+    c->addTransition({.from = "Idle", .to = "Run", .conditions = {C::greater("Forward", 0.5f)}});
+    c->addTransition({.from = "Idle", .to = "Back", .conditions = {C::less("Forward", -0.5f)}});
+    c->addTransition({.from = "Idle", .to = "Armed", .conditions = {C::equals("Weapon", 2)}});
+    c->addTransition(
+        {.from = "Idle", .to = "Crouched", .conditions = {C::isTrue("Crouch"), C::less("Forward", 0.1f)}});
+    c->addTransition(
+        {.from = std::string(StateMachine::AnyState), .to = "Hit", .conditions = {C::isTrue("Hit")}});
     return c;
 }
 
@@ -49,32 +49,32 @@ TEST_P(TransitionConditions, LeaveIdleOnlyWhenEveryConditionHolds) {
 INSTANTIATE_TEST_SUITE_P(
     Animator, TransitionConditions,
     ::testing::Values(ConditionCase{"NothingSet", [](Animator&) {}, "Idle"},
-                      ConditionCase{"BoolTrue", [](Animator& a) { a.SetBool("Shoot", true); }, "Shoot"},
+                      ConditionCase{"BoolTrue", [](Animator& a) { a.setBool("Shoot", true); }, "Shoot"},
                       ConditionCase{"FloatAtThresholdIsNotGreater",
-                                    [](Animator& a) { a.SetFloat("Forward", 0.5f); }, "Idle"},
-                      ConditionCase{"FloatGreater", [](Animator& a) { a.SetFloat("Forward", 0.51f); }, "Run"},
-                      ConditionCase{"FloatLess", [](Animator& a) { a.SetFloat("Forward", -0.6f); }, "Back"},
-                      ConditionCase{"IntEquals", [](Animator& a) { a.SetInteger("Weapon", 2); }, "Armed"},
-                      ConditionCase{"IntOther", [](Animator& a) { a.SetInteger("Weapon", 3); }, "Idle"},
+                                    [](Animator& a) { a.setFloat("Forward", 0.5f); }, "Idle"},
+                      ConditionCase{"FloatGreater", [](Animator& a) { a.setFloat("Forward", 0.51f); }, "Run"},
+                      ConditionCase{"FloatLess", [](Animator& a) { a.setFloat("Forward", -0.6f); }, "Back"},
+                      ConditionCase{"IntEquals", [](Animator& a) { a.setInteger("Weapon", 2); }, "Armed"},
+                      ConditionCase{"IntOther", [](Animator& a) { a.setInteger("Weapon", 3); }, "Idle"},
                       ConditionCase{"OneOfTwoConditions",
                                     [](Animator& a) {
-                                        a.SetBool("Crouch", true);
-                                        a.SetFloat("Forward", 0.3f);
+                                        a.setBool("Crouch", true);
+                                        a.setFloat("Forward", 0.3f);
                                     },
                                     "Idle"},
-                      ConditionCase{"BothConditions", [](Animator& a) { a.SetBool("Crouch", true); },
+                      ConditionCase{"BothConditions", [](Animator& a) { a.setBool("Crouch", true); },
                                     "Crouched"},
-                      ConditionCase{"Trigger", [](Animator& a) { a.SetTrigger("Hit"); }, "Hit"},
+                      ConditionCase{"Trigger", [](Animator& a) { a.setTrigger("Hit"); }, "Hit"},
                       ConditionCase{"AnyStateComesFirst",
                                     [](Animator& a) {
-                                        a.SetBool("Shoot", true);
-                                        a.SetTrigger("Hit");
+                                        a.setBool("Shoot", true);
+                                        a.setTrigger("Hit");
                                     },
                                     "Hit"},
                       ConditionCase{"ResetTrigger",
                                     [](Animator& a) {
-                                        a.SetTrigger("Hit");
-                                        a.ResetTrigger("Hit");
+                                        a.setTrigger("Hit");
+                                        a.resetTrigger("Hit");
                                     },
                                     "Idle"}),
     [](const auto& tc) { return std::string(tc.param.name); });
@@ -82,17 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AnimatorTrigger, IsUsedUpByItsTransitionAndWaitsWhileFrozen) {
     AnimatedObject a(locomotion());
     a.animator->speed = 0.0f;
-    a.animator->SetTrigger("Hit");
+    a.animator->setTrigger("Hit");
     a.frames(3);
-    EXPECT_TRUE(a.animator->IsInState("Idle"));
-    EXPECT_TRUE(a.animator->GetBool("Hit")) << "a trigger no transition has read stays set";
+    EXPECT_TRUE(a.animator->isInState("Idle"));
+    EXPECT_TRUE(a.animator->getBool("Hit")) << "a trigger no transition has read stays set";
 
     a.animator->speed = 1.0f;
     a.frames(1);
-    EXPECT_TRUE(a.animator->IsInState("Hit"));
-    EXPECT_FALSE(a.animator->GetBool("Hit"));
+    EXPECT_TRUE(a.animator->isInState("Hit"));
+    EXPECT_FALSE(a.animator->getBool("Hit"));
     a.frames(16);
-    EXPECT_TRUE(a.animator->IsInState("Hit"));
+    EXPECT_TRUE(a.animator->isInState("Hit"));
     EXPECT_FLOAT_EQ(a.animator->normalizedTime(), 16 * kFrame) << "the used trigger must not re-enter Hit";
 }
 
@@ -100,18 +100,18 @@ TEST(AnimatorTrigger, IsUsedUpByItsTransitionAndWaitsWhileFrozen) {
 // target every frame, unless it is marked to.
 TEST(AnimatorAnyState, KeepsItsTargetPlayingUnlessAllowedToReenterIt) {
     for (bool toSelf : {false, true}) {
-        auto c = std::make_shared<AnimatorController>("Enemy");
-        c->AddBool("Dead");
-        c->AddState("Walk", clip("walk", 1.0f, true));
-        c->AddState("Die", clip("die", 1.0f, false));
-        c->AddTransition({.from = std::string(AnimatorController::AnyState),
+        auto c = std::make_shared<StateMachine>("Enemy");
+        c->addBool("Dead");
+        c->addState("Walk", clip("walk", 1.0f, true));
+        c->addState("Die", clip("die", 1.0f, false));
+        c->addTransition({.from = std::string(StateMachine::AnyState),
                           .to = "Die",
-                          .conditions = {C::If("Dead")},
+                          .conditions = {C::isTrue("Dead")},
                           .canTransitionToSelf = toSelf});
         AnimatedObject a(c);
-        a.animator->SetBool("Dead", true);
+        a.animator->setBool("Dead", true);
         a.frames(8);
-        EXPECT_TRUE(a.animator->IsInState("Die"));
+        EXPECT_TRUE(a.animator->isInState("Die"));
         EXPECT_FLOAT_EQ(a.animator->normalizedTime(), toSelf ? 0.0f : 7 * kFrame)
             << "canTransitionToSelf " << toSelf;
     }
@@ -131,21 +131,21 @@ class ExitTime : public ::testing::TestWithParam<ExitCase> {};
 
 TEST_P(ExitTime, WaitsForThePointInTheClip) {
     const ExitCase& p = GetParam();
-    auto c = std::make_shared<AnimatorController>("Exit");
-    c->AddBool("Stop");
-    c->AddState("Run", clip("run", 0.5f, p.loop));
-    c->AddState("Idle", clip("idle", 1.0f, true));
-    c->AddTransition({.from = "Run",
+    auto c = std::make_shared<StateMachine>("Exit");
+    c->addBool("Stop");
+    c->addState("Run", clip("run", 0.5f, p.loop));
+    c->addState("Idle", clip("idle", 1.0f, true));
+    c->addTransition({.from = "Run",
                       .to = "Idle",
-                      .conditions = {C::If("Stop")},
+                      .conditions = {C::isTrue("Stop")},
                       .hasExitTime = true,
                       .exitTime = p.exitTime});
     AnimatedObject a(c);
     double left = -1.0;
     for (int frame = 1; frame <= 256 && left < 0.0; ++frame) {
-        if ((frame - 1) * kFrame >= p.conditionFrom) a.animator->SetBool("Stop", true);
+        if ((frame - 1) * kFrame >= p.conditionFrom) a.animator->setBool("Stop", true);
         a.frames(1);
-        if (a.animator->IsInState("Idle")) left = frame * kFrame;
+        if (a.animator->isInState("Idle")) left = frame * kFrame;
     }
     EXPECT_DOUBLE_EQ(left, p.leavesAt);
 }
@@ -163,15 +163,15 @@ INSTANTIATE_TEST_SUITE_P(Animator, ExitTime,
                          [](const auto& tc) { return std::string(tc.param.name); });
 
 TEST(AnimatorExitTime, WithoutConditionsFollowsTheClip) {
-    auto c = std::make_shared<AnimatorController>("Shot");
-    c->AddState("Shoot", clip("shoot", 0.5f, false));
-    c->AddState("Idle", clip("idle", 1.0f, true));
-    c->AddTransition({.from = "Shoot", .to = "Idle", .hasExitTime = true});
+    auto c = std::make_shared<StateMachine>("Shot");
+    c->addState("Shoot", clip("shoot", 0.5f, false));
+    c->addState("Idle", clip("idle", 1.0f, true));
+    c->addTransition({.from = "Shoot", .to = "Idle", .hasExitTime = true});
     AnimatedObject a(c);
     a.frames(31);
-    EXPECT_TRUE(a.animator->IsInState("Shoot"));
+    EXPECT_TRUE(a.animator->isInState("Shoot"));
     a.frames(1);
-    EXPECT_TRUE(a.animator->IsInState("Idle"));
+    EXPECT_TRUE(a.animator->isInState("Idle"));
     EXPECT_FLOAT_EQ(a.animator->normalizedTime(), 0.0f) << "a transition starts its state at the beginning";
 }
 
@@ -189,8 +189,8 @@ class PlaybackSpeed : public ::testing::TestWithParam<SpeedCase> {};
 
 TEST_P(PlaybackSpeed, ScalesClipTime) {
     const SpeedCase& p = GetParam();
-    auto c = std::make_shared<AnimatorController>("Walk");
-    c->AddState("Walk", clip("walk", 2.0f, false), p.stateSpeed);
+    auto c = std::make_shared<StateMachine>("Walk");
+    c->addState("Walk", clip("walk", 2.0f, false), p.stateSpeed);
     AnimatedObject a(c);
     a.animator->speed = p.animatorSpeed;
     Time::setTimeScale(p.timeScale);
@@ -214,65 +214,65 @@ INSTANTIATE_TEST_SUITE_P(Animator, PlaybackSpeed,
 TEST(AnimatorPlay, EntersAtOnceAndKeepsACurrentStateUnlessAskedToRestart) {
     LogCapture logs;
     AnimatedObject a(locomotion());
-    a.animator->Play("Hit");
-    EXPECT_TRUE(a.animator->IsInState("Hit")) << "Play takes effect before the next frame";
+    a.animator->play("Hit");
+    EXPECT_TRUE(a.animator->isInState("Hit")) << "Play takes effect before the next frame";
     a.frames(16);
-    a.animator->Play("Hit");
+    a.animator->play("Hit");
     EXPECT_FLOAT_EQ(a.animator->normalizedTime(), 0.25f);
-    a.animator->Play("Hit", 0.0f);
+    a.animator->play("Hit", 0.0f);
     EXPECT_FLOAT_EQ(a.animator->normalizedTime(), 0.0f);
 
-    a.animator->Play("Dance");
-    a.animator->Play("Dance");
-    EXPECT_TRUE(a.animator->IsInState("Hit"));
+    a.animator->play("Dance");
+    a.animator->play("Dance");
+    EXPECT_TRUE(a.animator->isInState("Hit"));
     EXPECT_EQ(logs.count(spdlog::level::warn, "no state 'Dance'"), 1);
 }
 
-std::shared_ptr<AnimatorController> combat() {
-    auto c = std::make_shared<AnimatorController>("CombatAnimator");
-    c->AddFloat("Forward");
-    c->AddBool("hit1");
-    c->AddBool("Shoot");
-    c->AddState("Idle", clip("idle", 1.0f, true));
-    c->AddState("Punch", clip("punch", 1.0f, false));
+std::shared_ptr<StateMachine> combat() {
+    auto c = std::make_shared<StateMachine>("CombatAnimator");
+    c->addFloat("Forward");
+    c->addBool("hit1");
+    c->addBool("Shoot");
+    c->addState("Idle", clip("idle", 1.0f, true));
+    c->addState("Punch", clip("punch", 1.0f, false));
     return c;
 }
 
-std::shared_ptr<AnimatorController> shooting() {
-    auto c = std::make_shared<AnimatorController>("ShootingAnimator");
-    c->AddFloat("Forward");
-    c->AddFloat("Shoot", 0.25f);  // same name, other type: does not carry over
-    c->AddBool("Reload", true);
-    c->AddState("Holster", clip("holster", 1.0f, false));
-    c->AddState("Aim", clip("aim", 1.0f, true));
-    c->SetDefaultState("Aim");
+std::shared_ptr<StateMachine> shooting() {
+    auto c = std::make_shared<StateMachine>("ShootingAnimator");
+    c->addFloat("Forward");
+    c->addFloat("Shoot", 0.25f);  // same name, other type: does not carry over
+    c->addBool("Reload", true);
+    c->addState("Holster", clip("holster", 1.0f, false));
+    c->addState("Aim", clip("aim", 1.0f, true));
+    c->setDefaultState("Aim");
     return c;
 }
 
-TEST(AnimatorControllerSwap, EntersTheNewDefaultAndKeepsSharedParameters) {
+TEST(StateMachineSwap, EntersTheNewDefaultAndKeepsSharedParameters) {
     LogCapture logs;
     auto combatCtl = combat();
     auto shootingCtl = shooting();
     AnimatedObject a(combatCtl);
-    a.animator->SetFloat("Forward", 0.7f);
-    a.animator->SetBool("hit1", true);
-    a.animator->SetBool("Shoot", true);
-    a.animator->Play("Punch");
+    a.animator->setFloat("Forward", 0.7f);
+    a.animator->setBool("hit1", true);
+    a.animator->setBool("Shoot", true);
+    a.animator->play("Punch");
     a.frames(8);
 
     a.animator->setRuntimeAnimatorController(shootingCtl);
-    EXPECT_TRUE(a.animator->IsInState("Aim"));
+    EXPECT_TRUE(a.animator->isInState("Aim"));
     EXPECT_FLOAT_EQ(a.animator->normalizedTime(), 0.0f);
-    EXPECT_FLOAT_EQ(a.animator->GetFloat("Forward"), 0.7f);
-    EXPECT_FLOAT_EQ(a.animator->GetFloat("Shoot"), 0.25f);
-    EXPECT_TRUE(a.animator->GetBool("Reload")) << "a parameter new to the animator starts at its default";
-    EXPECT_FALSE(a.animator->GetBool("hit1"));
+    EXPECT_FLOAT_EQ(a.animator->getFloat("Forward"), 0.7f);
+    EXPECT_FLOAT_EQ(a.animator->getFloat("Shoot"), 0.25f);
+    EXPECT_TRUE(a.animator->getBool("Reload")) << "a parameter new to the animator starts at its default";
+    EXPECT_FALSE(a.animator->getBool("hit1"));
     EXPECT_EQ(logs.count(spdlog::level::warn, "no parameter 'hit1'"), 1);
 
     a.animator->setRuntimeAnimatorController(combatCtl);
-    EXPECT_TRUE(a.animator->IsInState("Idle"));
-    EXPECT_FALSE(a.animator->GetBool("hit1")) << "values are the animator's, not remembered per controller";
-    EXPECT_FLOAT_EQ(a.animator->GetFloat("Forward"), 0.7f);
+    EXPECT_TRUE(a.animator->isInState("Idle"));
+    EXPECT_FALSE(a.animator->getBool("hit1")) << "values are the animator's, not remembered per controller";
+    EXPECT_FLOAT_EQ(a.animator->getFloat("Forward"), 0.7f);
 
     a.animator->setRuntimeAnimatorController(nullptr);
     a.frames(2);
@@ -281,15 +281,15 @@ TEST(AnimatorControllerSwap, EntersTheNewDefaultAndKeepsSharedParameters) {
 
 TEST(AnimatorAvatar, SwapKeepsStateAndParametersAndMovesThePose) {
     Engine engine;
-    GameObject* model = GameObject::Create("PlayerModel");
-    GameObject* body2 = GameObject::Create("Body2", &model->transform());
-    Animator* bodyAnimator = body2->AddComponent<Animator>();
+    SceneObject* model = SceneObject::create("PlayerModel");
+    SceneObject* body2 = SceneObject::create("Body2", &model->transform());
+    Animator* bodyAnimator = body2->add<Animator>();
     bodyAnimator->avatar = Avatar{"Body2Rig", body2};
-    Animator* anim = model->AddComponent<Animator>();
+    Animator* anim = model->add<Animator>();
     anim->setRuntimeAnimatorController(locomotion());
-    anim->SetFloat("Forward", 0.9f);
+    anim->setFloat("Forward", 0.9f);
     engine.step(kFrame, 8);
-    ASSERT_TRUE(anim->IsInState("Run"));
+    ASSERT_TRUE(anim->isInState("Run"));
     EXPECT_EQ(anim->pose().body.get(), model) << "without an avatar body the animator poses its own object";
 
     anim->avatar = bodyAnimator->avatar;
@@ -299,22 +299,22 @@ TEST(AnimatorAvatar, SwapKeepsStateAndParametersAndMovesThePose) {
     EXPECT_FLOAT_EQ(pose.phase, 7 * kFrame);
     EXPECT_EQ(pose.avatar.name, "Body2Rig");
     EXPECT_EQ(pose.body.get(), body2);
-    EXPECT_FLOAT_EQ(anim->GetFloat("Forward"), 0.9f);
+    EXPECT_FLOAT_EQ(anim->getFloat("Forward"), 0.9f);
 
-    Object::Destroy(body2);
+    Object::destroy(body2);
     engine.step(kFrame, 1);
     EXPECT_EQ(anim->pose().body.get(), nullptr) << "a destroyed body reads as empty, never dangling";
 }
 
 TEST(AnimatorPose, PhaseWrapsForLoopsAndHoldsAtTheEndOtherwise) {
-    auto c = std::make_shared<AnimatorController>("Pose");
-    c->AddState("Loop", clip("loop", 0.5f, true));
-    c->AddState("Once", clip("once", 0.5f, false));
+    auto c = std::make_shared<StateMachine>("Pose");
+    c->addState("Loop", clip("loop", 0.5f, true));
+    c->addState("Once", clip("once", 0.5f, false));
     AnimatedObject a(c);
     a.seconds(0.625);
     EXPECT_FLOAT_EQ(a.animator->normalizedTime(), 1.25f);
     EXPECT_FLOAT_EQ(a.animator->pose().phase, 0.25f);
-    a.animator->Play("Once");
+    a.animator->play("Once");
     a.seconds(0.75);
     EXPECT_FLOAT_EQ(a.animator->normalizedTime(), 1.5f);
     EXPECT_FLOAT_EQ(a.animator->pose().phase, 1.0f);
@@ -326,16 +326,16 @@ TEST(AnimatorParameters, UnknownOrMistypedNamesWarnOncePerNameAndChangeNothing) 
     LogCapture logs;
     AnimatedObject a(locomotion());
     for (int i = 0; i < 3; ++i) {
-        a.animator->SetBool("Jump", true);
-        EXPECT_FALSE(a.animator->GetBool("Jump"));
-        a.animator->SetBool("Forward", true);
-        a.animator->SetFloat("Forward", std::nanf(""));
-        a.animator->SetTrigger("Shoot");
+        a.animator->setBool("Jump", true);
+        EXPECT_FALSE(a.animator->getBool("Jump"));
+        a.animator->setBool("Forward", true);
+        a.animator->setFloat("Forward", std::nanf(""));
+        a.animator->setTrigger("Shoot");
     }
     a.frames(1);
-    EXPECT_TRUE(a.animator->IsInState("Idle"));
-    EXPECT_FLOAT_EQ(a.animator->GetFloat("Forward"), 0.0f);
-    EXPECT_FALSE(a.animator->GetBool("Shoot"));
+    EXPECT_TRUE(a.animator->isInState("Idle"));
+    EXPECT_FLOAT_EQ(a.animator->getFloat("Forward"), 0.0f);
+    EXPECT_FALSE(a.animator->getBool("Shoot"));
     EXPECT_EQ(logs.count(spdlog::level::warn, "no parameter 'Jump'"), 1);
     EXPECT_EQ(logs.count(spdlog::level::warn, "'Forward' of controller 'Locomotion' is a float, not a bool"),
               1);
@@ -348,11 +348,11 @@ TEST(AnimatorParameters, UnknownOrMistypedNamesWarnOncePerNameAndChangeNothing) 
 TEST(AnimatorParameters, WithoutAControllerAreIgnoredWithAWarning) {
     LogCapture logs;
     AnimatedObject a(nullptr);
-    a.animator->SetFloat("Forward", 1.0f);
-    a.animator->SetFloat("Forward", 1.0f);
-    a.animator->Play("Idle");
+    a.animator->setFloat("Forward", 1.0f);
+    a.animator->setFloat("Forward", 1.0f);
+    a.animator->play("Idle");
     a.frames(2);
-    EXPECT_FLOAT_EQ(a.animator->GetFloat("Forward"), 0.0f);
+    EXPECT_FLOAT_EQ(a.animator->getFloat("Forward"), 0.0f);
     EXPECT_EQ(a.animator->currentStateName(), "");
     EXPECT_EQ(logs.count(spdlog::level::warn, "no controller"), 2);
 }

@@ -17,9 +17,9 @@ TEST_F(AudioFixture, ClipsAreLoadedOnceAndShared) {
 
 TEST_F(AudioFixture, NonLoopingClipEndsAfterItsLengthInRealTime) {
     rec.setClipLength("door_open", 0.5f);
-    auto* src = GameObject::Create("Door")->AddComponent<AudioSource>();
+    auto* src = SceneObject::create("Door")->add<AudioSource>();
     src->clip = audio.clip("door_open");
-    src->Play();
+    src->play();
     EXPECT_TRUE(src->isPlaying());
     Time::setTimeScale(0.0f);  // real time still passes
     engine.step(0.1, 3);
@@ -30,14 +30,14 @@ TEST_F(AudioFixture, NonLoopingClipEndsAfterItsLengthInRealTime) {
 
 TEST_F(AudioFixture, LoopingMusicPlaysUntilStoppedOrDisabled) {
     rec.setClipLength("menu_music", 0.2f);
-    auto* src = GameObject::Create("Music")->AddComponent<AudioSource>();
+    auto* src = SceneObject::create("Music")->add<AudioSource>();
     src->clip = audio.clip("menu_music");
     src->loop = true;
     src->music = true;
-    src->Play();
+    src->play();
     engine.step(0.1, 10);
     EXPECT_TRUE(src->isPlaying());
-    src->gameObject()->SetActive(false);
+    src->sceneObject()->setActive(false);
     EXPECT_FALSE(src->isPlaying());
     ASSERT_GE(rec.events().size(), 2u);
     EXPECT_TRUE(rec.events()[0].music);
@@ -46,11 +46,11 @@ TEST_F(AudioFixture, LoopingMusicPlaysUntilStoppedOrDisabled) {
 }
 
 TEST_F(AudioFixture, OneShotsOverlapAndScaleTheSourceVolume) {
-    auto* src = GameObject::Create("Fx")->AddComponent<AudioSource>();
+    auto* src = SceneObject::create("Fx")->add<AudioSource>();
     src->volume = 0.5f;
-    src->PlayOneShot(audio.clip("pistol_shot"), 0.5f);
-    src->PlayOneShot(audio.clip("reload"), 4.0f);
-    src->PlayOneShot(nullptr);  // logged, not played
+    src->playOneShot(audio.clip("pistol_shot"), 0.5f);
+    src->playOneShot(audio.clip("reload"), 4.0f);
+    src->playOneShot(nullptr);  // logged, not played
     EXPECT_EQ(rec.played(), (std::vector<std::string>{"pistol_shot", "reload"}));
     EXPECT_FLOAT_EQ(rec.events()[0].volume, 0.25f);
     EXPECT_FLOAT_EQ(rec.events()[1].volume, 1.0f) << "volume never goes past 1";

@@ -13,15 +13,15 @@ TEST(RenderSystemTest, FrameHoldsExactlyTheEnabledRenderers) {
     Engine engine;
     std::vector<MeshRenderer*> all;
     for (int i = 0; i < 8; ++i) {
-        auto* r = GameObject::Create("r" + std::to_string(i))->AddComponent<MeshRenderer>();
+        auto* r = SceneObject::create("r" + std::to_string(i))->add<MeshRenderer>();
         r->colour = {static_cast<float>(i), 0, 0, 1};
         all.push_back(r);
     }
     all[0]->setEnabled(false);                // the first
-    all[7]->gameObject()->SetActive(false);   // the last
+    all[7]->sceneObject()->setActive(false);   // the last
     all[3]->setEnabled(false);                // one in the middle
     all[3]->setEnabled(true);                 // and back
-    Object::Destroy(all[5]->gameObject());
+    Object::destroy(all[5]->sceneObject());
     engine.step();
 
     std::multiset<float> drawn;
@@ -32,13 +32,14 @@ TEST(RenderSystemTest, FrameHoldsExactlyTheEnabledRenderers) {
 
 TEST(RenderSystemTest, SkyAndMainCameraComeFromTheScene) {
     Engine engine;
-    GameObject* cam = GameObject::Create("Main Camera");
-    cam->tag = "MainCamera";
+    SceneObject* cam = SceneObject::create("Camera");
     cam->transform().setPosition({1, 2, 3});
-    cam->AddComponent<Camera>()->fieldOfView = 45.0f;
+    Camera* view = cam->add<Camera>();
+    view->fieldOfView = 45.0f;
+    view->isMain = true;
     auto night = std::make_shared<Material>();
     night->sky.top = {0, 0, 0.1f};
-    RenderSettings::setSkybox(night);
+    SceneSky::setSkybox(night);
 
     RenderFrame f = engine.system<RenderSystem>().gather();
     EXPECT_EQ(f.main.camera.position, glm::vec3(1, 2, 3));

@@ -27,22 +27,22 @@ class DragRecorder : public Component, public PointerDragHandler {
     MB_COMPONENT(DragRecorder)
 public:
     std::vector<glm::vec2> points;
-    void OnPointerDrag(glm::vec2 canvasPoint) override { points.push_back(canvasPoint); }
+    void onPointerDrag(glm::vec2 canvasPoint) override { points.push_back(canvasPoint); }
 };
 MB_METHODS(DragRecorder, Component) {}
 
 struct UIFixture : ::testing::Test {
     Engine engine;
-    GameObject* canvas = GameObject::Create("Canvas");
-    Recorder* rec = GameObject::Create("Handler")->AddComponent<Recorder>();
+    SceneObject* canvas = SceneObject::create("Canvas");
+    Recorder* rec = SceneObject::create("Handler")->add<Recorder>();
 
-    UIFixture() { canvas->AddComponent<Canvas>(); }
+    UIFixture() { canvas->add<Canvas>(); }
 
     Button* button(const char* name, glm::vec2 anchor, glm::vec2 pos, glm::vec2 size, Transform* parent = nullptr) {
-        GameObject* o = GameObject::Create(name, parent ? parent : &canvas->transform());
-        o->AddComponent<RectTransform>()->setAnchored(anchor, pos, size);
-        o->AddComponent<Image>();
-        return o->AddComponent<Button>();
+        SceneObject* o = SceneObject::create(name, parent ? parent : &canvas->transform());
+        o->add<UiRect>()->setAnchored(anchor, pos, size);
+        o->add<Image>();
+        return o->add<Button>();
     }
 };
 
@@ -57,7 +57,7 @@ TEST_F(UIFixture, AnchorsPlaceRectsInTheReferenceCanvas) {
         {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-40, -20}, {20, 10, 1240, 700}},                 // stretched, inset
     };
     for (const Case& c : cases) {
-        auto* rt = GameObject::Create("r", &canvas->transform())->AddComponent<RectTransform>();
+        auto* rt = SceneObject::create("r", &canvas->transform())->add<UiRect>();
         rt->anchorMin = c.anchorMin;
         rt->anchorMax = c.anchorMax;
         rt->pivot = c.pivot;
@@ -73,7 +73,7 @@ TEST_F(UIFixture, AnchorsPlaceRectsInTheReferenceCanvas) {
 
 TEST_F(UIFixture, ChildRectIsRelativeToItsParent) {
     Button* panel = button("Panel", {0, 0}, {100, 100}, {200, 200});
-    auto* child = GameObject::Create("child", panel->transform())->AddComponent<RectTransform>();
+    auto* child = SceneObject::create("child", panel->transform())->add<UiRect>();
     child->stretch({10, 10}, {10, 10});
     Rect r = child->rect();
     EXPECT_FLOAT_EQ(r.x, 10.0f);  // panel pivot centre at (100,100), size 200: it spans 0..200
@@ -82,9 +82,9 @@ TEST_F(UIFixture, ChildRectIsRelativeToItsParent) {
 
 TEST_F(UIFixture, PointerPressAndReleaseFireHandlersInOrder) {
     Button* b = button("Fire", {0.5f, 0.5f}, {0, 0}, {100, 100});
-    b->onPointerDown.AddListener(rec, "Down");
-    b->onPointerUp.AddListener(rec, "Up");
-    b->onClick.AddListener(rec, "Choice", 3);
+    b->onPointerDown.addListener(rec, "Down");
+    b->onPointerUp.addListener(rec, "Up");
+    b->onClick.addListener(rec, "Choice", 3);
     UISystem& ui = engine.system<UISystem>();
 
     ui.pointerDown(0, {640, 360});
@@ -102,13 +102,13 @@ TEST_F(UIFixture, PointerPressAndReleaseFireHandlersInOrder) {
 TEST_F(UIFixture, PointerMovesReachOnlyTheHeldButtonsDragHandler) {
     Button* plain = button("Plain", {0.5f, 0.5f}, {-300, 0}, {100, 100});  // centred on (340, 360)
     Button* stick = button("Stick", {0.5f, 0.5f}, {300, 0}, {100, 100});   // centred on (940, 360)
-    plain->onPointerDown.AddListener(rec, "Down");
-    plain->onPointerUp.AddListener(rec, "Up");
-    plain->onClick.AddListener(rec, "Choice", 1);
-    auto* onStick = stick->gameObject()->AddComponent<DragRecorder>();
+    plain->onPointerDown.addListener(rec, "Down");
+    plain->onPointerUp.addListener(rec, "Up");
+    plain->onClick.addListener(rec, "Choice", 1);
+    auto* onStick = stick->sceneObject()->add<DragRecorder>();
     // Handlers that hold no button: under the stick's object, and on a graphic-less object.
-    auto* underStick = GameObject::Create("Knob", stick->transform())->AddComponent<DragRecorder>();
-    auto* elsewhere = GameObject::Create("Loose", &canvas->transform())->AddComponent<DragRecorder>();
+    auto* underStick = SceneObject::create("Knob", stick->transform())->add<DragRecorder>();
+    auto* elsewhere = SceneObject::create("Loose", &canvas->transform())->add<DragRecorder>();
     UISystem& ui = engine.system<UISystem>();
 
     // Over the stick, off every button, then over the plain button.
@@ -148,8 +148,8 @@ TEST_F(UIFixture, PointerMovesReachOnlyTheHeldButtonsDragHandler) {
     // A button let go of while still pointed at (hidden and shown again) no longer follows that pointer.
     onStick->points.clear();
     ui.pointerDown(0, onTheStick);
-    stick->gameObject()->SetActive(false);
-    stick->gameObject()->SetActive(true);
+    stick->sceneObject()->setActive(false);
+    stick->sceneObject()->setActive(true);
     ui.pointerMove(0, {900, 300});
     EXPECT_TRUE(onStick->points.empty());
     ui.pointerUp(0, onTheStick);
@@ -157,41 +157,41 @@ TEST_F(UIFixture, PointerMovesReachOnlyTheHeldButtonsDragHandler) {
 
 TEST_F(UIFixture, TopmostGraphicTakesThePointerAndInactiveButtonsDoNot) {
     Button* under = button("Under", {0.5f, 0.5f}, {0, 0}, {100, 100});
-    under->onClick.AddListener(rec, "Choice", 1);
+    under->onClick.addListener(rec, "Choice", 1);
     UISystem& ui = engine.system<UISystem>();
 
-    GameObject* panel = GameObject::Create("Panel", &canvas->transform());
-    panel->AddComponent<RectTransform>()->stretch();
-    panel->AddComponent<Image>();
+    SceneObject* panel = SceneObject::create("Panel", &canvas->transform());
+    panel->add<UiRect>()->stretch();
+    panel->add<Image>();
     EXPECT_EQ(ui.hitTest({640, 360}), nullptr) << "a panel over the button blocks it";
 
-    panel->SetActive(false);
+    panel->setActive(false);
     EXPECT_EQ(ui.hitTest({640, 360}), under);
-    under->gameObject()->SetActive(false);
+    under->sceneObject()->setActive(false);
     EXPECT_EQ(ui.hitTest({640, 360}), nullptr);
     EXPECT_TRUE(rec->calls.empty());
 }
 
 TEST_F(UIFixture, BindingAnUnknownOperationIsRefusedAndClickingStillWorks) {
     Button* b = button("B", {0.5f, 0.5f}, {0, 0}, {50, 50});
-    b->onClick.AddListener(rec, "NoSuchThing");
+    b->onClick.addListener(rec, "NoSuchThing");
     EXPECT_EQ(b->onClick.listenerCount(), 0u);
-    b->onClick.AddListener(rec, "Choice", 7);
-    b->Click();
+    b->onClick.addListener(rec, "Choice", 7);
+    b->click();
     EXPECT_EQ(rec->calls, (std::vector<std::string>{"choice 7"}));
 
     // A handler whose target was destroyed is skipped.
     Ref<Recorder> target(rec);
-    Object::Destroy(rec->gameObject());
+    Object::destroy(rec->sceneObject());
     engine.step();
     ASSERT_FALSE(target);
-    b->Click();  // calling the dead target would be a use-after-free (the sanitizer build sees it)
+    b->click();  // calling the dead target would be a use-after-free (the sanitizer build sees it)
     EXPECT_EQ(b->onClick.listenerCount(), 1u);
 }
 
 TEST_F(UIFixture, ImageFillIsClampedAndDrawnOnlyWhenFilled) {
-    auto* img = GameObject::Create("Bar", &canvas->transform())->AddComponent<Image>();
-    img->gameObject()->AddComponent<RectTransform>();
+    auto* img = SceneObject::create("Bar", &canvas->transform())->add<Image>();
+    img->sceneObject()->add<UiRect>();
     img->setFillAmount(1.5f);
     EXPECT_FLOAT_EQ(img->fillAmount(), 1.0f);
     img->setFillAmount(-0.2f);
@@ -206,8 +206,8 @@ TEST_F(UIFixture, ImageFillIsClampedAndDrawnOnlyWhenFilled) {
 }
 
 TEST_F(UIFixture, OverrideSpriteWinsOverSprite) {
-    auto* img = GameObject::Create("Icon", &canvas->transform())->AddComponent<Image>();
-    img->gameObject()->AddComponent<RectTransform>();
+    auto* img = SceneObject::create("Icon", &canvas->transform())->add<Image>();
+    img->sceneObject()->add<UiRect>();
     img->sprite = std::make_shared<Sprite>(Sprite{"on", {0, 1, 0, 1}, ""});
     EXPECT_EQ(img->activeSprite()->name, "on");
     img->overrideSprite = std::make_shared<Sprite>(Sprite{"off", {1, 0, 0, 1}, ""});
@@ -218,8 +218,8 @@ TEST_F(UIFixture, OverrideSpriteWinsOverSprite) {
 TEST_F(UIFixture, GamepadFocusCyclesAndSubmitPresses) {
     Button* a = button("A", {0.25f, 0.5f}, {0, 0}, {50, 50});
     Button* b = button("B", {0.75f, 0.5f}, {0, 0}, {50, 50});
-    a->onClick.AddListener(rec, "Choice", 1);
-    b->onClick.AddListener(rec, "Choice", 2);
+    a->onClick.addListener(rec, "Choice", 1);
+    b->onClick.addListener(rec, "Choice", 2);
     UISystem& ui = engine.system<UISystem>();
     ui.moveFocus(1);
     EXPECT_EQ(ui.focused(), a);
@@ -233,7 +233,7 @@ TEST_F(UIFixture, GamepadFocusCyclesAndSubmitPresses) {
     EXPECT_EQ(rec->calls, (std::vector<std::string>{"choice 2"}));
 }
 
-TEST(CanvasScalerTest, LetterboxesEveryWindowTheSameWay) {
+TEST(CanvasScaleTest, LetterboxesEveryWindowTheSameWay) {
     struct Case {
         glm::vec2 window;
         float scale;
@@ -245,7 +245,7 @@ TEST(CanvasScalerTest, LetterboxesEveryWindowTheSameWay) {
         {{2560, 720}, 1.0f, {640, 0}},   // wider: bars at the sides
     };
     for (const Case& c : cases) {
-        CanvasScaler s = CanvasScaler::forWindow(c.window);
+        CanvasScale s = CanvasScale::forWindow(c.window);
         EXPECT_FLOAT_EQ(s.scale, c.scale);
         EXPECT_EQ(s.offset, c.offset);
         EXPECT_EQ(s.toCanvas(s.toWindow({100, 200})), glm::vec2(100, 200));

@@ -14,10 +14,10 @@ namespace mb {
 
 class Scene;
 
-class GameObject final : public Object {
+class SceneObject final : public Object {
 public:
-    GameObject(std::string name, Scene& scene);
-    ~GameObject() override;
+    SceneObject(std::string name, Scene& scene);
+    ~SceneObject() override;
 
     std::string name;
     std::string tag = "Untagged";
@@ -28,19 +28,19 @@ public:
     Scene* scene() const { return scene_; }
 
     bool activeSelf() const { return activeSelf_; }
-    bool activeInHierarchy() const { return activeInHierarchy_; }
-    void SetActive(bool active);
-    bool CompareTag(std::string_view t) const { return tag == t; }
+    bool isActiveInTree() const { return activeInTree_; }
+    void setActive(bool active);
+    bool hasTag(std::string_view t) const { return tag == t; }
 
-    // Adds a component. `setup` (optional) sets its inspector values before Awake runs, as a scene
-    // file would; without it Awake runs at once when the object is active.
+    // Adds a component. `setup` (optional) sets its inspector values before onWake runs, as a scene
+    // file would; without it onWake runs at once when the object is active.
     template <class T, class Setup = std::nullptr_t>
-    T* AddComponent(Setup setup = nullptr) {
-        static_assert(std::is_base_of_v<Component, T>, "AddComponent needs a Component");
+    T* add(Setup setup = nullptr) {
+        static_assert(std::is_base_of_v<Component, T>, "add<T> needs a Component");
         auto owned = std::make_unique<T>();
         T* raw = owned.get();
         if constexpr (!std::is_same_v<Setup, std::nullptr_t>) {
-            raw->gameObject_ = this;
+            raw->sceneObject_ = this;
             setup(*raw);
         }
         attach(std::move(owned));
@@ -48,13 +48,13 @@ public:
     }
 
     template <class T>
-    T* GetComponent() const {
+    T* component() const {
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
         return nullptr;
     }
     template <class T>
-    std::vector<T*> GetComponents() const {
+    std::vector<T*> componentsOf() const {
         std::vector<T*> out;
         for (const auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
@@ -62,42 +62,42 @@ public:
     }
     // Depth-first, this object first. Inactive objects are skipped unless asked for.
     template <class T>
-    T* GetComponentInChildren(bool includeInactive = false) const {
-        if (!includeInactive && !activeInHierarchy_) return nullptr;
-        if (T* t = GetComponent<T>()) return t;
+    T* componentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInTree_) return nullptr;
+        if (T* t = component<T>()) return t;
         for (Transform* child : transform_.children())
-            if (T* t = child->gameObject()->GetComponentInChildren<T>(includeInactive)) return t;
+            if (T* t = child->sceneObject()->componentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T>
-    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+    std::vector<T*> componentsInChildren(bool includeInactive = false) const {
         std::vector<T*> out;
         collectInChildren<T>(out, includeInactive);
         return out;
     }
     template <class T>
-    T* GetComponentInParent() const {
+    T* componentInParent() const {
         for (const Transform* t = &transform_; t; t = t->parent())
-            if (T* c = t->gameObject()->GetComponent<T>()) return c;
+            if (T* c = t->sceneObject()->component<T>()) return c;
         return nullptr;
     }
 
     // Calls a bound operation by name on every component that has it. False if none had it (and the
     // miss is logged as an error unless `quiet`).
-    bool SendMessage(std::string_view method, const MethodArg& arg = {}, bool quiet = false);
+    bool callByName(std::string_view method, const MethodArg& arg = {}, bool quiet = false);
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
 
     // Finding in the loaded scenes (active objects only).
-    static GameObject* Find(std::string_view name);
-    static GameObject* FindWithTag(std::string_view tag);
-    static std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag);
+    static SceneObject* find(std::string_view name);
+    static SceneObject* findWithTag(std::string_view tag);
+    static std::vector<SceneObject*> findAllWithTag(std::string_view tag);
 
     // Creates an object in the scene being built, or else in the active scene.
-    static GameObject* Create(std::string name, Transform* parent = nullptr);
+    static SceneObject* create(std::string name, Transform* parent = nullptr);
 
     // Marks this object's root to survive scene loads.
-    static void DontDestroyOnLoad(GameObject* object);
+    static void keepAcrossLoads(SceneObject* object);
 
 private:
     friend class Transform;
@@ -109,31 +109,31 @@ private:
     void refreshActive(bool parentActive);
     template <class T>
     void collectInChildren(std::vector<T*>& out, bool includeInactive) const {
-        if (!includeInactive && !activeInHierarchy_) return;
-        for (T* t : GetComponents<T>()) out.push_back(t);
+        if (!includeInactive && !activeInTree_) return;
+        for (T* t : componentsOf<T>()) out.push_back(t);
         for (Transform* child : transform_.children())
-            child->gameObject()->collectInChildren<T>(out, includeInactive);
+            child->sceneObject()->collectInChildren<T>(out, includeInactive);
     }
 
     Scene* scene_;
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     bool activeSelf_ = true;
-    bool activeInHierarchy_ = true;
+    bool activeInTree_ = true;
     bool destroyQueued_ = false;
 };
 
 template <class T>
-T* Component::GetComponent() const {
-    return gameObject_ ? gameObject_->GetComponent<T>() : nullptr;
+T* Component::component() const {
+    return sceneObject_ ? sceneObject_->component<T>() : nullptr;
 }
 template <class T>
-T* Component::GetComponentInChildren(bool includeInactive) const {
-    return gameObject_ ? gameObject_->GetComponentInChildren<T>(includeInactive) : nullptr;
+T* Component::componentInChildren(bool includeInactive) const {
+    return sceneObject_ ? sceneObject_->componentInChildren<T>(includeInactive) : nullptr;
 }
 template <class T>
-T* Component::GetComponentInParent() const {
-    return gameObject_ ? gameObject_->GetComponentInParent<T>() : nullptr;
+T* Component::componentInParent() const {
+    return sceneObject_ ? sceneObject_->componentInParent<T>() : nullptr;
 }
 
 }  // namespace mb

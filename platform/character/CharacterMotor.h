@@ -2,7 +2,7 @@
 // The third-person character controller: walks a capsule rigid body from a move vector, a crouch flag
 // and a jump flag, as a brain (the player's input, a script) hands them over once per physics step.
 //
-// Move(move, crouch, jump), once per physics step:
+// move(move, crouch, jump), once per physics step:
 // - the move is in world space and at most one long; its length is how hard the stick is pushed, so a
 //   half push walks and a full one runs (`runSpeed` x `moveSpeedMultiplier` metres a second);
 // - the character turns toward the move, faster the more it moves forward, and walks along its own
@@ -18,19 +18,19 @@
 // - crouching halves the capsule; standing up waits for head room.
 // It writes the animator's floats "Forward" and "Turn" (and "Jump", the vertical speed) and bools
 // "OnGround" and "Crouch", and plays the animator at `animSpeedMultiplier` while moving on the ground.
-// The object needs a Rigidbody and a CapsuleCollider; the Animator is optional.
+// The object needs a RigidBody and a CapsuleCollider; the Animator is optional.
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
 #include "engine/physics/CapsuleCollider.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/RigidBody.h"
 
 #include <glm/glm.hpp>
 
 namespace mb {
 
-class ThirdPersonCharacter : public Component {
-    MB_COMPONENT(ThirdPersonCharacter)
+class CharacterMotor : public Component {
+    MB_COMPONENT(CharacterMotor)
   public:
     float movingTurnSpeed = 360.0f;  // degrees a second per radian still to turn, at a full forward amount
     float stationaryTurnSpeed = 180.0f;  // the same standing still
@@ -46,24 +46,24 @@ class ThirdPersonCharacter : public Component {
     float moveSpeedMultiplier = 1.0f;
     float animSpeedMultiplier = 1.0f;
 
-    void Move(glm::vec3 move, bool crouch, bool jump);
+    void move(glm::vec3 move, bool crouch, bool jump);
 
     bool isGrounded() const { return grounded_; }
     bool isCrouching() const { return crouching_; }
     glm::vec3 groundNormal() const { return groundNormal_; }
-    Animator* animator() const { return GetComponent<Animator>(); }
+    Animator* animator() const { return component<Animator>(); }
 
   protected:
-    void Awake() override;
+    void onWake() override;
 
   private:
-    void checkGround(const Rigidbody& body);
+    void checkGround(const RigidBody& body);
     void turn(float dt);
-    void groundMove(Rigidbody& body, bool crouch, bool jump);
-    void airMove(Rigidbody& body, bool steering);
+    void groundMove(RigidBody& body, bool crouch, bool jump);
+    void airMove(RigidBody& body, bool steering);
     glm::vec3 wantedVelocity() const;
     void scaleCapsule(bool crouch);
-    void updateAnimator(const Rigidbody& body, bool moving);
+    void updateAnimator(const RigidBody& body, bool moving);
 
     float capsuleHeight_ = 1.8f;
     glm::vec3 capsuleCenter_{0.0f, 0.9f, 0.0f};

@@ -1,10 +1,10 @@
 #pragma once
 // The bake of a scene's navmesh. A scene builder adds its walkable ground and obstacles (objects
-// with a NavMeshSource), then, last, a NavMeshSurface and its bake step:
+// with a NavMeshSource), then, last, a NavSurface and its bake step:
 //
-//     auto* surface = scene.CreateGameObject("Navigation")->AddComponent<NavMeshSurface>();
+//     auto* surface = scene.createObject("Navigation")->add<NavSurface>();
 //     surface->settings.agentRadius = 0.5f;
-//     surface->AddBakeStep(scene);
+//     surface->addBakeStep(scene);
 //
 // The sources are collected at that call, on the main thread; the bake then runs as a step of the
 // scene's load (on a worker thread during an asynchronous load, reporting its progress) and the mesh
@@ -18,8 +18,8 @@
 
 namespace mb {
 
-class NavMeshSurface final : public Component {
-    MB_COMPONENT(NavMeshSurface)
+class NavSurface final : public Component {
+    MB_COMPONENT(NavSurface)
 
   public:
     NavBuildSettings settings;
@@ -28,15 +28,15 @@ class NavMeshSurface final : public Component {
     const std::shared_ptr<NavMesh>& navMesh() const { return mesh_; }
 
     // Collects the scene's sources now and adds the bake step to the scene's load.
-    void AddBakeStep(Scene& scene);
+    void addBakeStep(Scene& scene);
     // Collects and bakes on this thread and installs the mesh at once. False (logged) on failure.
-    bool BuildNavMesh();
+    bool buildNavMesh();
 
     // The walkable faces and obstacle boxes of the enabled sources on active objects of `scene`.
-    static NavMeshBuilder Collect(const Scene& scene);
+    static NavMeshBuilder collect(const Scene& scene);
 
   private:
-    void BuildNavMeshByName();
+    void buildNavMeshByName();
     std::shared_ptr<NavMesh> mesh_;
 };
 

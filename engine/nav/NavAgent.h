@@ -10,8 +10,8 @@
 
 namespace mb {
 
-class NavMeshAgent final : public Component {
-    MB_COMPONENT(NavMeshAgent)
+class NavAgent final : public Component {
+    MB_COMPONENT(NavAgent)
 
   public:
     // Inspector values; a change takes effect at the next navigation step.
@@ -28,12 +28,12 @@ class NavMeshAgent final : public Component {
 
     // Heads for `target` (off the mesh: its nearest mesh point; out of reach: the nearest reachable
     // point). A non-finite target is refused with a warning and false; the old destination is kept.
-    bool SetDestination(const glm::vec3& target);
+    bool setDestination(const glm::vec3& target);
     glm::vec3 destination() const;  // where the agent heads (the transform's position with none)
-    void ResetPath();
+    void resetPath();
     bool hasPath() const { return hasDestination_; }
     // Moves the agent to `position` (its nearest mesh point) at once.
-    bool Warp(const glm::vec3& position);
+    bool warp(const glm::vec3& position);
 
     glm::vec3 velocity() const;
     float remainingDistance() const;
@@ -41,10 +41,10 @@ class NavMeshAgent final : public Component {
     bool isStopped() const;
     bool isOnNavMesh() const { return crowd() != nullptr; }
 
-    void Awake() override;
-    void OnEnable() override;
-    void OnDisable() override;
-    void OnDestroy() override;
+    void onWake() override;
+    void onActivate() override;
+    void onDeactivate() override;
+    void onDestroy() override;
 
   private:
     friend class NavigationSystem;

@@ -6,16 +6,16 @@ struct ifaddrs;
 
 namespace mb {
 
-enum class NetworkReachability {
-    NotReachable,
-    ReachableViaCarrierDataNetwork,
-    ReachableViaLocalAreaNetwork,
+enum class Reachability {
+    Offline,
+    Carrier,
+    LocalNetwork,
 };
 
-const char* toString(NetworkReachability reachability);
+const char* toString(Reachability reachability);
 
 // Local network when some interface other than loopback is up, has a carrier and holds a routable
 // address (IPv4, or IPv6 beyond link-local); otherwise not reachable. A desktop has no carrier network.
-NetworkReachability reachabilityOf(const ifaddrs* interfaces);
+Reachability reachabilityOf(const ifaddrs* interfaces);
 
 }  // namespace mb

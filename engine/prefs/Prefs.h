@@ -10,14 +10,14 @@
 
 namespace mb {
 
-class PlayerPrefs {
+class Prefs {
   public:
-    PlayerPrefs() = delete;
+    Prefs() = delete;
 
-    static int GetInt(std::string_view key, int defaultValue = 0);
-    static void SetInt(std::string_view key, int value);
-    static bool HasKey(std::string_view key);
-    static void Save();
+    static int getInt(std::string_view key, int defaultValue = 0);
+    static void setInt(std::string_view key, int value);
+    static bool hasKey(std::string_view key);
+    static void save();
 
     // Null goes back to the process-wide MemoryPrefs. The host installs null again before it exits, so
     // the durable store closes while logging still works. Main thread only.

@@ -24,7 +24,7 @@ namespace mb {
 class PhysicsSystem;
 
 // Axes that take no motion, in world axes.
-enum class RigidbodyConstraints : uint32_t {
+enum class AxisLocks : uint32_t {
     None = 0,
     FreezePositionX = 2,
     FreezePositionY = 4,
@@ -36,15 +36,15 @@ enum class RigidbodyConstraints : uint32_t {
     FreezeRotation = 112,
     FreezeAll = 126,
 };
-constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
-    return static_cast<RigidbodyConstraints>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
+constexpr AxisLocks operator|(AxisLocks a, AxisLocks b) {
+    return static_cast<AxisLocks>(static_cast<uint32_t>(a) | static_cast<uint32_t>(b));
 }
-constexpr bool has(RigidbodyConstraints set, RigidbodyConstraints flag) {
+constexpr bool has(AxisLocks set, AxisLocks flag) {
     return (static_cast<uint32_t>(set) & static_cast<uint32_t>(flag)) == static_cast<uint32_t>(flag);
 }
 
-class Rigidbody final : public Component {
-    MB_COMPONENT(Rigidbody)
+class RigidBody final : public Component {
+    MB_COMPONENT(RigidBody)
 
   public:
     float mass = 1.0f;  // kg; a value that is not a positive number is refused with a warning
@@ -52,26 +52,26 @@ class Rigidbody final : public Component {
     float angularDrag = 0.05f;
     bool useGravity = true;
     bool isKinematic = false;
-    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+    AxisLocks constraints = AxisLocks::None;
     glm::vec3 velocity{0.0f};
     glm::vec3 angularVelocity{0.0f};  // radians per second
 
     // Forces in the usual modes (ForceMode in PhysicsWorld.h). Only a dynamic body takes them;
     // Impulse and VelocityChange show in `velocity` at once. A mode value outside the enumeration
     // is ignored with a warning (once per value).
-    void AddForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
+    void addForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
     void AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint,
                             ForceMode mode = ForceMode::Force);
-    void AddTorque(const glm::vec3& torque, ForceMode mode = ForceMode::Force);
+    void addTorque(const glm::vec3& torque, ForceMode mode = ForceMode::Force);
     // Moves the transform; a kinematic body travels there during the next step.
-    void MovePosition(const glm::vec3& position);
-    void MoveRotation(const glm::quat& rotation);
-    glm::vec3 GetPointVelocity(const glm::vec3& worldPoint) const;
-    bool IsSleeping() const;
-    void WakeUp();
+    void movePosition(const glm::vec3& position);
+    void moveRotation(const glm::quat& rotation);
+    glm::vec3 getPointVelocity(const glm::vec3& worldPoint) const;
+    bool isSleeping() const;
+    void wakeUp();
 
-    void OnEnable() override;
-    void OnDisable() override;
+    void onActivate() override;
+    void onDeactivate() override;
 
   private:
     friend class PhysicsSystem;
@@ -99,7 +99,7 @@ class Rigidbody final : public Component {
         uint64_t revision = ~0ull;
         float mass = 0, drag = -1, angularDrag = -1;
         bool useGravity = true, isKinematic = false;
-        RigidbodyConstraints constraints = RigidbodyConstraints::None;
+        AxisLocks constraints = AxisLocks::None;
         glm::vec3 velocity{0.0f}, angularVelocity{0.0f};
         bool fresh = true;  // props not yet given to `body`
     } synced_;

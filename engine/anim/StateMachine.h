@@ -18,12 +18,12 @@
 
 namespace mb {
 
-enum class AnimatorControllerParameterType { Float, Int, Bool, Trigger };
-const char* toString(AnimatorControllerParameterType type);
+enum class ParamType { Float, Int, Bool, Trigger };
+const char* toString(ParamType type);
 
-struct AnimatorControllerParameter {
+struct StateMachineParam {
     std::string name;
-    AnimatorControllerParameterType type = AnimatorControllerParameterType::Float;
+    ParamType type = ParamType::Float;
     float defaultFloat = 0.0f;
     int defaultInt = 0;
     bool defaultBool = false;
@@ -31,36 +31,36 @@ struct AnimatorControllerParameter {
 
 // If / IfNot: a bool is true / false, or a trigger is set (If only). Greater / Less: a float or an
 // int compared with the threshold (strictly). Equals / NotEqual: an int.
-enum class AnimatorConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
+enum class ConditionMode { If, IfNot, Greater, Less, Equals, NotEqual };
 
-struct AnimatorCondition {
+struct TransitionCondition {
     std::string parameter;
-    AnimatorConditionMode mode = AnimatorConditionMode::If;
+    ConditionMode mode = ConditionMode::If;
     float threshold = 0.0f;
 
-    static AnimatorCondition If(std::string p) { return {std::move(p), AnimatorConditionMode::If, 0.0f}; }
-    static AnimatorCondition IfNot(std::string p) {
-        return {std::move(p), AnimatorConditionMode::IfNot, 0.0f};
+    static TransitionCondition isTrue(std::string p) { return {std::move(p), ConditionMode::If, 0.0f}; }
+    static TransitionCondition isFalse(std::string p) {
+        return {std::move(p), ConditionMode::IfNot, 0.0f};
     }
-    static AnimatorCondition Greater(std::string p, float v) {
-        return {std::move(p), AnimatorConditionMode::Greater, v};
+    static TransitionCondition greater(std::string p, float v) {
+        return {std::move(p), ConditionMode::Greater, v};
     }
-    static AnimatorCondition Less(std::string p, float v) {
-        return {std::move(p), AnimatorConditionMode::Less, v};
+    static TransitionCondition less(std::string p, float v) {
+        return {std::move(p), ConditionMode::Less, v};
     }
-    static AnimatorCondition Equals(std::string p, int v) {
-        return {std::move(p), AnimatorConditionMode::Equals, static_cast<float>(v)};
+    static TransitionCondition equals(std::string p, int v) {
+        return {std::move(p), ConditionMode::Equals, static_cast<float>(v)};
     }
-    static AnimatorCondition NotEqual(std::string p, int v) {
-        return {std::move(p), AnimatorConditionMode::NotEqual, static_cast<float>(v)};
+    static TransitionCondition notEqual(std::string p, int v) {
+        return {std::move(p), ConditionMode::NotEqual, static_cast<float>(v)};
     }
 };
 
-// What a scene describes. `from` is a state name or AnimatorController::AnyState.
-struct AnimatorTransitionDesc {
+// What a scene describes. `from` is a state name or StateMachine::AnyState.
+struct TransitionDesc {
     std::string from;
     std::string to;
-    std::vector<AnimatorCondition> conditions;  // all must hold
+    std::vector<TransitionCondition> conditions;  // all must hold
     // With exit time the transition waits for the state's normalized time to reach `exitTime`
     // (1 = the clip's end). A looping state offers it once per loop, at that point of each loop.
     bool hasExitTime = false;
@@ -69,32 +69,32 @@ struct AnimatorTransitionDesc {
     bool canTransitionToSelf = false;  // any-state transitions only
 };
 
-class AnimatorController {
+class StateMachine {
   public:
     static constexpr std::string_view AnyState = "Any State";
 
-    explicit AnimatorController(std::string name = "AnimatorController") : name_(std::move(name)) {}
+    explicit StateMachine(std::string name = "StateMachine") : name_(std::move(name)) {}
 
     const std::string& name() const { return name_; }
 
     // --- building (the scene builders) ---
-    bool AddParameter(AnimatorControllerParameter parameter);
-    bool AddFloat(std::string name, float defaultValue = 0.0f);
-    bool AddInteger(std::string name, int defaultValue = 0);
-    bool AddBool(std::string name, bool defaultValue = false);
-    bool AddTrigger(std::string name);
+    bool addParameter(StateMachineParam parameter);
+    bool addFloat(std::string name, float defaultValue = 0.0f);
+    bool addInteger(std::string name, int defaultValue = 0);
+    bool addBool(std::string name, bool defaultValue = false);
+    bool addTrigger(std::string name);
 
     // `clip` may be null: the state then lasts one second, does not loop and raises no events.
     // `speed` multiplies the animator's playback speed in this state (at least 0).
-    bool AddState(std::string name, std::shared_ptr<const AnimationClip> clip, float speed = 1.0f);
+    bool addState(std::string name, std::shared_ptr<const AnimationClip> clip, float speed = 1.0f);
     // The state an animator starts in; the first state added unless set.
-    bool SetDefaultState(std::string_view name);
-    bool AddTransition(const AnimatorTransitionDesc& desc);
+    bool setDefaultState(std::string_view name);
+    bool addTransition(const TransitionDesc& desc);
 
     // --- reading (animators) ---
     struct Condition {
         int parameter;
-        AnimatorConditionMode mode;
+        ConditionMode mode;
         float threshold;
     };
     struct Transition {
@@ -114,7 +114,7 @@ class AnimatorController {
         bool loop() const { return clip && clip->loop(); }
     };
 
-    const std::vector<AnimatorControllerParameter>& parameters() const { return parameters_; }
+    const std::vector<StateMachineParam>& parameters() const { return parameters_; }
     int parameterIndex(std::string_view name) const;  // -1 if absent
     const std::vector<State>& states() const { return states_; }
     int stateIndex(std::string_view name) const;  // -1 if absent
@@ -122,10 +122,10 @@ class AnimatorController {
     const std::vector<Transition>& anyStateTransitions() const { return anyState_; }
 
   private:
-    bool resolve(const AnimatorTransitionDesc& desc, Transition& out) const;
+    bool resolve(const TransitionDesc& desc, Transition& out) const;
 
     std::string name_;
-    std::vector<AnimatorControllerParameter> parameters_;
+    std::vector<StateMachineParam> parameters_;
     std::map<std::string, int, std::less<>> parameterIndex_;
     std::vector<State> states_;
     std::map<std::string, int, std::less<>> stateIndex_;

@@ -2,7 +2,7 @@
 // The free-look camera rig: a root that follows its target and turns about the vertical (the look
 // angle), a pivot under it that tilts, and the camera under the pivot at its resting offset.
 //
-// Every frame, after everything else moved (LateUpdate):
+// Every frame, after everything else moved (onLateFrame):
 // - the root eases toward the target's position (`moveSpeed`: the fraction of the gap closed per
 //   second, capped at all of it); on its first frame after being switched on, and whenever the
 //   target is more than `snapDistance` away (a level start, a respawn beside a car), it is there at
@@ -18,7 +18,7 @@
 // With no target set, the rig takes the active object tagged "Player" when it first needs one.
 
 #include "engine/core/Component.h"
-#include "engine/core/GameObject.h"
+#include "engine/core/SceneObject.h"
 #include "engine/physics/Physics.h"
 
 #include <glm/glm.hpp>
@@ -27,10 +27,10 @@
 
 namespace mb {
 
-class FreeLookCam : public Component {
-    MB_COMPONENT(FreeLookCam)
+class CameraRig : public Component {
+    MB_COMPONENT(CameraRig)
   public:
-    Ref<GameObject> target;
+    Ref<SceneObject> target;
     bool autoTargetPlayer = true;
     float moveSpeed = 10.0f;
     float snapDistance = 15.0f;
@@ -38,9 +38,9 @@ class FreeLookCam : public Component {
     float tiltMax = 75.0f;
     float tiltMin = 45.0f;
     bool weaponActive = false;
-    // The rig's parts; found at Awake when left empty (the first child, and the Camera under it).
-    Ref<GameObject> pivot;
-    Ref<GameObject> cam;
+    // The rig's parts; found at onWake when left empty (the first child, and the Camera under it).
+    Ref<SceneObject> pivot;
+    Ref<SceneObject> cam;
     float wallClearance = 0.25f;   // kept between the camera and a wall behind it
     float closestDistance = 0.6f;  // never nearer the pivot than this
     float returnSpeed = 4.0f;      // fraction of the way back out per second once clear
@@ -49,12 +49,12 @@ class FreeLookCam : public Component {
     float lookAngle() const { return lookAngle_; }
     float tiltAngle() const { return tilt_; }
     // Points the rig along a heading at once (a respawn, a cut to a new start).
-    void SetLookAngle(float degrees);
+    void setLookAngle(float degrees);
 
   protected:
-    void Awake() override;
-    void OnEnable() override;
-    void LateUpdate() override;
+    void onWake() override;
+    void onActivate() override;
+    void onLateFrame() override;
 
   private:
     void follow(float dt);
