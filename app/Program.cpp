@@ -11,7 +11,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/render/Render.h"
-#include "game/scenes/Autoplay.h"
+#include "game/autoplay/Autoplay.h"
 #include "game/scenes/GameScenes.h"
 
 #include <cstdio>

@@ -10,7 +10,7 @@
 #include "engine/prefs/MemoryPrefs.h"
 #include "engine/prefs/Prefs.h"
 #include "game/actors/TrafficVehicleAI.h"
-#include "game/scenes/City.h"
+#include "game/world/City.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,7 +7,7 @@
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/UI.h"
 #include "game/scenes/GameScenes.h"
-#include "game/scenes/LevelData.h"
+#include "game/world/LevelData.h"
 
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>

@@ -2,7 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "game/actors/Steering.h"
-#include "game/play/SoundController.h"
+#include "game/common/SoundPlayer.h"
 
 namespace mb::game {
 
@@ -54,9 +54,9 @@ void TrafficVehicleAI::onFrame() {
 
 void TrafficVehicleAI::StopVehicle() {
     if (agent) agent->speed = 0.0f;
-    if (SoundController::instance_ && !hornPlay) {
+    if (SoundPlayer::instance_ && !hornPlay) {
         hornPlay = true;
-        SoundController::instance_->HornPlay();
+        SoundPlayer::instance_->HornPlay();
     }
 }
 

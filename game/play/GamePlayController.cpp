@@ -7,8 +7,8 @@
 #include "platform/character/CharacterMotor.h"
 #include "game/ads/AdsHandler.h"
 #include "game/play/PlayerController.h"
-#include "game/play/SavedKeys.h"
-#include "game/play/SoundController.h"
+#include "game/common/SavedKeys.h"
+#include "game/common/SoundPlayer.h"
 
 #include <fmt/format.h>
 #include <cmath>
@@ -40,8 +40,8 @@ void setText(const Ref<Text>& label, const std::string& value) {
 void setActive(const Ref<SceneObject>& object, bool active) {
     if (object) object->setActive(active);
 }
-SoundController* sound() {
-    return SoundController::instance_.get();
+SoundPlayer* sound() {
+    return SoundPlayer::instance_.get();
 }
 
 }  // namespace
@@ -76,7 +76,7 @@ void GamePlayController::onStart() {
     stopeFire = false;
     KillCounter = 0;
 
-    if (SoundController* s = sound()) {
+    if (SoundPlayer* s = sound()) {
         s->StopMusicPlay();
         s->InGamePlay();
     }
@@ -162,7 +162,7 @@ void GamePlayController::LevelWin() {
     const int unlocked = Prefs::getInt(keys::TotalLevels, 0);
     if (level >= unlocked && level <= kLastLevelWithNext)
         Prefs::setInt(keys::TotalLevels, unlocked + 1);
-    if (SoundController* s = sound()) s->GameComplete();
+    if (SoundPlayer* s = sound()) s->GameComplete();
     keys::AddInt(keys::TotalCash, kWinCash);
     keys::AddInt(keys::TotalCoins, kWinCoins);
 }
@@ -175,7 +175,7 @@ void GamePlayController::LevelFailed() {
     startTimer = false;
     setActive(FailedPanel, true);
     AdsHandler::ShowInterstitial(Placeholders::UseLevelFail);
-    if (SoundController* s = sound()) s->GameOverSound();
+    if (SoundPlayer* s = sound()) s->GameOverSound();
 }
 
 void GamePlayController::PlayerHealth(float health) {
@@ -194,7 +194,7 @@ Routine GamePlayController::waitForBlood() {
 // ---------------------------------------------------------------- panels
 
 void GamePlayController::uiController(int choice) {
-    if (SoundController* s = sound()) s->ButtonClickPlay();
+    if (SoundPlayer* s = sound()) s->ButtonClickPlay();
     switch (choice) {
         case 0:  // the objective's close: the countdown starts only now
             setActive(ObjectivePanel, false);

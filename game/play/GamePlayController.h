@@ -12,6 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Render.h"
 #include "engine/ui/UI.h"
+#include "game/common/SceneSignals.h"
 
 #include <memory>
 #include <string>
@@ -26,7 +27,7 @@ namespace mb::game {
 
 class PlayerController;
 
-class GamePlayController : public Component {
+class GamePlayController : public Component, public SceneSignals {
     MB_COMPONENT(GamePlayController)
   public:
     // ---- Per-level tables, indexed by the level read from "Level"; each holds at least 11 entries.
@@ -55,19 +56,7 @@ class GamePlayController : public Component {
     Ref<Text> remainingBulletTxt, totalBulletsTxt;
     Ref<Image> healthImg;  // the player's health as the fill fraction
 
-    // ---- Scene-wide signals. They keep their values across scene loads; scene start resets only
-    // KillCounter, gunShoot and stopeFire.
-    inline static int KillCounter = 0;      // +1 per enemy death
-    inline static int collectCoins = 0;     // +1 per coin; counts every coin since the program started
-    inline static int collectDiamonds = 0;  // +1 per diamond; nothing reads it
-    inline static int collectCars = 0;      // nothing changes it
-    inline static bool checkTask = false;   // a counter changed since the last task check
-    inline static bool driveMode = false;   // the player is driving
-    inline static bool gunShoot = false;    // one pistol shot waits for the hit-scan
-    inline static bool stopeFire = false;   // the pistol may not fire
-    inline static bool ropePress = false;
-    inline static bool flyNow = false, stopFly = false, jumpNow = false;
-    inline static int spider = 0;  // 1 once the player left a level through "next"
+    // ---- Scene-wide signals: inherited from SceneSignals.
 
     // ---- Level flow.
     void uiController(int choice);

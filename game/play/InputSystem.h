@@ -5,7 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
-#include "game/play/ControlMode.h"
+#include "game/common/ControlMode.h"
 #include "platform/vehicle/CarController.h"
 
 namespace mb::game {

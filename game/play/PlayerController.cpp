@@ -8,8 +8,8 @@
 #include "game/play/CurrentPlayer.h"
 #include "game/play/FightingModeController.h"
 #include "game/play/GamePlayController.h"
-#include "game/play/SavedKeys.h"
-#include "game/play/SoundController.h"
+#include "game/common/SavedKeys.h"
+#include "game/common/SoundPlayer.h"
 
 namespace mb::game {
 
@@ -38,8 +38,8 @@ void setActive(const Ref<SceneObject>& object, bool active) {
     if (object) object->setActive(active);
 }
 
-SoundController* sound() {
-    return SoundController::instance_.get();
+SoundPlayer* sound() {
+    return SoundPlayer::instance_.get();
 }
 
 void show(SceneObject* button, bool on) {
@@ -104,7 +104,7 @@ void PlayerController::entered(SceneObject& other) {
     // Each test stands alone, in this order; an object carries one tag, so at most one applies.
     if (other.hasTag("ManPlace")) {
         other.setActive(false);
-        if (SoundController* s = sound()) s->CheckPointSound();
+        if (SoundPlayer* s = sound()) s->CheckPointSound();
     }
     if (other.hasTag("DoorInside")) {
         doorObj = self;
@@ -113,7 +113,7 @@ void PlayerController::entered(SceneObject& other) {
     if (other.hasTag("Drive")) {
         SelectVehicle = self;
         if (gpc) show(gpc->GetinBtn.get(), true);
-        if (SoundController* s = sound()) s->CheckPointSound();
+        if (SoundPlayer* s = sound()) s->CheckPointSound();
     }
     if (other.hasTag("EnimyPunch")) {
         if (gpc) gpc->PlayerHealth(kEnemyBlow);
@@ -126,13 +126,13 @@ void PlayerController::entered(SceneObject& other) {
         pickUp(other);
         GamePlayController::collectCoins += 1;
         GamePlayController::checkTask = true;
-        if (SoundController* s = sound()) s->DoorOpenPlay();
+        if (SoundPlayer* s = sound()) s->DoorOpenPlay();
     }
     if (other.hasTag("Diamond")) {
         pickUp(other);
         GamePlayController::collectDiamonds += 1;
         GamePlayController::checkTask = true;
-        if (SoundController* s = sound()) s->CheckPointSound();
+        if (SoundPlayer* s = sound()) s->CheckPointSound();
     }
     if (other.hasTag("AI")) {
         if (auto* car = other.componentInParent<TrafficVehicleAI>()) car->StopVehicle();

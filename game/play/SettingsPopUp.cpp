@@ -4,8 +4,8 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
-#include "game/play/Constant.h"
-#include "game/play/SavedKeys.h"
+#include "game/common/Constant.h"
+#include "game/common/SavedKeys.h"
 
 namespace mb::game {
 

@@ -1,7 +1,7 @@
 #include "game/play/SoundController.h"
 
 #include "engine/core/SceneObject.h"
-#include "game/play/Constant.h"
+#include "game/common/Constant.h"
 
 namespace mb::game {
 

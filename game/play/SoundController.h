@@ -5,12 +5,13 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Component.h"
+#include "game/common/SoundPlayer.h"
 
 #include <memory>
 
 namespace mb::game {
 
-class SoundController : public Component {
+class SoundController : public SoundPlayer {
     MB_COMPONENT(SoundController)
   public:
     std::shared_ptr<AudioClip> menuMusic, ingameMusic, btnClickSound, gameOverMusic, gameComplete,
@@ -18,24 +19,25 @@ class SoundController : public Component {
     Ref<AudioSource> audioLoop;          // music
     Ref<AudioSource> audioPlayOneShoot;  // effects
 
-    // The surviving controller; empty until the first one wakes.
-    inline static Ref<SoundController> instance_;
+    // The surviving controller is SoundPlayer::instance_, reached as SoundController::instance_.
+    // Its controller's own fields, for the scene builders and tests.
+    static SoundController* current() { return static_cast<SoundController*>(instance_.get()); }
 
     // Music source.
-    void MenuMusicPlay();
-    void InGamePlay();
-    void StopMusicPlay();
+    void MenuMusicPlay() override;
+    void InGamePlay() override;
+    void StopMusicPlay() override;
     // Effects under the sound switch.
-    void ButtonClickPlay();
-    void HornPlay();
-    void ShootPlay();
-    void ReloadPlay();
+    void ButtonClickPlay() override;
+    void HornPlay() override;
+    void ShootPlay() override;
+    void ReloadPlay() override;
     // Effects under the music switch (so with music off these stay silent too).
-    void CheckPointSound();
-    void DoorOpenPlay();
-    void DoorClosePlay();
-    void GameOverSound();
-    void GameComplete();
+    void CheckPointSound() override;
+    void DoorOpenPlay() override;
+    void DoorClosePlay() override;
+    void GameOverSound() override;
+    void GameComplete() override;
 
   protected:
     void onWake() override;

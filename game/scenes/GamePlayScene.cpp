@@ -3,12 +3,12 @@
 // inspector value set.
 #include "engine/render/Render.h"
 #include "game/play/GamePlayController.h"
-#include "game/scenes/City.h"
+#include "game/world/City.h"
 #include "game/scenes/GameScenes.h"
-#include "game/scenes/Pickups.h"
-#include "game/scenes/PlayerModel.h"
-#include "game/scenes/SceneHelpers.h"
-#include "game/scenes/UiKit.h"
+#include "game/world/Pickups.h"
+#include "game/cast/PlayerModel.h"
+#include "game/common/SceneHelpers.h"
+#include "game/common/UiKit.h"
 #include "platform/touch/TouchControls.h"
 
 #include <fmt/format.h>
@@ -44,12 +44,12 @@ void buildLevels(GamePlayController& c, const LevelSet& levels) {
         const LevelDef& d = levels.levels[i];
         SceneObject* group = SceneObject::create(fmt::format("Level_{}", i), &groups);
         group->setActive(false);
-        placePickups(group->transform(), d.content);
+        ContentKinds::place(group->transform(), d.content);
         SceneObject* start = SceneObject::create(fmt::format("PlayerStart_{}", i), &starts);
         start->transform().setPosition(d.playerStart);
         SceneObject* task = SceneObject::create(fmt::format("EasyTask_{}", i), &tasks);
         task->setActive(false);
-        placePickups(task->transform(), d.easyTask);
+        ContentKinds::place(task->transform(), d.easyTask);
 
         c.LevelsList.push_back(group);
         c.PlayersPosition.push_back(start);

@@ -1,11 +1,12 @@
 #include "game/scenes/GameScenes.h"
+#include "game/world/Pickups.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/render/Render.h"
 #include "game/play/SoundController.h"
-#include "game/scenes/SceneHelpers.h"
-#include "game/scenes/UiKit.h"
+#include "game/common/SceneHelpers.h"
+#include "game/common/UiKit.h"
 
 namespace mb::game {
 
@@ -58,7 +59,12 @@ SceneBuilder frontEndStandIn(std::string title) {
 
 }  // namespace
 
+void registerContentKinds() {
+    registerPickupKinds();
+}
+
 void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir) {
+    registerContentKinds();
     auto levels = std::make_shared<const LevelSet>(loadLevels(assetDir / kLevelsFileName));
     log::info("{} levels read from {}", levels->levels.size(), (assetDir / kLevelsFileName).string());
     auto city = std::make_shared<const CityLayout>(loadCityLayout(assetDir / kCityFileName));

@@ -3,9 +3,9 @@
 // tests use.
 
 #include "engine/core/Engine.h"
-#include "game/scenes/City.h"
-#include "game/scenes/CityLayout.h"
-#include "game/scenes/LevelData.h"
+#include "game/world/City.h"
+#include "game/world/CityLayout.h"
+#include "game/world/LevelData.h"
 
 #include <filesystem>
 #include <memory>
@@ -21,6 +21,10 @@ inline constexpr const char* kMidLoadingScene = "midloading";          // 4
 inline constexpr const char* kLevelSelectionScene = "levelselection";  // 5
 inline constexpr const char* kLastLoadingScene = "lastloading";        // 6
 inline constexpr const char* kGamePlayScene = "GamePlay";              // 7
+
+// Registers every kind of level content the game's rooms build (pickups, markers, ...), as
+// registerGameScenes does before it reads the levels; a test that parses levels calls it first.
+void registerContentKinds();
 
 // Reads `assetDir`/levels.json and city.json and adds the eight scenes to the engine's build list. Throws
 // LevelDataError or CityLayoutError, with a message naming the file and the problem, when a file is bad.

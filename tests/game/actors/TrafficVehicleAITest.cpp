@@ -5,7 +5,7 @@
 #include "engine/nav/NavAgent.h"
 #include "game/actors/Steering.h"
 #include "game/actors/TrafficVehicleAI.h"
-#include "game/play/GameTestSupport.h"
+#include "game/support/GameTestSupport.h"
 #include "game/play/SoundController.h"
 #include "game/scenes/GameScenes.h"
 

@@ -5,10 +5,10 @@
 #include "engine/input/Input.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Render.h"
-#include "game/play/GameTestSupport.h"
-#include "game/scenes/Autoplay.h"
+#include "game/support/GameTestSupport.h"
+#include "game/autoplay/Autoplay.h"
 #include "game/scenes/GameScenes.h"
-#include "game/scenes/StateHash.h"
+#include "game/autoplay/StateHash.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -274,9 +274,7 @@ ScriptedRun scriptedRun(int levelIndex, double seconds, int heapShift = 0) {
     auto store = std::make_shared<mb::MemoryPrefs>();
     Prefs::setBackend(store);
     using C = GamePlayController;
-    C::KillCounter = C::collectCoins = C::collectDiamonds = C::collectCars = C::spider = 0;
-    C::checkTask = C::driveMode = C::gunShoot = C::stopeFire = C::ropePress = false;
-    C::flyNow = C::stopFly = C::jumpNow = false;
+    C::resetAllSignals();
     ScriptedRun out;
     {
         mb::Engine engine;

@@ -1,6 +1,6 @@
 // The player's input on the real character: the stick relative to the camera, walking into walls,
 // climbing, letting go and the push in front of other objects.
-#include "PlayerTestSupport.h"
+#include "game/support/PlayerTestSupport.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Layers.h"

@@ -1,7 +1,7 @@
 // The level flow through the real "GamePlay" scene: set-up from the saved choices, the briefing, the
 // countdown, kills and pickups, the win and its rewards, health and failure, and every panel button.
 
-#include "game/play/GameTestSupport.h"
+#include "game/support/GameTestSupport.h"
 #include "game/play/SoundController.h"
 #include "game/scenes/GameScenes.h"
 

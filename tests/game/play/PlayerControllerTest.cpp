@@ -1,6 +1,6 @@
 // The player character's own component on the real character: the chosen body, what the character
 // walks into, and the operations its clips call at set times.
-#include "PlayerTestSupport.h"
+#include "game/support/PlayerTestSupport.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/nav/NavAgent.h"
@@ -9,8 +9,8 @@
 #include "game/play/AnimationEventTrigger.h"
 #include "game/play/CurrentPlayer.h"
 #include "game/play/FightingModeController.h"
-#include "game/scenes/Pickups.h"
-#include "game/scenes/PlayerAnimators.h"
+#include "game/world/Pickups.h"
+#include "game/cast/PlayerAnimators.h"
 
 #include <gtest/gtest.h>
 

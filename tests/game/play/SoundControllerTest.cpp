@@ -1,7 +1,7 @@
 // The audio controller: which switch guards which sound, the music source's track changes, the
 // surviving singleton; and the settings panel's toggles, images and clicks.
 
-#include "game/play/GameTestSupport.h"
+#include "game/support/GameTestSupport.h"
 #include "game/play/SettingsPopUp.h"
 #include "game/play/SoundController.h"
 #include "game/scenes/GameScenes.h"
@@ -24,7 +24,7 @@ class Sound : public mbtest::GameFixture {
         ASSERT_TRUE(SoundController::instance_);
         audio().clearEvents();
     }
-    SoundController& sc() { return *SoundController::instance_; }
+    SoundController& sc() { return *SoundController::current(); }
 
     void setSwitches(bool soundOn, bool musicOn) {
         Prefs::setInt("IsSoundOn", soundOn ? 0 : 1);

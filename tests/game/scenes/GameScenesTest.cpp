@@ -4,7 +4,7 @@
 
 #include "engine/prefs/PrefsStore.h"
 #include "engine/prefs/SqlitePrefs.h"
-#include "game/play/GameTestSupport.h"
+#include "game/support/GameTestSupport.h"
 #include "game/scenes/GameScenes.h"
 #include "support/TempDir.h"
 

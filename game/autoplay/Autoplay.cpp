@@ -1,0 +1,259 @@
+#include "game/autoplay/Autoplay.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/render/Render.h"
+#include "engine/ui/UI.h"
+#include "game/play/GamePlayController.h"
+#include "game/autoplay/StateHash.h"
+
+#include <cmath>
+#include <limits>
+
+namespace mb::game {
+
+MB_METHODS(Autoplay, Component) {}
+
+namespace {
+
+constexpr float kTiny = 1e-5f;  // the character's own test for a camera looking straight down
+constexpr int kHoldUpsPerSide = 4;
+
+// What a player calls each kind of pickup, by the tag its trigger carries.
+struct PickupKind {
+    const char* tag;
+    const char* name;
+};
+constexpr PickupKind kPickupKinds[] = {{"Coin", "coin"}, {"Diamond", "diamond"}, {"Health", "health pack"}};
+
+bool shown(const Ref<SceneObject>& o) {
+    return o && o->isActiveInTree();
+}
+
+glm::vec2 flat(glm::vec3 v) {
+    return {v.x, v.z};
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the stick
+
+glm::vec2 Autoplay::stickToward(glm::vec3 direction, const Transform* camera) {
+    const glm::vec2 d = flat(direction);
+    const float push = std::min(glm::length(d), 1.0f);
+    if (push < kTiny) return glm::vec2(0.0f);
+    const glm::vec2 want = d / glm::length(d) * push;
+
+    // The character moves along v * forward + h * right, both in world space; only x and z move it.
+    glm::vec2 forward{0.0f, 1.0f}, right{1.0f, 0.0f};
+    if (camera) {
+        const glm::vec2 f = flat(camera->forward());
+        forward = glm::length(f) > kTiny ? f / glm::length(f) : glm::vec2(0.0f);
+        right = flat(camera->right());
+    }
+    glm::vec2 stick(0.0f);  // x = h, y = v
+    const float det = forward.x * right.y - right.x * forward.y;
+    if (std::abs(det) > 1e-4f) {
+        stick.y = (want.x * right.y - right.x * want.y) / det;
+        stick.x = (forward.x * want.y - forward.y * want.x) / det;
+    } else {
+        // Forward and right along one line (a camera looking straight down has no forward): push
+        // along whichever of them there is.
+        if (glm::dot(forward, forward) > kTiny)
+            stick.y = glm::dot(want, forward);
+        else if (glm::dot(right, right) > kTiny)
+            stick.x = glm::dot(want, right) / glm::dot(right, right);
+    }
+    const float length = glm::length(stick);
+    return length > 1.0f ? stick / length : stick;
+}
+
+// ---------------------------------------------------------------- every frame
+
+void Autoplay::onFrame() {
+    if (jumpHeld_) {  // a press lasts one frame
+        Input::state().setButton("Jump", false, kInputSource);
+        jumpHeld_ = false;
+    }
+    if (!level_) {
+        release();
+        GamePlayController* found = Engine::current().findFirst<GamePlayController>();
+        if (!found) return;
+        attach(*found);
+    }
+    GamePlayController& level = *level_;
+    const float dt = Time::frameDuration();
+    logHash(dt);
+
+    if (!briefingDone(level, dt)) return release();
+    noticeReached();
+    if (shown(level.PausePanel) || shown(level.WinPanel) || shown(level.FailedPanel)) return release();
+
+    SceneObject* player = SceneObject::findWithTag("Player");
+    if (!player) return release();
+    const glm::vec3 at = player->transform().position();
+
+    if (const Pickup* p = target(); p && (p->reached || !p->trigger)) target_ = -1;
+    if (Pickup* p = target(); p && targetClock_ > giveUpSeconds) {
+        p->skipped = true;
+        log::info("autoplay: giving up on a {} after {:.0f} s", p->kind, giveUpSeconds);
+        target_ = -1;
+    }
+    if (target_ < 0) {
+        target_ = nearestPickup(at);
+        targetClock_ = 0.0f;
+        progressFrom_ = std::numeric_limits<float>::max();  // the first look sets the mark
+        progressClock_ = 0.0f;
+        sidestepClock_ = 0.0f;
+        holdUps_ = 0;
+    }
+    const Pickup* next = target();
+    if (!next) return release();  // nothing left: stand still
+
+    targetClock_ += dt;
+    walkTo(at, next->trigger->transform().position(), dt);
+}
+
+void Autoplay::onDeactivate() {
+    release();
+    if (jumpHeld_) Input::state().setButton("Jump", false, kInputSource);
+    jumpHeld_ = false;
+}
+
+// ---------------------------------------------------------------- a new level
+
+void Autoplay::attach(GamePlayController& level) {
+    level_ = level;
+    pickups_.clear();
+    picked_ = 0;
+    target_ = -1;
+    briefed_ = false;
+    briefingClock_ = 0.0f;
+    pressWarned_ = false;
+    levelClock_ = 0.0;
+    hashesLogged_ = 0;
+    // The level's groups were switched on in the controller's Start, which ran before this Update.
+    for (const PickupKind& kind : kPickupKinds)
+        for (SceneObject* o : SceneObject::findAllWithTag(kind.tag)) pickups_.push_back({o, kind.name});
+    log::info("autoplay: level {} with {} pickups", level.levelIndex(), pickups_.size());
+}
+
+// True once the objective panel is out of the way. Until then it reads, then presses the panel's
+// button where a finger would, through the canvas' hit test.
+bool Autoplay::briefingDone(GamePlayController& level, float dt) {
+    if (briefed_) return true;
+    if (!shown(level.ObjectivePanel)) {
+        briefed_ = true;
+        return true;
+    }
+    briefingClock_ += dt;
+    if (briefingClock_ < briefingSeconds) return false;
+    briefingClock_ = 0.0f;  // pressed again a moment later if this press does not take
+
+    Button* play = level.ObjectivePanel->componentInChildren<Button>();
+    auto* rect = play ? play->component<UiRect>() : nullptr;
+    if (!rect) {
+        if (!pressWarned_) log::warn("autoplay: the objective panel has no button to press");
+        pressWarned_ = true;
+        return false;
+    }
+    const glm::vec2 centre = rect->rect().center();
+    UISystem& ui = Engine::current().system<UISystem>();
+    ui.pointerDown(kPointer, centre);
+    ui.pointerUp(kPointer, centre);
+    if (shown(level.ObjectivePanel) && !pressWarned_) {
+        log::warn("autoplay: pressing '{}' did not close the objective panel", play->name());
+        pressWarned_ = true;
+    }
+    return !shown(level.ObjectivePanel);
+}
+
+// ---------------------------------------------------------------- pickups
+
+void Autoplay::noticeReached() {
+    for (Pickup& p : pickups_) {
+        if (p.reached || shown(p.trigger)) continue;
+        p.reached = true;
+        ++picked_;
+        log::info("autoplay: picked up {} {} of {}", p.kind, picked_, pickups_.size());
+    }
+}
+
+void Autoplay::logHash(float dt) {
+    if (hashEverySeconds <= 0.0f) return;
+    levelClock_ += dt;
+    // Counted in whole periods of the summed frame times, so every run logs at the same frame.
+    if (levelClock_ + 1e-6 < (hashesLogged_ + 1) * static_cast<double>(hashEverySeconds)) return;
+    ++hashesLogged_;
+    log::info("autoplay: level {} at {:.0f} s, state hash {:016x}", level_->levelIndex(),
+               hashesLogged_ * hashEverySeconds, levelStateHash());
+}
+
+int Autoplay::nearestPickup(glm::vec3 from) const {
+    int best = -1;
+    float bestDistance = 0.0f;
+    for (size_t i = 0; i < pickups_.size(); ++i) {
+        const Pickup& p = pickups_[i];
+        if (p.reached || p.skipped || !p.trigger) continue;
+        const float d = glm::length(flat(p.trigger->transform().position() - from));
+        if (best < 0 || d < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// ---------------------------------------------------------------- walking
+
+void Autoplay::walkTo(glm::vec3 from, glm::vec3 to, float dt) {
+    glm::vec3 way = to - from;
+    way.y = 0.0f;
+    const float distance = glm::length(way);
+    if (distance < kTiny) return feed(glm::vec2(0.0f), false);
+    glm::vec3 heading = way / distance;
+
+    // Held up: the pickup came less than `stuckDistance` nearer since the last look (pushing into a
+    // block, climbing a wall, circling). Jump (which also lets go of a wall it began to climb) and
+    // step aside, a little back from what held it up. It keeps to one side and
+    // steps further each time, so a long wall is walked round rather than paced in front of; after
+    // `kHoldUpsPerSide` hold-ups it tries the other side.
+    bool jump = false;
+    progressClock_ += dt;
+    if (progressClock_ >= stuckSeconds) {
+        if (sidestepClock_ <= 0.0f && progressFrom_ - distance < stuckDistance) {
+            jump = true;
+            const int onThisSide = holdUps_ % kHoldUpsPerSide + 1;
+            sidestepClock_ = sidestepSeconds * static_cast<float>(onThisSide);
+            if (++holdUps_ % kHoldUpsPerSide == 0) sidestepSide_ = -sidestepSide_;
+        }
+        progressFrom_ = distance;
+        progressClock_ = 0.0f;
+    }
+    if (sidestepClock_ > 0.0f) {
+        sidestepClock_ -= dt;
+        heading = glm::normalize(glm::vec3(-heading.z, 0.0f, heading.x) * sidestepSide_ - 0.3f * heading);
+    }
+
+    const float push = std::clamp(distance / slowDownDistance, 0.4f, 1.0f);
+    const Camera* camera = Camera::main();
+    feed(stickToward(heading * push, camera ? camera->transform() : nullptr), jump);
+}
+
+void Autoplay::feed(glm::vec2 stick, bool jump) {
+    InputState& input = Input::state();
+    input.setAxis("Horizontal", stick.x, kInputSource);
+    input.setAxis("Vertical", stick.y, kInputSource);
+    if (jump) {
+        input.setButton("Jump", true, kInputSource);
+        jumpHeld_ = true;
+    }
+}
+
+void Autoplay::release() {
+    feed(glm::vec2(0.0f), false);
+}
+
+}  // namespace mb::game

@@ -1,0 +1,46 @@
+#pragma once
+// The eleven levels' tables, read from assets/levels.json when the scenes are registered. A bad file
+// stops start-up: the loader throws LevelDataError with one message that names the file and what is
+// wrong with it.
+
+#include "game/common/ContentKinds.h"
+
+#include <glm/glm.hpp>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mb::game {
+
+class LevelDataError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct LevelDef {
+    std::string name;    // the district, for messages and readers of the file
+    float timer = 0.0f;  // countdown, seconds
+    int killTarget = 0;
+    std::string objective;      // normal mode
+    std::string easyObjective;  // easy mode
+    glm::vec3 playerStart{0.0f};
+    std::vector<LevelItem> content;   // the level's own group, in both modes
+    std::vector<LevelItem> easyTask;  // easy mode's task group
+};
+
+struct LevelSet {
+    std::vector<LevelDef> levels;  // at least 11
+};
+
+inline constexpr const char* kLevelsFileName = "levels.json";
+
+// Reads and checks a levels file. Every item's kind must be registered in ContentKinds first. Throws
+// LevelDataError.
+LevelSet loadLevels(const std::filesystem::path& file);
+// The same for text already in memory; `source` names it in messages.
+LevelSet parseLevels(std::string_view text, const std::string& source);
+
+}  // namespace mb::game
