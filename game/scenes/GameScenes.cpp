@@ -63,12 +63,21 @@ void registerContentKinds() {
     registerPickupKinds();
 }
 
-void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir) {
+GameWorld loadGameWorld(const std::filesystem::path& assetDir) {
     registerContentKinds();
-    auto levels = std::make_shared<const LevelSet>(loadLevels(assetDir / kLevelsFileName));
-    log::info("{} levels read from {}", levels->levels.size(), (assetDir / kLevelsFileName).string());
-    auto city = std::make_shared<const CityLayout>(loadCityLayout(assetDir / kCityFileName));
+    GameWorld world;
+    world.levels = std::make_shared<const LevelSet>(loadLevels(assetDir / kLevelsFileName));
+    log::info("{} levels read from {}", world.levels->levels.size(), (assetDir / kLevelsFileName).string());
+    world.city = std::make_shared<const CityLayout>(loadCityLayout(assetDir / kCityFileName));
+    return world;
+}
 
+void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir) {
+    registerGameScenes(engine, loadGameWorld(assetDir));
+}
+
+void registerGameScenes(Engine& engine, const GameWorld& world) {
+    registerContentKinds();
     engine.addScene(kConsentScene, buildConsentStandIn);
     engine.addScene(kSplashScene, frontEndStandIn("METRO BRAWL"));
     engine.addScene(kMainMenuScene, frontEndStandIn("MAIN MENU"));
@@ -76,7 +85,9 @@ void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir) {
     engine.addScene(kMidLoadingScene, frontEndStandIn("LOADING"));
     engine.addScene(kLevelSelectionScene, frontEndStandIn("NEXT LEVEL"));
     engine.addScene(kLastLoadingScene, frontEndStandIn("LOADING"));
-    engine.addScene(kGamePlayScene, [levels, city](Scene& scene) { buildGamePlayScene(scene, *levels, *city); });
+    engine.addScene(kGamePlayScene, [world](Scene& scene) {
+        buildGamePlayScene(scene, *world.levels, *world.city, world.cityOptions);
+    });
 }
 
 }  // namespace mb::game

@@ -32,6 +32,17 @@ void registerContentKinds();
 // are placeholders with a button back into play.
 void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir);
 
+// What the gameplay scene is built over: the levels, the city and how much of it to build. Tests and
+// benchmarks load it once and may shrink the city before registering the scenes over it.
+struct GameWorld {
+    std::shared_ptr<const LevelSet> levels;
+    std::shared_ptr<const CityLayout> city;
+    CityBuildOptions cityOptions;
+};
+// Reads `assetDir`'s levels and city files (the content kinds registered first). Throws as above.
+GameWorld loadGameWorld(const std::filesystem::path& assetDir);
+void registerGameScenes(Engine& engine, const GameWorld& world);
+
 // The "GamePlay" scene for a set of levels in a city. The options leave out the navmesh bake or the
 // traffic (benchmarks compare the scene with and without them).
 void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& city,

@@ -17,8 +17,9 @@ namespace {
 class Level : public mbtest::GameFixture {
   protected:
     void SetUp() override {
-        levels = mb::game::loadLevels(mbtest::assetDir() / "levels.json");
-        mb::game::registerGameScenes(engine, mbtest::assetDir());
+        const mb::game::GameWorld world = mbtest::smallLevelWorld();
+        levels = *world.levels;
+        mb::game::registerGameScenes(engine, world);
     }
     // Loads "GamePlay" and runs its first frame (the controller's scene start).
     void start(int levelIndex = 0, int mode = 0) {

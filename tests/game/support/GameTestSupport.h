@@ -43,6 +43,20 @@ inline std::filesystem::path assetDir() {
     return {};
 }
 
+// The real levels over a city of 2 x 2 blocks with no traffic and no navigation bake: what the level
+// flow needs (groups, starts, panels, the character on the ground) at a fraction of the whole city's cost.
+inline mb::game::GameWorld smallLevelWorld() {
+    mb::game::GameWorld world = mb::game::loadGameWorld(assetDir());
+    auto city = std::make_shared<mb::game::CityLayout>(*world.city);
+    city->grid.columns = city->grid.rows = 2;
+    city->parks.clear();
+    city->routes.clear();
+    world.city = city;
+    world.cityOptions.traffic = false;
+    world.cityOptions.bakeNavMesh = false;
+    return world;
+}
+
 // A fresh engine on a virtual clock, an empty in-memory store, the recording audio backend, the
 // level controller's static fields as at program start, and a record of interstitial requests.
 class GameFixture : public ::testing::Test {
