@@ -26,6 +26,7 @@ class SpringJoint;
 
 class PhysicsSystem final : public EngineSystem {
   public:
+    static constexpr SystemPlace kPlace = SystemPlace::Physics;
     // The running engine's physics (made on first use).
     static PhysicsSystem& get();
     // The running engine's physics if it has been made; nullptr otherwise.
