@@ -5,12 +5,17 @@
 #include "engine/audio/Audio.h"
 #include "app/desktop/DesktopHost.h"
 #include "engine/core/Log.h"
+#include "engine/anim/AnimatorSystem.h"
 #include "engine/debug/DebugOverlay.h"
 #include "engine/device/Device.h"
-#include "engine/device/Device.h"
+#include "engine/input/Input.h"
+#include "engine/nav/NavigationSystem.h"
+#include "engine/physics/PhysicsSystem.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/render/Render.h"
+#include "engine/ui/UI.h"
+#include "platform/vehicle/CarController.h"
 #include "game/autoplay/Autoplay.h"
 #include "game/scenes/GameScenes.h"
 
@@ -70,7 +75,9 @@ int runProgram(const AppOptions& o) {
         return 1;
     }
     Engine engine(std::move(clock));
-    engine.system<DebugOverlay>();  // F3: collider and navmesh outlines
+    // Every system the program uses, at its place in the frame (F3 is the debug overlay's key).
+    engine.startSystems<InputState, PhysicsSystem, vehicle::CarSystem, NavigationSystem, AnimatorSystem, AudioSystem,
+                        UISystem, RenderSystem, DebugOverlay>();
     // Headless runs keep the engine's silent recording backend; a window gets the sound device.
     if (!o.headless) engine.system<AudioSystem>().setBackend(std::make_shared<SdlMixerAudioBackend>(soundDirectory()));
     if (o.autoplay) {

@@ -13,6 +13,7 @@ class Animator;
 
 class AnimatorSystem final : public EngineSystem {
   public:
+    static constexpr SystemPlace kPlace = SystemPlace::Animation;
     void add(Animator& animator);
     void afterRoutines(float dt) override;
     size_t size() const { return animators_.size(); }

@@ -51,6 +51,7 @@ private:
 
 class AudioSystem final : public EngineSystem {
 public:
+    static constexpr SystemPlace kPlace = SystemPlace::Audio;
     AudioSystem();
     void setBackend(std::shared_ptr<AudioBackend> backend);
     AudioBackend& backend() { return *backend_; }

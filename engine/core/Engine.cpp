@@ -1,14 +1,17 @@
-// The frame loop. One frame, in this order (the game relies on it):
+// The frame loop. One frame, in this order (the game relies on it; FrameOrderTest records it):
 //   0. callbacks posted from worker threads run (main-thread queue)
-//   1. Start of every component enabled since the last frame (onWake/onActivate already ran)
+//   1. onStart of every component enabled since the last frame (onWake/onActivate already ran)
 //   2. fixed steps of 0.02 s of game time: every onPhysicsStep, then each system's fixed step
-//      (physics and its trigger/collision events), then routines waiting for the fixed step
-//   3. Update of every enabled component on an active object
-//   4. timed routines and delayed calls that are due; then systems (animators and their events)
-//   5. onLateFrame
+//      (physics and its trigger/collision events, then the cars), then routines waiting for the
+//      fixed step
+//   3. onFrame of every enabled component on an active object
+//   4. timed routines and delayed calls that are due; then systems (navigation agents, animators
+//      and their events)
+//   5. onLateFrame, then systems (sound, debug outlines)
 //   6. render (the desktop program, after tick() returns)
 //   7. end of frame: pending destroys, then a pending direct scene load, then asynchronous loads
 //      advance one step
+// Wherever systems run, they run in the order of their SystemPlace, not in the order they were made.
 #include "engine/core/Engine.h"
 
 #include "engine/core/Log.h"
@@ -75,6 +78,32 @@ Engine& Engine::current() {
     return *g_current;
 }
 bool Engine::exists() { return g_current != nullptr; }
+
+// ---------------------------------------------------------------- systems
+
+EngineSystem& Engine::addSystem(std::type_index type, SystemPlace place, uint8_t phases,
+                                std::unique_ptr<EngineSystem> system) {
+    EngineSystem& made = *system;
+    auto at = std::upper_bound(systems_.begin(), systems_.end(), place,
+                               [](SystemPlace p, const SystemSlot& slot) { return p < slot.place; });
+    systems_.insert(at, SystemSlot{place, phases, std::move(system)});
+    systemIndex_[type] = &made;
+    return made;
+}
+
+template <class F>
+void Engine::runSystems(Phase phase, F&& call) {
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        if (!(systems_[i].phases & phase)) continue;
+        EngineSystem* running = systems_[i].system.get();
+        call(*running);
+        // A system made during the call (first use inside a hook) may stand before this one: carry
+        // on after this one, so that none runs twice and the new one waits for the next time.
+        if (systems_[i].system.get() != running)
+            for (size_t k = 0; k < systems_.size(); ++k)
+                if (systems_[k].system.get() == running) i = k;
+    }
+}
 
 // ---------------------------------------------------------------- build list and loads
 
@@ -208,7 +237,7 @@ void Engine::unloadActive() {
         SceneObject& o = *old.objects_[i];
         if (!o.transform_.parent_) destroyNow(o);
     }
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->sceneUnloaded(old);
+    runSystems(SceneUnloaded, [&](EngineSystem& s) { s.sceneUnloaded(old); });
     compactLists();
     old.objects_.clear();
     active_.reset();
@@ -384,10 +413,10 @@ void Engine::tick() {
 
     resumeRoutines(WaitCondition::Kind::NextFrame);
     runInvokes();
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterRoutines(time_.frameDuration);
+    runSystems(AfterRoutines, [&](EngineSystem& s) { s.afterRoutines(time_.frameDuration); });
 
     runPhase<&Component::wantsLateFrame_, &Component::onLateFrame>(lateList_);
-    for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->afterLateUpdate(time_.frameDuration);
+    runSystems(AfterLateFrame, [&](EngineSystem& s) { s.afterLateUpdate(time_.frameDuration); });
 
     endOfFrame();
 }
@@ -402,7 +431,7 @@ void Engine::fixedSteps() {
         time_.physicsTime += dt;
         time_.inPhysicsStep = true;
         runPhase<&Component::wantsPhysicsStep_, &Component::onPhysicsStep>(fixedList_);
-        for (size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep(dt);
+        runSystems(FixedStep, [&](EngineSystem& s) { s.fixedStep(dt); });
         resumeRoutines(WaitCondition::Kind::FixedStep);
         time_.inPhysicsStep = false;
     }

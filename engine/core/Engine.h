@@ -11,18 +11,36 @@
 #include "engine/core/Scene.h"
 #include "engine/core/Time.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
 
 namespace mb {
 
-// A piece of the engine that takes part in the frame (physics, animation, audio, navigation).
-// Systems are made on first use by Engine::system<T>() and run in the order they were made.
+// Where a system stands in the frame. In every phase that systems take part in (the fixed step,
+// after routines, after the late frame, a scene unloaded) they run in this order, whichever was
+// made first.
+enum class SystemPlace : int {
+    Input,       // the devices' state that the frame's hooks read
+    Physics,     // the world step and its trigger and collision events
+    Vehicles,    // cars, which read the step's fresh poses
+    Navigation,  // agents move their transforms
+    Animation,   // animators and their clip events
+    Audio,       // sources follow what the frame played
+    Ui,          // canvases, after everything that moves what they show
+    Render,      // the render lists
+    Debug,       // outlines of what the systems above hold
+};
+
+// A piece of the engine that takes part in the frame (physics, animation, audio, navigation). A
+// system declares its place (`static constexpr SystemPlace kPlace`); the phases it takes part in
+// are the hooks it overrides.
 class EngineSystem {
 public:
     virtual ~EngineSystem() = default;
@@ -71,18 +89,21 @@ public:
 
     MainThreadQueue& mainThread() { return mainThread_; }
 
+    // The running engine's system of type T, made at its place in the frame on first use.
     template <class T>
     T& system() {
-        auto it = systemIndex_.find(typeid(T));
-        if (it != systemIndex_.end()) return static_cast<T&>(*systems_[it->second]);
-        systems_.push_back(std::make_unique<T>());
-        systemIndex_[typeid(T)] = systems_.size() - 1;
-        return static_cast<T&>(*systems_.back());
+        if (T* s = findSystem<T>()) return *s;
+        return static_cast<T&>(addSystem(typeid(T), T::kPlace, phasesOf<T>(), std::make_unique<T>()));
     }
     template <class T>
     T* findSystem() const {
         auto it = systemIndex_.find(typeid(T));
-        return it == systemIndex_.end() ? nullptr : static_cast<T*>(systems_[it->second].get());
+        return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+    // Makes the systems a program uses when it starts, so that none is made in the middle of a frame.
+    template <class... T>
+    void startSystems() {
+        (system<T>(), ...);
     }
 
     // Every loaded object, persistent scene first. Used by the Find functions and gatherers.
@@ -186,6 +207,26 @@ private:
     void compactLists();
     void advanceAsync();
 
+    // Systems, each with its place and the phases it overrides.
+    enum Phase : uint8_t { FixedStep = 1, AfterRoutines = 2, AfterLateFrame = 4, SceneUnloaded = 8 };
+    struct SystemSlot {
+        SystemPlace place;
+        uint8_t phases;
+        std::unique_ptr<EngineSystem> system;
+    };
+    template <class T>
+    static constexpr uint8_t phasesOf() {
+        // A hook that T does not override has EngineSystem's member type.
+        return (std::is_same_v<decltype(&T::fixedStep), void (EngineSystem::*)(float)> ? 0 : FixedStep) |
+               (std::is_same_v<decltype(&T::afterRoutines), void (EngineSystem::*)(float)> ? 0 : AfterRoutines) |
+               (std::is_same_v<decltype(&T::afterLateUpdate), void (EngineSystem::*)(float)> ? 0 : AfterLateFrame) |
+               (std::is_same_v<decltype(&T::sceneUnloaded), void (EngineSystem::*)(Scene&)> ? 0 : SceneUnloaded);
+    }
+    EngineSystem& addSystem(std::type_index type, SystemPlace place, uint8_t phases,
+                            std::unique_ptr<EngineSystem> system);
+    template <class F>
+    void runSystems(Phase phase, F&& call);
+
     std::unique_ptr<Clock> clock_;
     VirtualClock* virtualClock_ = nullptr;
     double lastClock_ = 0.0;
@@ -213,9 +254,9 @@ private:
     std::vector<PendingAsync> asyncLoads_;
 
     MainThreadQueue mainThread_;
-    // Indexed loops only: a system made during a hook (first use mid-frame) appends here.
-    std::vector<std::unique_ptr<EngineSystem>> systems_;
-    std::unordered_map<std::type_index, size_t> systemIndex_;
+    // In place order. A system may be made during a hook (first use mid-frame): runSystems copes.
+    std::vector<SystemSlot> systems_;
+    std::unordered_map<std::type_index, EngineSystem*> systemIndex_;
 };
 
 }  // namespace mb

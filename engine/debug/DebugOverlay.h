@@ -24,6 +24,7 @@ namespace mb {
 
 class DebugOverlay final : public EngineSystem {
   public:
+    static constexpr SystemPlace kPlace = SystemPlace::Debug;
     static constexpr Key kToggleKey = Key::F3;
     // A city of 2,000 buildings outlines into more than 24,000 collider edges (12 a box) before its
     // navmesh adds its own, and every line is a box that the renderer draws as geometry; on a

@@ -20,6 +20,7 @@ enum class Key { None, Space, C, E, F, R, Q, Escape, Return, LeftShift, Tab, Alp
 
 class InputState final : public EngineSystem {
 public:
+    static constexpr SystemPlace kPlace = SystemPlace::Input;
     void setAxis(std::string_view axis, float value, std::string_view source = "default");
     void setButton(std::string_view button, bool held, std::string_view source = "default");
     void setKey(Key key, bool held);

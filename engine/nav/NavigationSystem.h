@@ -19,6 +19,7 @@ class NavAgent;
 
 class NavigationSystem final : public EngineSystem {
   public:
+    static constexpr SystemPlace kPlace = SystemPlace::Navigation;
     // Makes `mesh` the one agents walk on. With an `owner` scene that is not active yet (a load still
     // under way), the mesh waits until that scene becomes active, and is dropped with it when it
     // unloads. Agents move to the new crowd where they stand, keeping their destinations.

@@ -80,6 +80,7 @@ struct SceneSky {
 
 class RenderSystem final : public EngineSystem {
 public:
+    static constexpr SystemPlace kPlace = SystemPlace::Render;
     RenderFrame gather();
     size_t rendererCount() const { return renderers_.size(); }
 

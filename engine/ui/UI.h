@@ -170,6 +170,7 @@ struct UIDrawItem {
 // Pointer routing and the draw list for every active canvas.
 class UISystem final : public EngineSystem {
 public:
+    static constexpr SystemPlace kPlace = SystemPlace::Ui;
     std::vector<UIDrawItem> gather() const;
     // The topmost interactable button under a point (canvas coordinates), or nullptr.
     Button* hitTest(glm::vec2 point) const;

@@ -11,9 +11,7 @@ namespace mb::vehicle {
 MB_METHODS(CarController, Component) {}
 
 void CarController::onWake() {
-    // The physics system first: systems step in the order they were made, and the cars want the
-    // step's fresh positions (Bullet runs its own vehicle actions after the step, too).
-    PhysicsSystem::get();
+    // Cars step after physics (their place in the frame), on the step's fresh positions.
     Engine::current().system<CarSystem>().add(*this);
 }
 

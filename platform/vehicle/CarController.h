@@ -59,6 +59,7 @@ class CarController : public Component {
 // Steps every car once per physics step.
 class CarSystem final : public EngineSystem {
   public:
+    static constexpr SystemPlace kPlace = SystemPlace::Vehicles;
     void add(CarController& car) { cars_.emplace_back(car); }
     void fixedStep(float dt) override;
 
