@@ -29,13 +29,13 @@ struct Node {
 
     // An object holding only the given keys; a misspelt key is an error rather than a silent default.
     void expectObject(std::initializer_list<const char*> keys) const {
-        if (!v.is_object()) fail(fmt::format("must be an object, not {}", v.dump()));
+        if (!v.is_object()) fail(fmt::format("must be an object, not {}", jsonExcerpt(v)));
         for (const auto& [key, value] : v.items()) {
             (void)value;
             if (std::none_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; })) {
                 std::string known;
                 for (const char* k : keys) known += (known.empty() ? "" : ", ") + std::string(k);
-                fail(fmt::format("unknown key \"{}\" (known: {})", key, known));
+                fail(fmt::format("unknown key {} (known: {})", quotedExcerpt(key), known));
             }
         }
     }
@@ -47,53 +47,55 @@ struct Node {
     }
     Node at(size_t i) const { return {source, v[i], fmt::format("{}[{}]", path, i)}; }
 
-    std::vector<Node> list(size_t minSize = 0) const {
-        if (!v.is_array()) fail(fmt::format("must be a list, not {}", v.dump()));
+    std::vector<Node> list(size_t minSize = 0, size_t maxSize = kMaxListEntries) const {
+        if (!v.is_array()) fail(fmt::format("must be a list, not {}", jsonExcerpt(v)));
         if (v.size() < minSize)
             fail(fmt::format("holds {} entries; at least {} are needed", v.size(), minSize));
+        if (v.size() > maxSize)
+            fail(fmt::format("holds {} entries; at most {} are allowed", v.size(), maxSize));
         std::vector<Node> out;
         for (size_t i = 0; i < v.size(); ++i) out.push_back(at(i));
         return out;
     }
     float number(float lo, float hi) const {
-        if (!v.is_number()) fail(fmt::format("must be a number, not {}", v.dump()));
+        if (!v.is_number()) fail(fmt::format("must be a number, not {}", jsonExcerpt(v)));
         const double d = v.get<double>();
         if (!std::isfinite(d) || d < lo || d > hi)
-            fail(fmt::format("is {}; it must lie in {}..{}", v.dump(), lo, hi));
+            fail(fmt::format("is {}; it must lie in {}..{}", jsonExcerpt(v), lo, hi));
         return static_cast<float>(d);
     }
     int integer(int lo, int hi) const {
-        if (!v.is_number_integer()) fail(fmt::format("must be a whole number, not {}", v.dump()));
+        if (!v.is_number_integer()) fail(fmt::format("must be a whole number, not {}", jsonExcerpt(v)));
         const int64_t i = v.get<int64_t>();
         if (i < lo || i > hi) fail(fmt::format("is {}; it must lie in {}..{}", i, lo, hi));
         return static_cast<int>(i);
     }
     bool boolean() const {
-        if (!v.is_boolean()) fail(fmt::format("must be true or false, not {}", v.dump()));
+        if (!v.is_boolean()) fail(fmt::format("must be true or false, not {}", jsonExcerpt(v)));
         return v.get<bool>();
     }
     std::string text() const {
         if (!v.is_string() || v.get<std::string>().empty())
-            fail(fmt::format("must be a non-empty text, not {}", v.dump()));
+            fail(fmt::format("must be a non-empty text, not {}", jsonExcerpt(v)));
         return v.get<std::string>();
     }
     glm::vec2 pair(float lo, float hi) const {
-        if (!v.is_array() || v.size() != 2) fail(fmt::format("must be a pair [a, b], not {}", v.dump()));
+        if (!v.is_array() || v.size() != 2) fail(fmt::format("must be a pair [a, b], not {}", jsonExcerpt(v)));
         return {at(0).number(lo, hi), at(1).number(lo, hi)};
     }
     glm::ivec2 cell(int maxColumn, int maxRow) const {
         if (!v.is_array() || v.size() != 2)
-            fail(fmt::format("must be a pair [column, row], not {}", v.dump()));
+            fail(fmt::format("must be a pair [column, row], not {}", jsonExcerpt(v)));
         return {at(0).integer(0, maxColumn), at(1).integer(0, maxRow)};
     }
     // A [low, high] range with low <= high.
     glm::vec2 range(float lo, float hi) const {
         const glm::vec2 r = pair(lo, hi);
-        if (r.x > r.y) fail(fmt::format("is {}; the first value must not exceed the second", v.dump()));
+        if (r.x > r.y) fail(fmt::format("is {}; the first value must not exceed the second", jsonExcerpt(v)));
         return r;
     }
     glm::vec3 colour() const {
-        if (!v.is_array() || v.size() != 3) fail(fmt::format("must be a colour [r, g, b], not {}", v.dump()));
+        if (!v.is_array() || v.size() != 3) fail(fmt::format("must be a colour [r, g, b], not {}", jsonExcerpt(v)));
         return {at(0).number(0, 1), at(1).number(0, 1), at(2).number(0, 1)};
     }
 };
@@ -102,10 +104,10 @@ constexpr float kFar = 100000.0f;  // no coordinate of a sane city reaches this
 
 void readGrid(const Node& n, CityLayout& c) {
     n.expectObject({"columns", "rows", "blockSize", "streetWidth", "centre"});
-    c.grid.columns = n["columns"].integer(1, 64);
-    c.grid.rows = n["rows"].integer(1, 64);
-    c.grid.blockSize = n["blockSize"].number(8.0f, 500.0f);
-    c.grid.streetWidth = n["streetWidth"].number(4.0f, 100.0f);
+    c.grid.columns = n["columns"].integer(1, kMaxCityColumns);
+    c.grid.rows = n["rows"].integer(1, kMaxCityRows);
+    c.grid.blockSize = n["blockSize"].number(8.0f, kMaxBlockSize);
+    c.grid.streetWidth = n["streetWidth"].number(4.0f, kMaxStreetWidth);
     c.grid.centre = n.has("centre") ? n["centre"].pair(-kFar, kFar) : glm::vec2(0.0f);
 }
 
@@ -121,7 +123,7 @@ void readBuildings(const Node& n, CityLayout& c) {
     n.expectObject(
         {"lotsPerSide", "alley", "setback", "height", "tall", "floorHeight", "doorEvery", "colours"});
     BuildingRules& b = c.buildings;
-    b.lotsPerSide = n["lotsPerSide"].integer(1, 8);
+    b.lotsPerSide = n["lotsPerSide"].integer(1, kMaxLotsPerSide);
     b.alley = n.has("alley") ? n["alley"].number(0.0f, 20.0f) : 2.0f;
     b.setback = n.has("setback") ? n["setback"].number(0.0f, 10.0f) : 1.5f;
     b.height = n["height"].range(2.0f, 400.0f);
@@ -134,7 +136,7 @@ void readBuildings(const Node& n, CityLayout& c) {
     }
     b.floorHeight = n.has("floorHeight") ? n["floorHeight"].number(2.0f, 10.0f) : 3.5f;
     b.doorEvery = n.has("doorEvery") ? n["doorEvery"].integer(0, 1000) : 0;
-    for (const Node& col : n["colours"].list(1)) b.colours.push_back(col.colour());
+    for (const Node& col : n["colours"].list(1, kMaxColours)) b.colours.push_back(col.colour());
 
     const float plot = c.grid.blockSize - 2.0f * c.sidewalkWidth;
     const float lot =
@@ -148,12 +150,12 @@ void readBuildings(const Node& n, CityLayout& c) {
 void readFurniture(const Node& n, CityLayout& c) {
     n.expectObject({"lamps", "treesPerPark", "benchesPerPark"});
     if (n.has("lamps")) c.furniture.lamps = n["lamps"].boolean();
-    if (n.has("treesPerPark")) c.furniture.treesPerPark = n["treesPerPark"].integer(0, 200);
-    if (n.has("benchesPerPark")) c.furniture.benchesPerPark = n["benchesPerPark"].integer(0, 50);
+    if (n.has("treesPerPark")) c.furniture.treesPerPark = n["treesPerPark"].integer(0, kMaxTreesPerPark);
+    if (n.has("benchesPerPark")) c.furniture.benchesPerPark = n["benchesPerPark"].integer(0, kMaxBenchesPerPark);
 }
 
 void readParks(const Node& n, CityLayout& c) {
-    for (const Node& p : n.list()) {
+    for (const Node& p : n.list(0, static_cast<size_t>(c.grid.columns * c.grid.rows))) {
         const glm::ivec2 cell = p.cell(c.grid.columns - 1, c.grid.rows - 1);
         if (std::find(c.parks.begin(), c.parks.end(), cell) != c.parks.end())
             p.fail(fmt::format("block [{}, {}] is listed twice", cell.x, cell.y));
@@ -163,7 +165,7 @@ void readParks(const Node& n, CityLayout& c) {
 
 void readLevels(const Node& n, CityLayout& c) {
     const CityRect city = c.bounds();
-    for (const Node& l : n.list(kCityLevelCount)) {
+    for (const Node& l : n.list(kCityLevelCount, kMaxCityLevelAreas)) {
         l.expectObject({"name", "centre", "radius"});
         CityLevelArea a;
         a.name = l["name"].text();
@@ -186,7 +188,7 @@ void readRoute(const Node& n, CityLayout& c) {
     TrafficRoute r;
     r.name = n["name"].text();
     const Node corners = n["corners"];
-    for (const Node& p : corners.list(3)) r.corners.push_back(p.cell(c.grid.columns, c.grid.rows));
+    for (const Node& p : corners.list(3, kMaxRouteCorners)) r.corners.push_back(p.cell(c.grid.columns, c.grid.rows));
     for (size_t i = 0; i < r.corners.size(); ++i) {
         const glm::ivec2 a = r.corners[i], b = r.corners[(i + 1) % r.corners.size()];
         if (a == b) corners.at(i).fail("repeats the corner before it");
@@ -203,14 +205,14 @@ void readRoute(const Node& n, CityLayout& c) {
             corners.at(i).fail("the route turns back on itself here; a route is a loop round blocks");
     }
     r.reverse = n.has("reverse") ? n["reverse"].boolean() : false;
-    r.cars = n.has("cars") ? n["cars"].integer(0, 500) : 0;
+    r.cars = n.has("cars") ? n["cars"].integer(0, kMaxCarsPerRoute) : 0;
     r.speed = n.has("speed") ? n["speed"].number(0.1f, 60.0f) : 2.0f;
     c.routes.push_back(std::move(r));
 }
 
 void readParkedCars(const Node& n, CityLayout& c) {
     const CityRect city = c.bounds();
-    for (const Node& p : n.list()) {
+    for (const Node& p : n.list(0, kMaxParkedCars)) {
         p.expectObject({"at", "heading"});
         ParkedCarSpot s;
         s.position = p["at"].pair(-kFar, kFar);
@@ -220,6 +222,8 @@ void readParkedCars(const Node& n, CityLayout& c) {
         c.parkedCars.push_back(s);
     }
 }
+
+CityLayout readLayout(const json& root, const std::string& source);
 
 }  // namespace
 
@@ -247,8 +251,20 @@ bool CityLayout::isPark(int column, int row) const {
 
 CityLayout parseCityLayout(std::string_view text, const std::string& source) {
     json root;
-    if (std::string problem = parseJson(text, root); !problem.empty())
+    if (std::string problem = parseJson(text, root, kCityFileLimits); !problem.empty())
         throw CityLayoutError(fmt::format("{}: {}", source, problem));
+    try {
+        return readLayout(root, source);
+    } catch (const json::exception& e) {
+        // The checks leave the JSON library nothing to refuse; should one slip through, it is still
+        // the one line naming the file.
+        throw CityLayoutError(fmt::format("{}: cannot be read: {:.100}", source, e.what()));
+    }
+}
+
+namespace {
+
+CityLayout readLayout(const json& root, const std::string& source) {
     const Node top{source, root, ""};
     top.expectObject(
         {"seed", "grid", "sidewalk", "buildings", "furniture", "parks", "levels", "traffic", "parkedCars"});
@@ -263,14 +279,21 @@ CityLayout parseCityLayout(std::string_view text, const std::string& source) {
     readLevels(top["levels"], c);
     const Node traffic = top["traffic"];
     traffic.expectObject({"routes"});
-    for (const Node& r : traffic["routes"].list()) readRoute(r, c);
+    const Node routes = traffic["routes"];
+    for (const Node& r : routes.list(0, kMaxRoutes)) readRoute(r, c);
+    int cars = 0;
+    for (const TrafficRoute& r : c.routes) cars += r.cars;
+    if (cars > kMaxTrafficCars)
+        routes.fail(fmt::format("the routes hold {} cars; at most {} are allowed in all", cars, kMaxTrafficCars));
     if (top.has("parkedCars")) readParkedCars(top["parkedCars"], c);
     return c;
 }
 
+}  // namespace
+
 CityLayout loadCityLayout(const std::filesystem::path& file) {
     std::string text;
-    if (std::string problem = readTextFile(file, text); !problem.empty())
+    if (std::string problem = readTextFile(file, text, kCityFileLimits.maxBytes); !problem.empty())
         throw CityLayoutError(fmt::format("{}: {}", file.string(), problem));
     return parseCityLayout(text, file.string());
 }

@@ -8,6 +8,17 @@
 // crossings are numbered by column 0..columns (west to east, growing x) and row 0..rows (south to
 // north, growing z), so a city of C x R blocks has (C + 1) x (R + 1) crossings. Block (c, r) lies
 // between crossings (c, r) and (c + 1, r + 1).
+//
+// Limits, checked as the file is read, far above the shipped city (4 KB; 9 x 8 blocks of 42 m with
+// 12 m streets, 2 lots a side, 5 parks of 10 trees and 4 benches, 6 routes of 4 corners with 28 cars
+// in all, 11 parked cars) and below what would exhaust memory or the navigation crowd (256 agents,
+// shared with civilians and enemies):
+//   file 128 KB; nesting 64; any text 256 bytes; 16 x 16 blocks; blocks up to 120 m, streets up to
+//   40 m; 4 lots a side; 32 facade colours; 40 trees and 16 benches a park; 32 level areas; 16
+//   routes of at most 32 corners and 16 cars, 64 traffic cars in all; 32 parked cars; 256 entries in
+//   any other list.
+
+#include "game/common/JsonRead.h"
 
 #include <glm/glm.hpp>
 
@@ -108,6 +119,23 @@ struct CityLayout {
 
 inline constexpr const char* kCityFileName = "city.json";
 inline constexpr int kCityLevelCount = 11;
+
+inline constexpr JsonLimits kCityFileLimits{128 * 1024, 64, 256};
+inline constexpr int kMaxCityColumns = 16;
+inline constexpr int kMaxCityRows = 16;
+inline constexpr float kMaxBlockSize = 120.0f;
+inline constexpr float kMaxStreetWidth = 40.0f;
+inline constexpr int kMaxLotsPerSide = 4;
+inline constexpr size_t kMaxColours = 32;
+inline constexpr int kMaxTreesPerPark = 40;
+inline constexpr int kMaxBenchesPerPark = 16;
+inline constexpr size_t kMaxCityLevelAreas = 32;
+inline constexpr size_t kMaxRoutes = 16;
+inline constexpr size_t kMaxRouteCorners = 32;
+inline constexpr int kMaxCarsPerRoute = 16;
+inline constexpr int kMaxTrafficCars = 64;
+inline constexpr size_t kMaxParkedCars = 32;
+inline constexpr size_t kMaxListEntries = 256;
 
 // Reads and checks a layout file. Throws CityLayoutError.
 CityLayout loadCityLayout(const std::filesystem::path& file);

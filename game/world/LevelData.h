@@ -2,8 +2,15 @@
 // The eleven levels' tables, read from assets/levels.json when the scenes are registered. A bad file
 // stops start-up: the loader throws LevelDataError with one message that names the file and what is
 // wrong with it.
+//
+// Limits, checked as the file is read (the shipped file: 12 KB, 11 levels, at most 9 content and 4
+// easy-task items a level, texts under 110 characters, nesting 4 deep):
+//   file 256 KB; nesting 64; any text in the file 1024 bytes; 32 levels (those after the 11th are
+//   ignored); 64 items in a level's "content" and 64 in its "easyTask"; "objective" and
+//   "easyObjective" 400 characters; a level's or an item's "name" 64.
 
 #include "game/common/ContentKinds.h"
+#include "game/common/JsonRead.h"
 
 #include <glm/glm.hpp>
 
@@ -36,6 +43,12 @@ struct LevelSet {
 };
 
 inline constexpr const char* kLevelsFileName = "levels.json";
+
+inline constexpr JsonLimits kLevelsFileLimits{256 * 1024, 64, 1024};
+inline constexpr size_t kMaxLevels = 32;
+inline constexpr size_t kMaxGroupItems = 64;
+inline constexpr size_t kMaxTextLength = 400;
+inline constexpr size_t kMaxNameLength = 64;
 
 // Reads and checks a levels file. Every item's kind must be registered in ContentKinds first. Throws
 // LevelDataError.

@@ -57,6 +57,7 @@ TEST_P(BadLayout, IsRefusedWithTheFileThePlaceAndTheProblem) {
         const std::string what = e.what();
         EXPECT_EQ(what.rfind("city.json: ", 0), 0u) << what;
         EXPECT_NE(what.find(GetParam().message), std::string::npos) << what;
+        EXPECT_LT(what.size(), 200u) << what;
     }
 }
 
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Malformed{"MissingGrid", [](json& d) { d.erase("grid"); }, "top level: \"grid\" is missing"},
         Malformed{"NegativeColumns", [](json& d) { d["grid"]["columns"] = -3; },
-                  "grid.columns: is -3; it must lie in 1..64"},
+                  "grid.columns: is -3; it must lie in 1..16"},
         Malformed{"MisspeltKey", [](json& d) { d["grid"]["colums"] = 4; }, "grid: unknown key \"colums\""},
         Malformed{"BlockSizeAsText", [](json& d) { d["grid"]["blockSize"] = "big"; },
                   "grid.blockSize: must be a number, not \"big\""},
@@ -120,7 +121,43 @@ INSTANTIATE_TEST_SUITE_P(
                   [](json& d) {
                       d["parkedCars"][0]["at"] = {0, -5000};
                   },
-                  "parkedCars[0].at: [0, -5000] lies outside the city"}),
+                  "parkedCars[0].at: [0, -5000] lies outside the city"},
+        // Sizes a real city never reaches, refused before anything is built from them.
+        Malformed{"ThousandParkedCars",
+                  [](json& d) {
+                      d["parkedCars"] = json::array();
+                      for (int i = 0; i < 1000; ++i) d["parkedCars"].push_back({{"at", {0, 0}}});
+                  },
+                  "parkedCars: holds 1000 entries; at most 32 are allowed"},
+        Malformed{"ThousandRoutes",
+                  [](json& d) {
+                      for (int i = 0; i < 1000; ++i) d["traffic"]["routes"].push_back(d["traffic"]["routes"][0]);
+                  },
+                  "traffic.routes: holds 1006 entries; at most 16 are allowed"},
+        Malformed{"TooManyCarsInAll",
+                  [](json& d) {
+                      for (auto& r : d["traffic"]["routes"]) r["cars"] = 12;
+                  },
+                  "traffic.routes: the routes hold 72 cars; at most 64 are allowed in all"},
+        Malformed{"CrowdedRoute", [](json& d) { d["traffic"]["routes"][3]["cars"] = 4685; },
+                  "traffic.routes[3].cars: is 4685; it must lie in 0..16"},
+        Malformed{"ForestParks", [](json& d) { d["furniture"]["treesPerPark"] = 200; },
+                  "furniture.treesPerPark: is 200; it must lie in 0..40"},
+        Malformed{"HugeGrid",
+                  [](json& d) {
+                      d["grid"]["columns"] = 64;
+                  },
+                  "grid.columns: is 64; it must lie in 1..16"},
+        Malformed{"HugeBlocks", [](json& d) { d["grid"]["blockSize"] = 500; },
+                  "grid.blockSize: is 500; it must lie in 8..120"},
+        Malformed{"LongKey", [](json& d) { d["grid"][std::string(200, 'k')] = 1; },
+                  "grid: unknown key \"kkkkkkkk"},
+        Malformed{"HugeListForANumber",
+                  [](json& d) {
+                      d["grid"]["blockSize"] = json::array();
+                      for (int i = 0; i < 20000; ++i) d["grid"]["blockSize"].push_back(i);
+                  },
+                  "grid.blockSize: must be a number, not [0,1,2,"}),
     [](const ::testing::TestParamInfo<Malformed>& i) { return std::string(i.param.name); });
 
 TEST(CityFile, BrokenJsonAndMissingFilesSayWhere) {
@@ -128,7 +165,16 @@ TEST(CityFile, BrokenJsonAndMissingFilesSayWhere) {
         mb::game::parseCityLayout("{\"seed\": 3,", "broken.json");
         FAIL();
     } catch (const CityLayoutError& e) {
-        EXPECT_EQ(std::string(e.what()).rfind("broken.json: not valid JSON (", 0), 0u) << e.what();
+        EXPECT_EQ(std::string(e.what()).rfind("broken.json: line 1, column 12: not valid JSON: ", 0), 0u) << e.what();
+    }
+    json many = assetJson();
+    for (int i = 0; i < 10000; ++i) many["parkedCars"].push_back({{"at", {0, 0}}});
+    try {
+        mb::game::parseCityLayout(many.dump(), "many.json");
+        FAIL();
+    } catch (const CityLayoutError& e) {
+        EXPECT_NE(std::string(e.what()).find("many.json: is "), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("bytes; at most 131072 are allowed"), std::string::npos) << e.what();
     }
     try {
         mb::game::loadCityLayout(mbtest::assetDir() / "no-such-city.json");

@@ -12,6 +12,7 @@
 
 using mb::game::LevelDataError;
 using mb::game::LevelSet;
+using nlohmann::json;
 
 namespace {
 
@@ -47,6 +48,10 @@ std::string withEdit(const std::function<void(nlohmann::json&)>& edit) {
     return j.dump();
 }
 
+std::string replaceFirst(std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+}
+
 struct BadFile {
     const char* name;
     std::string text;
@@ -66,6 +71,7 @@ TEST_P(BadLevels, NameTheFileAndTheProblem) {
         EXPECT_EQ(what.rfind("assets/levels.json: ", 0), 0u) << what;
         EXPECT_NE(what.find(c.says), std::string::npos) << what;
         EXPECT_EQ(what.find('\n'), std::string::npos) << "one line: " << what;
+        EXPECT_LT(what.size(), 200u) << what;
     }
 }
 
@@ -93,7 +99,33 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"UnknownKind", withEdit([](auto& j) { j["levels"][5]["content"][1]["kind"] = "tank"; }),
                 "level 5, content item 1: \"kind\" \"tank\" is unknown"},
         BadFile{"MarkerWithoutName", withEdit([](auto& j) { j["levels"][6]["easyTask"][0].erase("name"); }),
-                "level 6, easyTask item 0: \"name\" is missing"}),
+                "level 6, easyTask item 0: \"name\" is missing"},
+        // Hostile files: each is refused as it is read, in one short line.
+        BadFile{"DeepNesting", "{\"levels\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+                "line 1, column 75: nested deeper than 64 levels"},
+        BadFile{"NumberOverflow", replaceFirst(withEdit([](auto& j) { j["levels"][0]["timer"] = 12345; }), "12345", "1e999"),
+                "the number 1e999 is too large"},
+        BadFile{"HugeListForATimer", withEdit([](auto& j) {
+                    j["levels"][2]["timer"] = json::array();
+                    for (int i = 0; i < 30000; ++i) j["levels"][2]["timer"].push_back(i);
+                }),
+                "level 2: \"timer\" must be a number, not [0,1,2,"},
+        BadFile{"TooBig", withEdit([](auto& j) {
+                    for (int i = 0; i < 10000; ++i) j["levels"][0]["content"].push_back(j["levels"][0]["content"][0]);
+                }),
+                "bytes; at most 262144 are allowed"},
+        BadFile{"ThousandCoins", withEdit([](auto& j) {
+                    for (int i = 0; i < 1000; ++i) j["levels"][3]["content"].push_back({{"kind", "coin"}, {"at", {0, 0, 0}}});
+                }),
+                "level 3: \"content\" holds 1008 items; at most 64 are allowed"},
+        BadFile{"LongObjective", withEdit([](auto& j) { j["levels"][8]["objective"] = std::string(800, 'o'); }),
+                "level 8: \"objective\" is 800 characters long; at most 400 are allowed"},
+        BadFile{"LongKind", withEdit([](auto& j) { j["levels"][5]["content"][0]["kind"] = std::string(300, 't'); }),
+                "level 5, content item 0: \"kind\" \"tttttttt"},
+        BadFile{"FortyLevels", withEdit([](auto& j) {
+                    for (int i = 0; i < 29; ++i) j["levels"].push_back(j["levels"][0]);
+                }),
+                "holds 40 levels; at most 32 are allowed"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LevelFile, MissingOrUnreadableStopsRegistrationBeforeAnySceneIsAdded) {
