@@ -6,6 +6,7 @@
 #include "engine/render/Render.h"
 #include "game/play/SoundController.h"
 #include "game/common/SceneHelpers.h"
+#include "game/common/Settings.h"
 #include "game/common/UiKit.h"
 
 namespace mb::game {
@@ -65,6 +66,8 @@ void registerContentKinds() {
 
 GameWorld loadGameWorld(const std::filesystem::path& assetDir) {
     registerContentKinds();
+    if (std::string problem = Settings::loadFile(assetDir / kSettingsFileName); !problem.empty())
+        log::warn("settings: {}; the built-in defaults are used", problem);
     GameWorld world;
     world.levels = std::make_shared<const LevelSet>(loadLevels(assetDir / kLevelsFileName));
     log::info("{} levels read from {}", world.levels->levels.size(), (assetDir / kLevelsFileName).string());
