@@ -87,6 +87,8 @@ bool DesktopHost::frame() {
 void DesktopHost::pollEvents() {
     const glm::vec2 windowSize(window_->windowSize());
     const CanvasScale scaler = CanvasScale::forWindow(windowSize);
+    // The canvas takes the window's shape before anything lays it out or hit-tests it this frame.
+    if (engine_) engine_->system<UISystem>().setCanvasSize(scaler.canvasSize);
     if (devices_) devices_->beginFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {

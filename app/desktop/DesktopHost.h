@@ -51,7 +51,7 @@ class DesktopHost {
 
     DesktopWindow& window() { return *window_; }
     // Where a canvas point (1280x720 reference, top-left origin) is in window coordinates, by the same
-    // letterbox rule the drawing and the pointer routing use.
+    // canvas rule the drawing and the pointer routing use.
     glm::vec2 canvasToWindow(glm::vec2 canvasPoint) const;
 
   private:

@@ -1,6 +1,6 @@
 #pragma once
 // Draws the engine's UI model with Dear ImGui over the 3D view. Every element goes through the one
-// CanvasScale (letterboxed 1280x720), so what is drawn is exactly where the pointer routing looks.
+// CanvasScale (the canvas at the window's shape), so what is drawn is exactly where the pointer routing looks.
 // Texts use DejaVu Sans, baked at a few sizes times the window's scale and rebaked when the scale
 // changes, so letters stay sharp at any window size.
 //

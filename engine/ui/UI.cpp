@@ -17,8 +17,16 @@ MB_METHODS(Button, Component) {}
 
 // ---------------------------------------------------------------- layout
 
+namespace {
+glm::vec2 currentCanvasSize() {
+    const UISystem* ui = Engine::exists() ? Engine::current().findSystem<UISystem>() : nullptr;
+    return ui ? ui->canvasSize() : kReferenceResolution;
+}
+}  // namespace
+
 Rect UiRect::rect() const {
-    Rect parentRect{0, 0, kReferenceResolution.x, kReferenceResolution.y};
+    const glm::vec2 canvas = currentCanvasSize();
+    Rect parentRect{0, 0, canvas.x, canvas.y};
     if (SceneObject* o = sceneObject(); o && !o->component<Canvas>()) {
         for (Transform* p = o->transform().parent(); p; p = p->parent()) {
             if (auto* prt = p->sceneObject()->component<UiRect>()) {
@@ -246,11 +254,16 @@ Button* UISystem::findButton(std::string_view objectName) const {
     return nullptr;
 }
 
+void UISystem::setCanvasSize(glm::vec2 size) {
+    if (!std::isfinite(size.x) || !std::isfinite(size.y) || size.x <= 0 || size.y <= 0) return;
+    canvasSize_ = size;
+}
+
 CanvasScale CanvasScale::forWindow(glm::vec2 windowSize) {
     CanvasScale s;
     if (windowSize.x <= 0 || windowSize.y <= 0) return s;
     s.scale = std::min(windowSize.x / kReferenceResolution.x, windowSize.y / kReferenceResolution.y);
-    s.offset = (windowSize - kReferenceResolution * s.scale) * 0.5f;
+    s.canvasSize = windowSize / s.scale;
     return s;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
-// The UI model: a canvas laid out in a 1280x720 landscape reference resolution, rect transforms with
+// The UI model: a canvas laid out for a 1280x720 landscape reference resolution, rect transforms with
 // anchors, texts, images and buttons. The desktop program draws it (scaled to the window) and routes
 // pointer events into it; tests press buttons through the same calls.
 //
 // Canvas coordinates are reference pixels with the origin at the top-left and y growing downwards.
 // Anchors and pivots are fractions of the parent rect measured the same way (0,0 = top-left).
+// The canvas takes the window's shape: it is scaled so that its shorter side matches the reference
+// (720 high in a landscape window), and the longer side grows, so what is anchored to a corner or an
+// edge stays there in any window and a stretched panel covers all of it.
 
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
@@ -192,6 +195,11 @@ public:
     // Finds a button's screen rect by the name of its object (tests click by name).
     Button* findButton(std::string_view objectName) const;
 
+    // The canvas's size in reference pixels: the window's shape (CanvasScale::canvasSize). The
+    // program sets it every frame; 1280x720 until then.
+    glm::vec2 canvasSize() const { return canvasSize_; }
+    void setCanvasSize(glm::vec2 size);
+
 private:
     struct Press {
         int pointer;
@@ -202,16 +210,18 @@ private:
     std::vector<Press> presses_;
     Ref<Button> focus_;
     bool submitHeld_ = false;
+    glm::vec2 canvasSize_ = kReferenceResolution;
 };
 
-// Maps the reference canvas to a window: scale to fit the height-or-width that keeps all of the
-// 1280x720 canvas visible, centred (letterbox). One rule everywhere: drawing, hit tests, touch.
+// Maps the canvas to a window: the scale that fits the reference 1280x720 inside the window (its
+// shorter side, relative to the reference), with the canvas grown to the window's shape, so the
+// canvas's top-left is the window's. One rule everywhere: drawing, hit tests, touch.
 struct CanvasScale {
     float scale = 1.0f;
-    glm::vec2 offset{0.0f};
+    glm::vec2 canvasSize = kReferenceResolution;  // the window in reference pixels
     static CanvasScale forWindow(glm::vec2 windowSize);
-    glm::vec2 toCanvas(glm::vec2 windowPoint) const { return (windowPoint - offset) / scale; }
-    glm::vec2 toWindow(glm::vec2 canvasPoint) const { return canvasPoint * scale + offset; }
+    glm::vec2 toCanvas(glm::vec2 windowPoint) const { return windowPoint / scale; }
+    glm::vec2 toWindow(glm::vec2 canvasPoint) const { return canvasPoint * scale; }
 };
 
 }  // namespace mb

@@ -132,24 +132,73 @@ TEST_F(HostClickTest, ClickAtAButtonsScreenPositionFiresItsHandlers) {
     EXPECT_EQ(scene_.quit, ButtonCounts{});
 }
 
-TEST_F(HostClickTest, LetterboxedWindowStillHitsTheButtonWhereItIsDrawn) {
-    // A window narrower than 16:9 puts bars above and below the canvas; the drawn button moves with them.
+TEST_F(HostClickTest, AWindowOfAnotherShapeStillHitsTheButtonWhereItIsDrawn) {
+    // A window narrower than 16:9 makes the canvas taller; the drawn button moves with the scale.
     SDL_SetWindowSize(host_->window().sdl(), 960, 720);
     for (int i = 0; i < 20 && host_->window().windowSize() != glm::ivec2(960, 720); ++i) {
         ASSERT_TRUE(host_->frame());
         SDL_Delay(10);
     }
     ASSERT_EQ(host_->window().windowSize(), glm::ivec2(960, 720));
+    ASSERT_TRUE(host_->frame());
     const glm::vec2 at = onScreen(scene_.quitButton);
     EXPECT_NE(at, test::UiScene::rectOf(scene_.quitButton).center());
     mouse(true, at);
     mouse(false, at);
     ASSERT_TRUE(host_->frame());
     EXPECT_EQ(scene_.quit, (ButtonCounts{1, 1, 1}));
-    // Where the button would be without the letterbox is now empty canvas.
+    // Where the button would be at the reference scale is now empty canvas.
     mouse(true, test::UiScene::rectOf(scene_.quitButton).center());
     ASSERT_TRUE(host_->frame());
     EXPECT_EQ(scene_.quit.down, 1);
+}
+
+// Four markers anchored to the canvas's corners over a stretched backdrop: at every window shape
+// the screenshot shows each marker in its own corner of the window and the backdrop to every edge.
+TEST_F(DesktopHostTest, CornerAnchorsAndStretchedPanelsFollowTheWindowAtEveryShape) {
+    const glm::vec4 back{0.3f, 0.3f, 0.3f, 1}, red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1},
+        yellow{1, 1, 0, 1};
+    Engine engine;
+    engine.addScene("corners", [&](Scene& scene) {
+        SceneObject* canvas = scene.createObject("Canvas");
+        canvas->add<Canvas>();
+        SceneObject* dim = scene.createObject("Back", &canvas->transform());
+        dim->add<UiRect>()->stretch();
+        dim->add<Image>()->color = back;
+        auto corner = [&](const char* name, glm::vec2 anchor, glm::vec4 colour) {
+            SceneObject* o = scene.createObject(name, &canvas->transform());
+            o->add<UiRect>()->setAnchored(anchor, {0, 0}, {60, 60}, anchor);
+            o->add<Image>()->color = colour;
+        };
+        corner("TopLeft", {0, 0}, red);
+        corner("TopRight", {1, 0}, green);
+        corner("BottomLeft", {0, 1}, blue);
+        corner("BottomRight", {1, 1}, yellow);
+    });
+    ASSERT_TRUE(engine.loadSceneNow("corners"));
+    for (glm::ivec2 size : {glm::ivec2(1280, 720), glm::ivec2(1000, 800), glm::ivec2(1600, 700)}) {
+        SCOPED_TRACE(testing::Message() << size.x << "x" << size.y);
+        AppOptions options;
+        options.width = size.x;
+        options.height = size.y;
+        options.frames = 2;
+        options.screenshot = (dir_ / "corners.png").string();
+        ASSERT_EQ(runDesktop(options, engine), 0);
+        const RgbImage shot = loadPng(*options.screenshot);
+        ASSERT_EQ(glm::ivec2(shot.width, shot.height), size);
+        const int w = size.x - 1, h = size.y - 1;
+        auto at = [&](int x, int y) { return test::pixelAt(shot, x, y); };
+        using test::NearColour;
+        using test::toBytes;
+        EXPECT_THAT(at(2, 2), NearColour(toBytes(glm::vec3(red)), 2));
+        EXPECT_THAT(at(w - 2, 2), NearColour(toBytes(glm::vec3(green)), 2));
+        EXPECT_THAT(at(2, h - 2), NearColour(toBytes(glm::vec3(blue)), 2));
+        EXPECT_THAT(at(w - 2, h - 2), NearColour(toBytes(glm::vec3(yellow)), 2));
+        for (glm::ivec2 edge : {glm::ivec2(size.x / 2, 1), glm::ivec2(size.x / 2, h - 1), glm::ivec2(1, size.y / 2),
+                                glm::ivec2(w - 1, size.y / 2)})
+            EXPECT_THAT(at(edge.x, edge.y), NearColour(toBytes(glm::vec3(back)), 2))
+                << "the backdrop reaches " << edge.x << "," << edge.y;
+    }
 }
 
 TEST_F(HostClickTest, ButtonsAreDrawnReleasedPressedAndFocused) {

@@ -173,10 +173,11 @@ TEST_F(InputDevicesTest, LeftDragLooksOnlyWhenItDidNotStartOnAButton) {
 }
 
 TEST_F(InputDevicesTest, ADragThatStartsOnTheStickSteersItAndDoesNotTurnTheCamera) {
-    // A letterboxed window (scale 1.25, bars at the sides), so a move left in window pixels misses.
+    // A wider window at scale 1.25, so a move read in window pixels rather than canvas ones misses.
     const glm::vec2 window{2000, 900};
     const CanvasScale scaler = CanvasScale::forWindow(window);
-    ASSERT_NE(scaler.offset.x, 0.0f);
+    ASSERT_NE(scaler.scale, 1.0f);
+    scene_.ui().setCanvasSize(scaler.canvasSize);
     TouchStick* stick = buildTouchControls(SceneObject::find("Canvas")->transform()).stick;
     scene_.engine->step();
     const glm::vec2 centre = stick->component<UiRect>()->rect().center();

@@ -95,14 +95,14 @@ TEST_F(UiPainterTest, LongTextWrapsInsideItsRect) {
     EXPECT_GT(b.height(), 36 + 20) << "more than one line of capitals (about 26 px each)";
 }
 
-TEST_F(UiPainterTest, TextAndImagesScaleWithTheWindowByTheLetterboxRule) {
+TEST_F(UiPainterTest, TextAndImagesScaleWithTheWindowsShorterSide) {
     UIDrawItem image;
     image.rect = {400, 300, 200, 100};
     image.colour = {0, 1, 1, 1};
     const std::vector<UIDrawItem> items{image,
                                         text("SCALE", {100, 100, 600, 100}, TextAlign::MiddleCenter, 60)};
     RgbImage full = paint(items);
-    // Half the reference height (and a wider shape): everything at half size, centred sideways.
+    // Half the reference height (and a wider shape): everything at half size, from the same corner.
     RgbImage half = paint(items, {1000, 360});
     EXPECT_GE(painter_->scaler().scale, 0.499f);
     EXPECT_LE(painter_->scaler().scale, 0.501f);
@@ -110,7 +110,7 @@ TEST_F(UiPainterTest, TextAndImagesScaleWithTheWindowByTheLetterboxRule) {
     EXPECT_EQ(imgFull.width(), 200);
     EXPECT_EQ(imgHalf.width(), 100);
     EXPECT_EQ(imgHalf.height(), 50);
-    EXPECT_EQ(imgHalf.x0, 180 + 200);  // offset (1000 - 640) / 2, then 400 * 0.5
+    EXPECT_EQ(imgHalf.x0, 200);  // 400 * 0.5: no bars at the sides
     Box textFull = find(full, {255, 255, 0}), textHalf = find(half, {255, 255, 0});
     EXPECT_NEAR(textHalf.height(), textFull.height() * 0.5, 3.0);
     EXPECT_NEAR(textHalf.width(), textFull.width() * 0.5, 6.0);

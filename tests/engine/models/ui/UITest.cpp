@@ -233,22 +233,55 @@ TEST_F(UIFixture, GamepadFocusCyclesAndSubmitPresses) {
     EXPECT_EQ(rec->calls, (std::vector<std::string>{"choice 2"}));
 }
 
-TEST(CanvasScaleTest, LetterboxesEveryWindowTheSameWay) {
+TEST(CanvasScaleTest, TheShorterSideMatchesTheReferenceAndTheCanvasTakesTheWindowsShape) {
     struct Case {
         glm::vec2 window;
         float scale;
-        glm::vec2 offset;
+        glm::vec2 canvas;
     } cases[] = {
-        {{1280, 720}, 1.0f, {0, 0}},
-        {{1920, 1080}, 1.5f, {0, 0}},
-        {{1280, 1024}, 1.0f, {0, 152}},  // taller: bars above and below
-        {{2560, 720}, 1.0f, {640, 0}},   // wider: bars at the sides
+        {{1280, 720}, 1.0f, {1280, 720}},
+        {{1920, 1080}, 1.5f, {1280, 720}},
+        {{1000, 800}, 1000.0f / 1280, {1280, 1024}},  // taller than 16:9: the canvas is taller
+        {{1600, 700}, 700.0f / 720, {1600 * 720.0f / 700, 720}},  // wider: the canvas is wider
     };
     for (const Case& c : cases) {
         CanvasScale s = CanvasScale::forWindow(c.window);
         EXPECT_FLOAT_EQ(s.scale, c.scale);
-        EXPECT_EQ(s.offset, c.offset);
-        EXPECT_EQ(s.toCanvas(s.toWindow({100, 200})), glm::vec2(100, 200));
+        EXPECT_FLOAT_EQ(s.canvasSize.x, c.canvas.x);
+        EXPECT_FLOAT_EQ(s.canvasSize.y, c.canvas.y);
+        EXPECT_EQ(s.toWindow({0, 0}), glm::vec2(0, 0)) << "no bars: the canvas starts at the window's corner";
+        const glm::vec2 far = s.toWindow(s.canvasSize);
+        EXPECT_NEAR(far.x, c.window.x, 1e-3f);
+        EXPECT_NEAR(far.y, c.window.y, 1e-3f);
+    }
+}
+
+// A HUD laid out for 1280x720 keeps its corners and edges, and a stretched panel covers the whole
+// window, in a window of any shape.
+TEST_F(UIFixture, CornersEdgesAndStretchedPanelsFollowTheCanvasAtEveryWindowShape) {
+    auto* topRight = SceneObject::create("TopRight", &canvas->transform())->add<UiRect>();
+    topRight->setAnchored({1, 0}, {-24, 16}, {72, 72}, {1, 0});
+    auto* bottomLeft = SceneObject::create("BottomLeft", &canvas->transform())->add<UiRect>();
+    bottomLeft->setAnchored({0, 1}, {190, -190}, {200, 200});
+    auto* topCentre = SceneObject::create("TopCentre", &canvas->transform())->add<UiRect>();
+    topCentre->setAnchored({0.5f, 0}, {0, 16}, {244, 64}, {0.5f, 0});
+    auto* dim = SceneObject::create("Dim", &canvas->transform())->add<UiRect>();
+    dim->stretch();
+    for (glm::vec2 window : {glm::vec2(1280, 720), glm::vec2(1000, 800), glm::vec2(1600, 700)}) {
+        SCOPED_TRACE(testing::Message() << window.x << "x" << window.y);
+        const CanvasScale s = CanvasScale::forWindow(window);
+        engine.system<UISystem>().setCanvasSize(s.canvasSize);
+        const glm::vec2 c = s.canvasSize;
+        const Rect tr = topRight->rect();
+        EXPECT_FLOAT_EQ(tr.x + tr.width, c.x - 24);
+        EXPECT_FLOAT_EQ(tr.y, 16);
+        EXPECT_FLOAT_EQ(bottomLeft->rect().center().x, 190);
+        EXPECT_FLOAT_EQ(bottomLeft->rect().center().y, c.y - 190);
+        EXPECT_FLOAT_EQ(topCentre->rect().center().x, c.x / 2);
+        const Rect d = dim->rect();
+        EXPECT_EQ(glm::vec4(d.x, d.y, d.width, d.height), glm::vec4(0, 0, c.x, c.y));
+        // The pointer finds what is drawn: the window's top-right corner is the button's.
+        EXPECT_TRUE(tr.contains(s.toCanvas({window.x - 30 * s.scale, 20 * s.scale})));
     }
 }
 
