@@ -39,6 +39,12 @@ Key keyFor(SDL_Scancode code) {
             return Key::Alpha3;
         case SDL_SCANCODE_F3:
             return Key::F3;
+        case SDL_SCANCODE_EQUALS:
+        case SDL_SCANCODE_KP_PLUS:
+            return Key::ZoomIn;
+        case SDL_SCANCODE_MINUS:
+        case SDL_SCANCODE_KP_MINUS:
+            return Key::ZoomOut;
         default:
             return Key::None;
     }

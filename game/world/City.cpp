@@ -488,7 +488,7 @@ SceneObject* buildMinimap(Scene& scene, SceneObject& follow, const CityInfo& cit
         v.rect = {1056.0f / 1280.0f, 364.0f / 720.0f, 200.0f / 1280.0f, 200.0f / 720.0f};
     });
     cam->add<MyMinimap>([&](MyMinimap& m) { m.Player = &follow; });
-    minimap::addIcon(follow, {3.0f, 3.0f}, {1.0f, 0.85f, 0.1f, 1});
+    minimap::addMarker(follow, {minimap::MarkerShape::Arrow, {1.0f, 0.85f, 0.1f, 1}, 5.0f, {}});
     for (const Ref<SceneObject>& car : city.trafficCars)
         if (car) minimap::addIcon(*car, {2.6f, 5.0f}, {0.95f, 0.95f, 0.95f, 1});
     for (const CityCar& car : city.parkedCars)

@@ -4,6 +4,7 @@
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Render.h"
 #include "game/play/PickupSpin.h"
+#include "platform/minimap/Minimap.h"
 
 namespace mb::game {
 
@@ -84,6 +85,7 @@ SceneObject* buildManPlace(Transform* parent, glm::vec3 position, const std::str
           {0.35f, 5.0f, 0.35f}, {0.40f, 0.65f, 1.0f, 0.8f});
     shape("Ring", marker->transform(), {0, 0.02f, 0}, kUpright, PrimitiveShape::Cylinder, {2.4f, 0.04f, 2.4f},
           {0.40f, 0.65f, 1.0f, 0.6f});
+    minimap::addMarker(*marker, {minimap::MarkerShape::Diamond, {0.40f, 0.65f, 1.0f, 1.0f}, 5.0f, name});
     return marker;
 }
 

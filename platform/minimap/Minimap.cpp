@@ -1,9 +1,11 @@
 #include "platform/minimap/Minimap.h"
 
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mb::minimap {
 
@@ -12,6 +14,13 @@ MB_METHODS(MinimapView, Component) {
     table.add("ZoomOut", &MinimapView::zoomOut);
 }
 MB_METHODS(MinimapIcon, Component) {}
+MB_METHODS(MinimapMarker, MinimapIcon) {}
+
+namespace {
+constexpr glm::vec2 kLabelSize{140.0f, 22.0f};  // reference pixels
+constexpr float kLabelFont = 16.0f;
+constexpr float kLabelGap = 8.0f;  // between the marker and its name
+}  // namespace
 
 void MinimapView::onWake() {
     Camera* cam = component<Camera>();
@@ -46,11 +55,79 @@ void MinimapView::zoomOut() {
     setZoom(zoom_ + zoomStep);
 }
 
+void MinimapView::onFrame() {
+    if (Input::getKeyDown(Key::ZoomIn)) zoomIn();
+    if (Input::getKeyDown(Key::ZoomOut)) zoomOut();
+}
+
 // The corner and size may be changed by the scene after onWake; keep the camera in line.
 void MinimapView::onLateFrame() {
+    followFrame();
     if (Camera* cam = camera_.get()) {
         cam->rect = rect;
         cam->orthographicSize = static_cast<float>(zoom_);
+    }
+    placeLabels();
+}
+
+void MinimapView::followFrame() {
+    const UiRect* f = frame.get();
+    if (!f || !f->sceneObject()->isActiveInTree()) return;
+    const glm::vec2 canvas = Engine::current().system<UISystem>().canvasSize();
+    const Rect r = f->rect();
+    // Canvas y grows downwards, the view's from the bottom.
+    rect = {r.x / canvas.x, 1.0f - (r.y + r.height) / canvas.y, r.width / canvas.x, r.height / canvas.y};
+}
+
+std::optional<glm::vec2> MinimapView::canvasPoint(const glm::vec3& world) const {
+    const UiRect* f = frame.get();
+    if (!f) return std::nullopt;
+    const Rect r = f->rect();
+    if (r.width <= 0.0f || r.height <= 0.0f) return std::nullopt;
+    // The map camera looks straight down: its right and up axes are the map's.
+    const Transform& t = *transform();
+    const glm::vec3 d = world - t.position();
+    const float halfHeight = static_cast<float>(zoom_);
+    const float halfWidth = halfHeight * r.width / r.height;
+    const glm::vec2 onMap{glm::dot(d, t.right()) / halfWidth, glm::dot(d, t.up()) / halfHeight};
+    if (std::abs(onMap.x) > 1.0f || std::abs(onMap.y) > 1.0f) return std::nullopt;
+    return r.center() + glm::vec2(onMap.x * r.width, -onMap.y * r.height) * 0.5f;
+}
+
+void MinimapView::placeLabels() {
+    UiRect* f = frame.get();
+    if (!f) return;
+    const Rect r = f->rect();
+    for (MinimapMarker* m : MinimapMarker::all_) {
+        if (m->style.name.empty()) continue;
+        SceneObject* target = m->target.get();
+        if (!m->label_) {
+            SceneObject* o = SceneObject::create(m->style.name + "MapLabel", f->transform());
+            auto* rt = o->add<UiRect>();
+            rt->setAnchored({0, 0}, {0, 0}, kLabelSize, {0.0f, 0.5f});
+            auto* text = o->add<Text>();
+            text->text = m->style.name;
+            text->fontSize = kLabelFont;
+            text->alignment = TextAlign::MiddleLeft;
+            text->bold = true;
+            text->color = glm::vec4(glm::vec3(m->style.colour), 1.0f);
+            m->label_ = text;
+        }
+        const std::optional<glm::vec2> at = target ? canvasPoint(target->transform().position()) : std::nullopt;
+        m->label_->sceneObject()->setActive(at.has_value());
+        if (!at) continue;
+        // Beside the marker on the side towards the map's centre, so names stay on the map.
+        const float markerRadius = m->style.size * 0.5f / static_cast<float>(zoom_) * r.height * 0.5f;
+        const bool left = at->x > r.center().x;
+        UiRect* rt = m->label_->component<UiRect>();
+        rt->pivot = {left ? 1.0f : 0.0f, 0.5f};
+        m->label_->alignment = left ? TextAlign::MiddleRight : TextAlign::MiddleLeft;
+        const float side = (markerRadius + kLabelGap) * (left ? -1.0f : 1.0f);
+        glm::vec2 p = *at - glm::vec2(r.x, r.y) + glm::vec2(side, 0);
+        // A long name near the middle would still run off the map's far side: keep it inside.
+        const float w = std::min(kLabelSize.x, r.width);
+        p.x = left ? std::clamp(p.x, w, r.width) : std::clamp(p.x, 0.0f, r.width - w);
+        rt->anchoredPosition = p;
     }
 }
 
@@ -71,6 +148,59 @@ void MinimapIcon::onLateFrame() {
     const float y = view ? view->transform()->position().y - view->iconDepth : self.position().y;
     self.setPosition({p.x, y, p.z});
     if (followHeading) self.setRotation(euler(0.0f, t->transform().eulerAngles().y, 0.0f));
+}
+
+void MinimapMarker::onActivate() {
+    all_.push_back(this);
+    if (label_) label_->sceneObject()->setActive(true);
+}
+
+void MinimapMarker::onDeactivate() {
+    std::erase(all_, this);
+    if (label_) label_->sceneObject()->setActive(false);
+}
+
+void MinimapMarker::onDestroy() {
+    if (label_) Object::destroy(label_->sceneObject());
+}
+
+namespace {
+
+void piece(SceneObject& marker, const char* name, glm::vec3 offset, glm::vec2 size, float turn, glm::vec4 colour) {
+    SceneObject* o = marker.scene()->createObject(marker.name + name, &marker.transform());
+    o->transform().setLocalPosition(offset);
+    o->transform().setLocalRotation(euler(0.0f, turn, 0.0f));
+    auto* r = o->add<MeshRenderer>();
+    r->shape = PrimitiveShape::Box;
+    r->localSize = {size.x, 0.2f, size.y};
+    r->colour = colour;
+}
+
+}  // namespace
+
+SceneObject* addMarker(SceneObject& target, const MarkerStyle& style) {
+    // Under its target, so it shows, hides and goes with it (a level's group, an enemy).
+    SceneObject* marker = target.scene()->createObject(target.name + "Marker", &target.transform());
+    const float s = style.size;
+    switch (style.shape) {
+        case MarkerShape::Square:
+            piece(*marker, "Square", {0, 0, 0}, {s, s}, 0.0f, style.colour);
+            break;
+        case MarkerShape::Diamond:
+            piece(*marker, "Diamond", {0, 0, 0}, {s * 0.72f, s * 0.72f}, 45.0f, style.colour);
+            break;
+        case MarkerShape::Arrow:
+            // A square on its corner for the head and a shaft behind it: it reads as pointing ahead.
+            piece(*marker, "Head", {0, 0, s * 0.12f}, {s * 0.6f, s * 0.6f}, 45.0f, style.colour);
+            piece(*marker, "Shaft", {0, 0, -s * 0.25f}, {s * 0.3f, s * 0.5f}, 0.0f, style.colour);
+            break;
+    }
+    marker->add<MinimapMarker>([&](MinimapMarker& m) {
+        m.target = &target;
+        m.style = style;
+        m.followHeading = style.shape == MarkerShape::Arrow;
+    });
+    return marker;
 }
 
 SceneObject* addIcon(SceneObject& target, glm::vec2 size, glm::vec4 colour) {

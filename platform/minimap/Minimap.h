@@ -10,22 +10,35 @@
 // Icons float just under the map camera, above every roof, so the map always shows them. The main
 // camera rides near the ground and looks ahead, so they stay above its view; from far away they
 // sink into the haze.
+//
+// Where the map sits on screen is a UI rect (`frame`), so it keeps to its corner at any window
+// shape. Markers (addMarker) are icons with a shape and, when they have a name, a label that the
+// view keeps beside the marker on the map, inside the frame.
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/render/Render.h"
+#include "engine/ui/UI.h"
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace mb::minimap {
 
 inline constexpr std::string_view kZoomKey = "minimap.zoom";
 
+class MinimapMarker;
+
 class MinimapView : public Component {
     MB_COMPONENT(MinimapView)
   public:
-    // Where the map sits, in normalised window coordinates from the bottom left.
+    // Where the map sits, in normalised window coordinates from the bottom left. Followed from
+    // `frame` every frame when one is set.
     ViewRect rect{0.78f, 0.42f, 0.2f, 0.34f};
+    // The map's place on the canvas; its rect decides `rect`. Marker names are labels under it.
+    Ref<UiRect> frame;
     int defaultZoom = 60;  // metres, when nothing is stored
     int minZoom = 20;
     int maxZoom = 200;
@@ -41,14 +54,20 @@ class MinimapView : public Component {
     // The map shown now (the last one enabled), or nullptr.
     static MinimapView* main() { return current_.get(); }
 
+    // Where a world point shows on the canvas, or nothing when it is off the map.
+    std::optional<glm::vec2> canvasPoint(const glm::vec3& world) const;
+
   protected:
     void onWake() override;
     void onActivate() override;
     void onDeactivate() override;
+    void onFrame() override;  // the zoom keys
     void onLateFrame() override;
 
   private:
     void apply();
+    void followFrame();
+    void placeLabels();
     Ref<Camera> camera_;
     int zoom_ = 60;
     inline static Ref<MinimapView> current_;  // icons look here every frame: no scene search
@@ -68,5 +87,43 @@ class MinimapIcon : public Component {
 
 // An icon object for `target`: a flat box of `size` metres (x across, z along) in `colour`.
 SceneObject* addIcon(SceneObject& target, glm::vec2 size, glm::vec4 colour);
+
+// What a marker looks like on the map.
+enum class MarkerShape {
+    Square,  // a flat box
+    Arrow,   // points along its target's heading (the player)
+    Diamond, // a square on its corner (objectives)
+};
+
+struct MarkerStyle {
+    MarkerShape shape = MarkerShape::Square;
+    glm::vec4 colour{1.0f};
+    float size = 3.0f;   // metres across
+    std::string name;    // shown beside the marker on the map when not empty
+};
+
+// A marker's icon: its shape's pieces under it, and the name shown on the map.
+class MinimapMarker : public MinimapIcon {
+    MB_COMPONENT(MinimapMarker)
+  public:
+    MarkerStyle style;
+    // The label the map keeps beside the marker (made by the view when the marker has a name).
+    Text* label() const { return label_.get(); }
+
+  protected:
+    void onActivate() override;
+    void onDeactivate() override;
+    void onDestroy() override;
+
+  private:
+    friend class MinimapView;
+    Ref<Text> label_;
+    inline static std::vector<MinimapMarker*> all_;  // enabled markers, for the view's labels
+};
+
+// A marker object for `target`, made under it so that it is shown, hidden and destroyed with it: the
+// player's arrow, an objective with its name, an enemy's dot. The icon keeps to the target's ground
+// position at the map's icon height and, for an arrow, turns with its heading.
+SceneObject* addMarker(SceneObject& target, const MarkerStyle& style);
 
 }  // namespace mb::minimap

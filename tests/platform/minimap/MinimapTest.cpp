@@ -4,7 +4,9 @@
 #include "engine/Engine.h"
 #include "engine/prefs/MemoryPrefs.h"
 #include "engine/prefs/Prefs.h"
+#include "engine/input/Input.h"
 #include "engine/render/Render.h"
+#include "engine/ui/UI.h"
 #include "platform/minimap/Minimap.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +91,103 @@ TEST_F(Map, IconsFloatUnderTheMapCameraOverWhatTheyMark) {
     engine.step();
     EXPECT_FLOAT_EQ(icon->transform().position().x, -4.0f);
     EXPECT_FLOAT_EQ(icon->transform().position().y, 120.0f - view->iconDepth);
+}
+
+// A map in the canvas's top-right corner, a player walking with a heading and a named objective.
+class Markers : public Map {
+  protected:
+    void SetUp() override {
+        engine.addScene("Markers", [](mb::Scene& s) {
+            SceneObject* canvas = s.createObject("Canvas");
+            canvas->add<mb::Canvas>();
+            SceneObject* frame = s.createObject("MapFrame", &canvas->transform());
+            frame->add<mb::UiRect>()->setAnchored({1, 0}, {-24, 156}, {200, 200}, {1, 0});
+            SceneObject* cam = s.createObject("MinimapCamera");
+            cam->transform().setPosition({0, 120, 0});
+            cam->transform().setRotation(mb::euler(90, 0, 0));
+            cam->add<MinimapView>()->frame = frame->component<mb::UiRect>();
+            SceneObject* player = s.createObject("Player");
+            mb::minimap::addMarker(*player, {mb::minimap::MarkerShape::Arrow, {1, 1, 0, 1}, 5.0f, {}});
+            SceneObject* goal = s.createObject("Goal");
+            goal->transform().setPosition({20, 0, 30});
+            mb::minimap::addMarker(*goal, {mb::minimap::MarkerShape::Diamond, {0, 0, 1, 1}, 5.0f, "Hideout"});
+        });
+        ASSERT_TRUE(engine.loadSceneNow("Markers"));
+        view = SceneObject::find("MinimapCamera")->component<MinimapView>();
+        view->setZoom(60);
+    }
+    mb::Rect frame() const { return view->frame->rect(); }
+};
+
+TEST_F(Markers, TheMapKeepsToItsCornerAtEveryWindowShape) {
+    for (glm::vec2 canvas : {glm::vec2(1280, 720), glm::vec2(1280, 1024), glm::vec2(1646, 720)}) {
+        engine.system<mb::UISystem>().setCanvasSize(canvas);
+        engine.step();
+        const mb::RenderView& map = engine.system<mb::RenderSystem>().gather().overlays.at(0);
+        EXPECT_NEAR((map.rect.x + map.rect.width) * canvas.x, canvas.x - 24, 1e-2f) << canvas.x;
+        EXPECT_NEAR((1 - map.rect.y - map.rect.height) * canvas.y, 156, 1e-2f) << canvas.y;
+        EXPECT_NEAR(map.rect.width * canvas.x, 200, 1e-2f);
+        EXPECT_NEAR(map.rect.height * canvas.y, 200, 1e-2f);
+    }
+}
+
+TEST_F(Markers, ThePlayersArrowTurnsWithItsHeading) {
+    SceneObject* player = SceneObject::find("Player");
+    player->transform().setRotation(mb::euler(0, 135, 0));
+    player->transform().setPosition({5, 3, -7});
+    engine.step();
+    SceneObject* arrow = SceneObject::find("PlayerMarker");
+    ASSERT_NE(arrow, nullptr);
+    EXPECT_NEAR(arrow->transform().eulerAngles().y, 135.0f, 1e-3f);
+    EXPECT_FLOAT_EQ(arrow->transform().position().x, 5.0f);
+    EXPECT_FLOAT_EQ(arrow->transform().position().y, 120.0f - view->iconDepth) << "above every roof";
+    // The head sits ahead of the shaft along the heading.
+    const glm::vec3 head = SceneObject::find("PlayerMarkerHead")->transform().position();
+    const glm::vec3 shaft = SceneObject::find("PlayerMarkerShaft")->transform().position();
+    const glm::vec3 ahead = player->transform().forward();
+    EXPECT_GT(glm::dot(head - shaft, ahead), 0.5f);
+}
+
+TEST_F(Markers, AnObjectivesNameSitsBesideItOnTheMapAndHidesOffIt) {
+    engine.step();
+    SceneObject* goal = SceneObject::find("Goal");
+    mb::Text* label = nullptr;
+    for (auto* m : engine.findAll<mb::minimap::MinimapMarker>())
+        if (m->style.name == "Hideout") label = m->label();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text, "Hideout");
+    ASSERT_TRUE(label->sceneObject()->isActiveInTree());
+    const std::optional<glm::vec2> at = view->canvasPoint(goal->transform().position());
+    ASSERT_TRUE(at.has_value());
+    // Looking down with north up: +x is right of the centre, +z above it.
+    const mb::Rect f = frame();
+    EXPECT_NEAR(at->x, f.center().x + 20.0f / 60.0f * 100.0f, 1e-2f);
+    EXPECT_NEAR(at->y, f.center().y - 30.0f / 60.0f * 100.0f, 1e-2f);
+    const mb::Rect r = label->component<mb::UiRect>()->rect();
+    EXPECT_LT(r.center().x, at->x) << "right of the centre: the name reads towards the middle of the map";
+    EXPECT_TRUE(r.x >= f.x && r.x + r.width <= f.x + f.width) << "the name stays on the map";
+    EXPECT_NEAR(r.center().y, at->y, 1e-2f);
+
+    view->setZoom(20);  // 30 m north is now off the map
+    engine.step();
+    EXPECT_FALSE(label->sceneObject()->isActiveInTree());
+    goal->setActive(false);
+    view->setZoom(60);
+    engine.step();
+    EXPECT_FALSE(label->sceneObject()->isActiveInTree()) << "a hidden objective shows no name";
+}
+
+TEST_F(Markers, ThePlayerZoomsWithTheKeysAndTheZoomIsKept) {
+    auto& input = engine.system<mb::InputState>();
+    input.setKey(mb::Key::ZoomIn, true);
+    engine.step();
+    input.setKey(mb::Key::ZoomIn, false);
+    EXPECT_EQ(view->zoom(), 40);
+    EXPECT_EQ(Prefs::getInt("minimap.zoom"), 40);
+    input.setKey(mb::Key::ZoomOut, true);
+    engine.step();
+    engine.step();
+    EXPECT_EQ(view->zoom(), 60) << "one step per press, not per frame held";
 }
 
 }  // namespace
