@@ -9,6 +9,7 @@
 #include "game/cast/PlayerModel.h"
 #include "game/common/SceneHelpers.h"
 #include "game/common/UiKit.h"
+#include "platform/minimap/Minimap.h"
 #include "platform/touch/TouchControls.h"
 
 #include <fmt/format.h>
@@ -86,7 +87,7 @@ void pair(Transform& strip, const std::string& first, const std::string& second,
 
 // Laid out for a landscape phone: the countdown at the top centre, the player's state down the top
 // left, pause and ammunition at the top right, the bottom left free for the thumbs' controls.
-void buildHud(GamePlayController& c, Transform& canvas) {
+Transform& buildHud(GamePlayController& c, Transform& canvas) {
     Transform& hud = ui::stretched("HUD", canvas)->transform();
 
     Image* healthBack = ui::image("HealthBack", hud, ui::kHudBack, {{0, 0}, {24, 20}, {320, 34}, {0, 0}});
@@ -131,6 +132,21 @@ void buildHud(GamePlayController& c, Transform& canvas) {
     pause->onClick.addListener(&c, "uiController", 1);
     Transform& ammo = strip("AmmoBack", hud, "AMMO", {{1, 0}, {-24, 100}, {260, 44}, {1, 0}});
     pair(ammo, "remainingBulletTxt", "totalBulletsTxt", c.remainingBulletTxt, c.totalBulletsTxt, 44);
+    return hud;
+}
+
+// The map's corner under the ammunition strip, with its zoom buttons at its left, clear of the jump
+// and crouch buttons below.
+void buildMapFrame(SceneObject& map, Transform& hud) {
+    auto* view = map.component<minimap::MinimapView>();
+    if (!view) return;
+    Image* frame = ui::image("MinimapFrame", hud, {0, 0, 0, 0}, {{1, 0}, {-24, 156}, {200, 200}, {1, 0}});
+    frame->raycastTarget = false;
+    view->frame = frame->component<UiRect>();
+    ui::button("MapZoomInBtn", hud, "+", {{1, 0}, {-232, 156}, {48, 48}, {1, 0}}, ui::kNeutral, 30.0f)
+        ->onClick.addListener(view, "ZoomIn");
+    ui::button("MapZoomOutBtn", hud, "-", {{1, 0}, {-232, 212}, {48, 48}, {1, 0}}, ui::kNeutral, 30.0f)
+        ->onClick.addListener(view, "ZoomOut");
 }
 
 Button* choiceButton(GamePlayController& c, const std::string& name, Transform& card,
@@ -147,8 +163,8 @@ Text* body(const std::string& name, Transform& card, const std::string& text, fl
 }
 
 void buildPanels(GamePlayController& c, Transform& canvas) {
-    Image* blood =
-        ui::image("bloodImg", canvas, {0.85f, 0.0f, 0.0f, 0.35f}, {{0, 0}, {0, 0}, {1280, 720}, {0, 0}});
+    Image* blood = ui::stretched("bloodImg", canvas)->add<Image>();
+    blood->color = {0.85f, 0.0f, 0.0f, 0.35f};
     blood->raycastTarget = false;  // a hit never swallows a button press
     c.bloodImg = blood->sceneObject();
 
@@ -196,7 +212,7 @@ void buildPanels(GamePlayController& c, Transform& canvas) {
     c.WinPanel = win.root;
 
     ui::Modal failed = ui::modal("FailedPanel", canvas, "LEVEL FAILED", card, {1.0f, 0.45f, 0.4f, 1});
-    body("FailTxt", *failed.card, "The gang got the better of you this time.", 110, 140);
+    c.failReasonTxt = body("FailTxt", *failed.card, "The gang got the better of you this time.", 110, 140);
     choiceButton(c, "FailHomeBtn", *failed.card, "HOME", -110, 5, ui::kNeutral);
     choiceButton(c, "FailRestartBtn", *failed.card, "RETRY", 110, 4, ui::kGo);
     c.FailedPanel = failed.root;
@@ -222,10 +238,10 @@ void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& 
     buildLevels(*c, levels);
     // Last of the world: the city collects the navigation sources placed so far when it is built.
     CityInfo cityInfo = buildCity(scene, city, options);
-    buildMinimap(scene, *c->PlayerModel, cityInfo);
+    SceneObject* map = buildMinimap(scene, *c->PlayerModel, cityInfo);
 
     Transform& canvas = ui::canvas("Canvas")->transform();
-    buildHud(*c, canvas);
+    buildMapFrame(*map, buildHud(*c, canvas));
     buildTouchControls(canvas);  // before the panels, which draw over the controls and block them
     buildPanels(*c, canvas);
 }
