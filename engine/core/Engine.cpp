@@ -137,6 +137,7 @@ std::unique_ptr<Scene> Engine::build(int buildIndex) {
         throw;
     }
     building_ = outer;
+    skipElapsedTime();  // building a scene is not game time
     return scene;
 }
 
@@ -212,6 +213,7 @@ void Engine::advanceAsync() {
         } else if (p.job->done) {
             p.job.reset();  // joins
             if (step.finish) step.finish();
+            skipElapsedTime();
             ++p.nextStep;
         }
     } else if (p.state->allowActivation) {
@@ -251,6 +253,11 @@ void Engine::activate(std::unique_ptr<Scene> scene) {
     // What the scene destroyed while waking (a second singleton destroys its own object) goes now,
     // so it never starts: the frame's own destroy pass ran before the load.
     flushDestroys();
+    skipElapsedTime();
+}
+
+void Engine::skipElapsedTime() {
+    lastClock_ = clock_->now();
 }
 
 void Engine::awakenScene(Scene& scene) {

@@ -83,6 +83,10 @@ public:
     // For a virtual clock: advance it by `dt` and run one frame; repeat `frames` times.
     void step(double dt = 1.0 / 60.0, int frames = 1);
     VirtualClock* virtualClock() const { return virtualClock_; }
+    // The time since the last frame is not counted: the next frame measures from now. Loading or
+    // building a scene does this by itself, so a load never comes back as a burst of physics steps;
+    // the program calls it after other pauses it knows of (a window hidden, a screenshot written).
+    void skipElapsedTime();
 
     TimeState& time() { return time_; }
     const TimeState& time() const { return time_; }

@@ -85,6 +85,51 @@ TEST(FrameTime, WallClockEngineMeasuresRealFrames) {
     EXPECT_EQ(mb::Time::frameCount(), 2u);
 }
 
+// A clock the test moves by hand, also while a scene is being built.
+class HandClock final : public mb::Clock {
+  public:
+    explicit HandClock(double* now) : now_(now) {}
+    double now() const override { return *now_; }
+
+  private:
+    double* now_;
+};
+
+// Loading a scene takes wall time, but none of it is game time: the frame after the load runs the
+// physics steps of its own duration, not a burst to catch up with the load.
+TEST(FrameTime, TheTimeASceneTakesToLoadIsNotGameTime) {
+    double now = 100.0;
+    mb::Engine engine(std::make_unique<HandClock>(&now));
+    StepCounter* counter = nullptr;
+    engine.addScene("Slow", [&](mb::Scene& s) {
+        counter = s.createObject("C")->add<StepCounter>();
+        now += 2.5;  // the city takes its time
+    });
+    enum class Load { AtStart, DuringPlay, Async };
+    for (Load load : {Load::AtStart, Load::DuringPlay, Load::Async}) {
+        SCOPED_TRACE(static_cast<int>(load));
+        if (load == Load::AtStart) {
+            ASSERT_TRUE(engine.loadSceneNow("Slow"));
+        } else if (load == Load::DuringPlay) {
+            mb::Scenes::load("Slow");
+            now += 1.0 / 60;
+            engine.tick();  // the load happens at the end of this frame
+        } else {
+            mb::SceneLoad async = mb::Scenes::loadAsync("Slow");
+            for (int i = 0; i < 20 && !async.isDone(); ++i) {
+                now += 1.0 / 60;
+                engine.tick();
+            }
+            ASSERT_TRUE(async.isDone());
+        }
+        const double before = mb::Time::time();
+        now += 0.04;
+        engine.tick();
+        EXPECT_EQ(counter->steps, 2) << "two steps for a frame of 0.04 s";
+        EXPECT_NEAR(mb::Time::time() - before, 0.04, 1e-6);
+    }
+}
+
 struct ScaleValue {
     const char* name;
     float value;
