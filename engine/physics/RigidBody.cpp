@@ -8,6 +8,14 @@ namespace mb {
 
 MB_METHODS(RigidBody, Component) {}
 
+namespace {
+// While game time stands still no physics step runs, so a push asked for on every paused frame would
+// wait and then act all at once on resume. A paused world takes no pushes.
+bool paused() {
+    return Engine::exists() && Engine::current().time().timeScale == 0.0f;
+}
+}  // namespace
+
 void RigidBody::onActivate() {
     PhysicsSystem::get().add(*this);
 }
@@ -23,6 +31,7 @@ BodyId RigidBody::bodyFor(PhysicsSystem*& physics) {
 }
 
 void RigidBody::addForce(const glm::vec3& force, ForceMode mode) {
+    if (paused()) return;
     PhysicsSystem* physics;
     BodyId b = bodyFor(physics);
     if (!b.valid()) {
@@ -34,6 +43,7 @@ void RigidBody::addForce(const glm::vec3& force, ForceMode mode) {
 }
 
 void RigidBody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint, ForceMode mode) {
+    if (paused()) return;
     PhysicsSystem* physics;
     BodyId b = bodyFor(physics);
     if (!b.valid()) {
@@ -47,6 +57,7 @@ void RigidBody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worl
 }
 
 void RigidBody::addTorque(const glm::vec3& torque, ForceMode mode) {
+    if (paused()) return;
     PhysicsSystem* physics;
     BodyId b = bodyFor(physics);
     if (!b.valid()) {

@@ -58,7 +58,8 @@ class RigidBody final : public Component {
 
     // Forces in the usual modes (ForceMode in PhysicsWorld.h). Only a dynamic body takes them;
     // Impulse and VelocityChange show in `velocity` at once. A mode value outside the enumeration
-    // is ignored with a warning (once per value).
+    // is ignored with a warning (once per value). At time scale 0 they are dropped: a paused world
+    // gathers no pushes to release on resume.
     void addForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
     void AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint,
                             ForceMode mode = ForceMode::Force);

@@ -51,6 +51,12 @@ void CharacterInputControl::onStart() {
 // ---------------------------------------------------------------- every frame
 
 void CharacterInputControl::onFrame() {
+    // Paused: no step follows this frame, so a jump pressed now would wait and fire on resume, and
+    // the wall test's push would have nothing to act on.
+    if (Time::timeScale() == 0.0f) {
+        m_Jump = false;
+        return;
+    }
     m_Jump = Input::getButtonDown("Jump");
     if (!stopRay) wallTest();
     if (m_Jump) {

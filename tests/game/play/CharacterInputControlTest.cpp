@@ -148,4 +148,21 @@ TEST_F(CharacterInputTest, AnObjectOfAnotherLayerInFrontPushesUpward) {
     EXPECT_LT(pushed - free, 0.6f) << "a gentle lift, not a launch";
 }
 
+// While paused (time scale 0) frames go on and physics steps do not. Neither the push in front of
+// a post nor a jump press may wait through the pause and act all at once on resume.
+TEST_F(CharacterInputTest, APauseInFrontOfAPostLaunchesNothingOnResume) {
+    build([] { box("Post", {0.0f, 5.0f, 0.8f}, {1.0f, 10.0f, 0.4f}); });
+    seconds(0.5);
+    ASSERT_TRUE(player.character->isGrounded());
+    const float ground = position().y;
+    mb::Time::setTimeScale(0.0f);
+    for (int i = 0; i < 600; ++i) steps(1);  // 10 s paused
+    pressJump();  // on the last paused frame, so nothing later in the pause clears it
+    mb::Time::setTimeScale(1.0f);
+    steps(1);
+    EXPECT_LT(body().velocity.y, 1.0f) << "no stored pushes or jump on the first step after the pause";
+    seconds(1.0);
+    EXPECT_LT(position().y - ground, 0.3f) << "it stays on the ground";
+}
+
 }  // namespace
