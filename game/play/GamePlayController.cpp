@@ -6,11 +6,13 @@
 #include "platform/character/CameraRig.h"
 #include "platform/character/CharacterMotor.h"
 #include "game/ads/AdsHandler.h"
+#include "game/play/CharacterInputControl.h"
 #include "game/play/PlayerController.h"
 #include "game/common/SavedKeys.h"
 #include "game/common/SoundPlayer.h"
 
 #include <fmt/format.h>
+#include <algorithm>
 #include <cmath>
 
 namespace mb::game {
@@ -61,6 +63,7 @@ void GamePlayController::onStart() {
     pc = Engine::current().findFirst<PlayerController>();
     tpc = Engine::current().findFirst<CharacterMotor>();
     flc = Engine::current().findFirst<CameraRig>();
+    tpuc = Engine::current().findFirst<CharacterInputControl>();  // looked up, nothing called on it
 
     level = keys::ReadLevel();
     if (auto* group = entry(LevelsList, "LevelsList")) setActive(*group, true);
@@ -123,10 +126,13 @@ void GamePlayController::onFrame() {
     if (startTimer) {
         if (timer > 0.0f) {
             timer -= Time::frameDuration();
-            setText(minutesTxt, fmt::format("{}", static_cast<int>(std::floor(timer / 60.0f))));
-            setText(secondTxt, fmt::format("{}", static_cast<int>(std::floor(std::fmod(timer, 60.0f)))));
+            // The last frame takes the timer below 0; the labels stop at 0 min 0 sec.
+            const float shown = std::max(timer, 0.0f);
+            setText(minutesTxt, fmt::format("{}", static_cast<int>(std::floor(shown / 60.0f))));
+            setText(secondTxt, fmt::format("{}", static_cast<int>(std::floor(std::fmod(shown, 60.0f)))));
         } else {
             startTimer = false;
+            setText(failReasonTxt, kTimeUpReason);
             LevelFailed();
         }
     }

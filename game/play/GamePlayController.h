@@ -26,6 +26,10 @@ class CameraRig;
 namespace mb::game {
 
 class PlayerController;
+class CharacterInputControl;
+
+// What the fail panel says when the countdown ran out (its scene text speaks of a lost fight).
+inline constexpr const char* kTimeUpReason = "Time ran out.";
 
 class GamePlayController : public Component, public SceneSignals {
     MB_COMPONENT(GamePlayController)
@@ -55,6 +59,7 @@ class GamePlayController : public Component, public SceneSignals {
     Ref<Text> collectCoinsTxt, totalCoinsTxt, totalDiamondsTxt, CollectDiamondsTxt, totalCarsTxt, pickCarsTxt;
     Ref<Text> remainingBulletTxt, totalBulletsTxt;
     Ref<Image> healthImg;  // the player's health as the fill fraction
+    Ref<Text> failReasonTxt;  // the fail panel's line, told why when the time ran out
 
     // ---- Scene-wide signals: inherited from SceneSignals.
 
@@ -99,6 +104,7 @@ class GamePlayController : public Component, public SceneSignals {
     Ref<PlayerController> pc;
     Ref<CharacterMotor> tpc;
     Ref<CameraRig> flc;
+    Ref<CharacterInputControl> tpuc;
 
     // Once won or failed a level stays so: a win pays once, a failure runs once, and neither
     // follows the other.

@@ -159,6 +159,21 @@ TEST_F(Level, CountdownLabelsShowWholeMinutesAndSeconds) {
     EXPECT_FALSE(gc()->countdownRunning());
     EXPECT_EQ(heard("game_over"), 1);
     EXPECT_EQ(requested(Placeholders::UseLevelFail), 1);
+    // The last frame takes the timer below zero; the labels behind the fail panel stop at 0 and 0,
+    // and the panel says why.
+    EXPECT_LT(gc()->remainingTime(), 0.0f);
+    EXPECT_EQ(text("minutesTxt"), "0");
+    EXPECT_EQ(text("secondTxt"), "0");
+    EXPECT_EQ(text("FailTxt"), mb::game::kTimeUpReason);
+}
+
+TEST_F(Level, AFailOnHealthKeepsThePanelsOwnWords) {
+    start(0);
+    const std::string words = text("FailTxt");
+    gc()->PlayerHealth(2.0f);
+    EXPECT_TRUE(active("FailedPanel"));
+    EXPECT_EQ(text("FailTxt"), words);
+    EXPECT_NE(words, mb::game::kTimeUpReason);
 }
 
 // ---------------------------------------------------------------- winning
