@@ -60,6 +60,10 @@ public:
     static Engine& current();
     static bool exists();
 
+    // Running routines and pending delayed calls, for tests that check nothing is left behind.
+    size_t routineCount() const { return routines_.size(); }
+    size_t delayedCallCount() const { return invokes_.size(); }
+
     // Build list.
     void addScene(std::string name, SceneBuilder builder);
     int sceneCount() const { return static_cast<int>(buildList_.size()); }

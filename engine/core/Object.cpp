@@ -47,6 +47,11 @@ Object::~Object() {
 }
 
 namespace detail {
+size_t liveObjectCount() {
+    const Registry& r = registry();
+    return r.slots.size() - 1 - r.freeSlots.size();
+}
+
 Object* lookup(ObjectId id) {
     const Registry& r = registry();
     if (id.index == 0 || id.index >= r.slots.size()) return nullptr;

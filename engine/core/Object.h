@@ -5,6 +5,7 @@
 // stores the pair, so "is it still there?" is one array read and one compare, and a handle to a
 // destroyed object reads as empty instead of dangling. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,9 @@ private:
 namespace detail {
 // Returns the object for an id, or nullptr when the id's object was destroyed.
 Object* lookup(ObjectId id);
+// Objects alive in the process (scene objects, components, assets that are Objects): what a soak test
+// watches to see that nothing is left behind.
+size_t liveObjectCount();
 }  // namespace detail
 
 template <class T>
