@@ -11,6 +11,9 @@
 #include <stb_image.h>
 
 #include <filesystem>
+#include <string>
+
+#include <unistd.h>
 #include <set>
 
 namespace mb {
@@ -38,11 +41,13 @@ class DesktopHostTest : public ::testing::Test {
         std::filesystem::remove_all(dir_);
         Device::clearQuitRequest();
     }
-    // One folder per test: CTest runs the tests of this fixture side by side, and one's TearDown
-    // must not remove the folder another is writing its screenshot into.
+    // One folder per test and process: CTest runs the tests of this fixture side by side (and other
+    // checkouts on the machine run them too), and one's TearDown must not remove the folder another
+    // is writing its screenshot into.
     std::filesystem::path dir_ = std::filesystem::path(::testing::TempDir()) /
                                  (std::string("mb_desktop_host_test_") +
-                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                                  std::to_string(getpid()));
 };
 
 // The program's demo scene through the whole windowed path: engine frames, 3D, UI text, PNG.
