@@ -124,6 +124,7 @@ void DesktopHost::drawFrame() {
     if (engine_) {
         renderer_->draw(engine_->system<RenderSystem>().gather(), pixels.x, pixels.y);
         painter_->beginFrame(glm::vec2(window_->windowSize()));
+        engine_->system<UISystem>().updateFocus();  // a panel that came up this frame shows its focus
         painter_->draw(engine_->system<UISystem>().gather());
         painter_->endFrame();
     } else {

@@ -174,6 +174,29 @@ void InputDevices::key(SDL_Scancode code, bool down) {
     updateKeyboardAxes();
     if (code == SDL_SCANCODE_SPACE) input_.setButton("Jump", down, "keyboard");
     if (Key k = keyFor(code); k != Key::None) input_.setKey(k, down);
+    // Menus from the keyboard: Escape goes back (opens and closes the pause panel), Tab moves the
+    // focus (Shift+Tab backwards), Return presses the focused button.
+    if (code == SDL_SCANCODE_ESCAPE && down) ui_.back();
+    if (code == SDL_SCANCODE_TAB && down)
+        ui_.moveFocus(held_.count(SDL_SCANCODE_LSHIFT) || held_.count(SDL_SCANCODE_RSHIFT) ? -1 : 1);
+    if (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER) submit(down, "keyboard");
+}
+
+// A press of the confirm key or A goes to the focused button when there is one (and its release
+// with it); otherwise A jumps.
+bool InputDevices::submit(bool down, const char* source) {
+    bool& held = submitHeld_[source];
+    if (down && ui_.focused()) {
+        held = true;
+        ui_.submitDown();
+        return true;
+    }
+    if (!down && held) {
+        held = false;
+        ui_.submitUp();
+        return true;
+    }
+    return false;
 }
 
 void InputDevices::updateKeyboardAxes() {
@@ -240,15 +263,7 @@ void InputDevices::controllerAxis(const SDL_ControllerAxisEvent& e) {
 void InputDevices::controllerButton(const SDL_ControllerButtonEvent& e, bool down) {
     switch (e.button) {
         case SDL_CONTROLLER_BUTTON_A:
-            if (down && ui_.focused()) {
-                submitHeld_ = true;
-                ui_.submitDown();
-            } else if (!down && submitHeld_) {
-                submitHeld_ = false;
-                ui_.submitUp();
-            } else {
-                input_.setButton("Jump", down, "controller");
-            }
+            if (!submit(down, "controller")) input_.setButton("Jump", down, "controller");
             break;
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
         case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
@@ -261,6 +276,7 @@ void InputDevices::controllerButton(const SDL_ControllerButtonEvent& e, bool dow
         case SDL_CONTROLLER_BUTTON_B:
         case SDL_CONTROLLER_BUTTON_START:
             input_.setKey(Key::Escape, down);
+            if (down) ui_.back();  // Start opens and closes the pause panel; B closes what is open
             break;
         case SDL_CONTROLLER_BUTTON_X:
             input_.setKey(Key::C, down);
@@ -280,10 +296,11 @@ void InputDevices::releaseAll() {
     rightHeld_ = false;
     leftStick_ = rightStick_ = {0.0f, 0.0f};
     look_ = {0.0f, 0.0f};
-    if (submitHeld_) {
-        submitHeld_ = false;
-        ui_.submitUp();
-    }
+    for (auto& [source, held] : submitHeld_)
+        if (held) {
+            held = false;
+            ui_.submitUp();
+        }
     input_.releaseAll();
 }
 

@@ -2,7 +2,9 @@
 // Turns SDL's device events into the engine's named input and UI pointer routing.
 //
 //   keyboard    WASD and arrows -> "Horizontal"/"Vertical"; Space -> "Jump" (and the Space key);
-//               C, E, F, R, Q, Escape, Return, Left Shift, Tab, 1-3 -> their keys
+//               C, E, F, R, Q, Escape, Return, Left Shift, Tab, 1-3 -> their keys; + and - -> the
+//               map's zoom keys. Escape -> the topmost panel's back button (the pause panel opens
+//               and closes); Tab / Shift+Tab move the UI focus; Return presses the focused button
 //   mouse       left button -> UI pointer 0 and key Mouse0; right button -> key Mouse1
 //               a left drag that started on a button -> that button (UI pointer moves: the
 //               on-screen stick steers); any other drag with the left button, or any motion while
@@ -12,7 +14,8 @@
 //               pointer, one that did not looks around
 //   controller  left stick -> "Horizontal"/"Vertical"; right stick -> "Mouse X"/"Mouse Y";
 //               A -> "Jump", or presses the focused UI button while one has focus; the d-pad moves
-//               the UI focus; B and Start -> Escape; X -> C; Y -> E
+//               the UI focus; B and Start -> Escape and the topmost panel's back button; X -> C;
+//               Y -> E
 //
 // Axes and buttons are written under each device's own source name, so a key held and a stick pushed
 // add up and releasing one leaves the other. Losing the window's focus releases everything.
@@ -23,6 +26,7 @@
 #include <SDL.h>
 
 #include <map>
+#include <string>
 #include <set>
 
 namespace mb {
@@ -59,6 +63,7 @@ class InputDevices {
     void controllerButton(const SDL_ControllerButtonEvent& e, bool down);
     void releaseAll();
     int fingerPointer(SDL_FingerID finger);
+    bool submit(bool down, const char* source);
 
     InputState& input_;
     UISystem& ui_;
@@ -70,7 +75,7 @@ class InputDevices {
     std::map<SDL_FingerID, int> fingers_;
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
     glm::vec2 leftStick_{0.0f}, rightStick_{0.0f};
-    bool submitHeld_ = false;  // A went to the UI, so its release goes there too
+    std::map<std::string, bool> submitHeld_;  // A or Return went to the UI: its release goes there too
 };
 
 }  // namespace mb

@@ -14,6 +14,7 @@ MB_METHODS(Graphic, Component) {}
 MB_METHODS(Text, Graphic) {}
 MB_METHODS(Image, Graphic) {}
 MB_METHODS(Button, Component) {}
+MB_METHODS(UiPanel, Component) {}
 
 // ---------------------------------------------------------------- layout
 
@@ -221,8 +222,57 @@ void UISystem::pointerMove(int pointer, glm::vec2 point) {
             dynamic_cast<PointerDragHandler*>(c)->onPointerDrag(point);
 }
 
+UiPanel* UISystem::topPanel() const {
+    const std::vector<UIDrawItem> items = gather();
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (!it->graphic) continue;
+        if (UiPanel* p = const_cast<UiPanel*>(it->graphic->sceneObject()->componentInParent<UiPanel>()))
+            if (p->enabled()) return p;
+    }
+    return nullptr;
+}
+
+namespace {
+bool isUnder(const SceneObject& o, const SceneObject& root) {
+    for (const Transform* t = &o.transform(); t; t = t->parent())
+        if (t->sceneObject() == &root) return true;
+    return false;
+}
+}  // namespace
+
+std::vector<Button*> UISystem::focusable() const {
+    const UiPanel* panel = topPanel();
+    std::vector<Button*> out;
+    for (Button* b : buttons()) {
+        if (panel && !isUnder(*b->sceneObject(), *panel->sceneObject())) continue;
+        const UiRect* rt = b->component<UiRect>();
+        if (!rt || hitTest(rt->rect().center()) != b) continue;  // covered, or drawn off its own rect
+        out.push_back(b);
+    }
+    return out;
+}
+
+void UISystem::followPanel() const {
+    UiPanel* panel = topPanel();
+    if (panelSeen_ && panel == focusPanel_.get()) return;
+    panelSeen_ = true;
+    focusPanel_ = panel;
+    Button* main = panel ? panel->mainButton.get() : nullptr;
+    if (main && main->isLive() && main->interactable)
+        focus_ = main;
+    else
+        focus_.reset();
+}
+
+Button* UISystem::focused() const {
+    followPanel();
+    Button* f = focus_.get();
+    return f && f->isLive() ? f : nullptr;
+}
+
 void UISystem::moveFocus(int step) {
-    std::vector<Button*> all = buttons();
+    followPanel();
+    std::vector<Button*> all = focusable();
     if (all.empty()) {
         focus_.reset();
         return;
@@ -235,10 +285,10 @@ void UISystem::moveFocus(int step) {
 }
 
 void UISystem::submitDown() {
-    if (!focus_ || !focus_->isLive()) moveFocus(1);
-    if (focus_ && !submitHeld_) {
+    if (!focused()) moveFocus(1);
+    if (Button* f = focused(); f && !submitHeld_) {
         submitHeld_ = true;
-        focus_->pointerDown();
+        f->pointerDown();
     }
 }
 
@@ -246,6 +296,14 @@ void UISystem::submitUp() {
     if (!submitHeld_) return;
     submitHeld_ = false;
     if (focus_) focus_->pointerUp(true);
+}
+
+bool UISystem::back() {
+    UiPanel* panel = topPanel();
+    Button* b = panel ? panel->backButton.get() : nullptr;
+    if (!b || !b->isLive() || !b->interactable) return false;
+    b->click();
+    return true;
 }
 
 Button* UISystem::findButton(std::string_view objectName) const {

@@ -155,6 +155,16 @@ private:
     bool pressed_ = false;
 };
 
+// A panel of buttons that focus moves among (a HUD, a pause panel, a dialog). Focus keeps to the
+// topmost visible panel: it starts on the panel's main button when the panel comes up, moves only
+// among that panel's visible buttons that nothing covers, and "back" presses its back button.
+class UiPanel : public Component {
+    MB_COMPONENT(UiPanel)
+public:
+    Ref<Button> mainButton;  // focused when the panel comes up (PLAY, RESUME, NEXT)
+    Ref<Button> backButton;  // pressed by Escape, the controller's B and Start
+};
+
 // What the desktop program draws for one UI element, in draw order.
 struct UIDrawItem {
     enum class Kind { Image, Text } kind = Kind::Image;
@@ -186,11 +196,22 @@ public:
     // button's object; any other pointer moves nothing, however it crosses the buttons.
     void pointerMove(int pointer, glm::vec2 point);
 
-    // Gamepad focus: moves between buttons in draw order; submit presses and releases the focused one.
+    // Controller and keyboard focus: moves between the focusable buttons in draw order; submit
+    // presses and releases the focused one.
     void moveFocus(int step);
     void submitDown();
     void submitUp();
-    Button* focused() const { return focus_.get(); }
+    Button* focused() const;
+    // Moves focus to the main button of a panel that has just come up; the program calls it once
+    // a frame before drawing, and the focus calls above do it themselves.
+    void updateFocus() const { followPanel(); }
+    // Presses and releases the topmost panel's back button; false when it has none.
+    bool back();
+    // The panel drawn over the others (see UiPanel), or nullptr when no panel shows.
+    UiPanel* topPanel() const;
+    // The buttons focus may move to: those of the topmost panel (all of them without panels) that
+    // are shown, interactable and not covered by anything drawn over them.
+    std::vector<Button*> focusable() const;
 
     // Finds a button's screen rect by the name of its object (tests click by name).
     Button* findButton(std::string_view objectName) const;
@@ -208,7 +229,11 @@ private:
     friend class Canvas;
     std::vector<Canvas*> canvases_;  // enabled canvases on active objects, kept rather than searched for
     std::vector<Press> presses_;
-    Ref<Button> focus_;
+    // Focus follows the topmost panel: when another panel comes up, focus moves to its main button.
+    void followPanel() const;
+    mutable Ref<Button> focus_;
+    mutable Ref<UiPanel> focusPanel_;
+    mutable bool panelSeen_ = false;
     bool submitHeld_ = false;
     glm::vec2 canvasSize_ = kReferenceResolution;
 };

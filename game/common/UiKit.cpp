@@ -1,5 +1,7 @@
 #include "game/common/UiKit.h"
 
+#include "engine/device/Device.h"
+
 namespace mb::game::ui {
 
 SceneObject* canvas(const std::string& name, int sortingOrder) {
@@ -58,7 +60,30 @@ Modal modal(const std::string& name, Transform& canvas, const std::string& title
                           {{0.5f, 0.0f}, {0, 28}, {cardSize.x - 40, 56}, {0.5f, 0.0f}}, 44.0f,
                           TextAlign::MiddleCenter, titleColour);
     heading->bold = true;
-    return {root, card->transform()};
+    return {root, card->transform(), root->add<UiPanel>()};
+}
+
+Button* quitButton(Transform& parent, const Place& at, Transform& canvas) {
+    Modal ask = modal("QuitPanel", canvas, "QUIT THE GAME?", {560, 300});
+    label("QuitTxt", *ask.card, "Your progress is kept.", {{0.5f, 0}, {0, 100}, {480, 60}, {0.5f, 0}}, 28.0f);
+    Button* stay = button("QuitStayBtn", *ask.card, "STAY", {{0.5f, 1}, {-130, -32}, {200, 72}, {0.5f, 1}}, kGo, 30.0f);
+    Button* quit = button("QuitConfirmBtn", *ask.card, "QUIT", {{0.5f, 1}, {130, -32}, {200, 72}, {0.5f, 1}}, kStop, 30.0f);
+    SceneObject* dialog = ask.root;
+    Ref<SceneObject> dialogRef(dialog);
+    stay->onClick.addListener([dialogRef] {
+        if (dialogRef) dialogRef->setActive(false);
+    });
+    quit->onClick.addListener([] { Device::quit(); });
+    // The safe answer has the focus, and going back stays.
+    ask.panel->mainButton = stay;
+    ask.panel->backButton = stay;
+    dialog->setActive(false);
+
+    Button* open = button("QuitBtn", parent, "QUIT", at, kStop, 26.0f);
+    open->onClick.addListener([dialogRef] {
+        if (dialogRef) dialogRef->setActive(true);
+    });
+    return open;
 }
 
 }  // namespace mb::game::ui

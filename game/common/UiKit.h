@@ -41,11 +41,17 @@ Button* button(const std::string& name, Transform& parent, const std::string& ca
                glm::vec4 colour = kNeutral, float fontSize = 28.0f);
 
 // A full-screen dimmed panel that blocks the buttons under it, with a centred card and its title.
+// Focus keeps to it while it is up; the caller names its main and back buttons on `panel`.
 struct Modal {
     SceneObject* root;
     Transform* card;
+    UiPanel* panel;
 };
 Modal modal(const std::string& name, Transform& canvas, const std::string& title, glm::vec2 cardSize,
             glm::vec4 titleColour = kAccent);
+
+// The quit that asks once: a "QUIT" button at `at` under `parent`, and the dialog it opens on
+// `canvas` (STAY closes it; QUIT ends the program cleanly through the device). Returns the button.
+Button* quitButton(Transform& parent, const Place& at, Transform& canvas);
 
 }  // namespace mb::game::ui

@@ -130,6 +130,7 @@ Transform& buildHud(GamePlayController& c, Transform& canvas) {
     Button* pause =
         ui::button("PauseBtn", hud, "II", {{1, 0}, {-24, 16}, {72, 72}, {1, 0}}, ui::kNeutral, 36.0f);
     pause->onClick.addListener(&c, "uiController", 1);
+    hud.sceneObject()->add<UiPanel>()->backButton = pause;  // Escape and Start pause the game
     Transform& ammo = strip("AmmoBack", hud, "AMMO", {{1, 0}, {-24, 100}, {260, 44}, {1, 0}});
     pair(ammo, "remainingBulletTxt", "totalBulletsTxt", c.remainingBulletTxt, c.totalBulletsTxt, 44);
     return hud;
@@ -185,22 +186,24 @@ void buildPanels(GamePlayController& c, Transform& canvas) {
         ->bold = true;
     c.totalCoinsTxt = ui::label("totalCoinsTxt", goal, "0", {{0, 0.5f}, {150, 0}, {96, 44}, {0, 0.5f}}, 30.0f,
                                 TextAlign::MiddleLeft);
-    ui::button("TaskCloseBtn", *task.card, "CLOSE", {{0.5f, 1}, {0, -24}, {190, 64}, {0.5f, 1}}, ui::kNeutral,
-               28.0f)
-        ->onClick.addListener(&c, "TaskPanel_Off");
+    Button* closeTask = ui::button("TaskCloseBtn", *task.card, "CLOSE", {{0.5f, 1}, {0, -24}, {190, 64}, {0.5f, 1}},
+                                   ui::kNeutral, 28.0f);
+    closeTask->onClick.addListener(&c, "TaskPanel_Off");
+    task.panel->mainButton = task.panel->backButton = closeTask;
     c.TaskPanel = task.root;
 
     ui::Modal objective = ui::modal("ObjectivePanel", canvas, "MISSION", card);
     c.ObjectiveTxt = body("ObjectiveTxt", *objective.card, "", 100, 200);
     mirror->source = c.ObjectiveTxt;
-    choiceButton(c, "ObjectiveCloseBtn", *objective.card, "PLAY", 0, 0, ui::kGo);
+    objective.panel->mainButton = choiceButton(c, "ObjectiveCloseBtn", *objective.card, "PLAY", 0, 0, ui::kGo);
     c.ObjectivePanel = objective.root;
 
     ui::Modal pause = ui::modal("PausePanel", canvas, "PAUSED", card);
     body("PauseTxt", *pause.card, "The city holds its breath.", 120, 120);
     choiceButton(c, "PauseHomeBtn", *pause.card, "HOME", -210, 5, ui::kNeutral);
     choiceButton(c, "PauseRestartBtn", *pause.card, "RESTART", 0, 4, ui::kNeutral);
-    choiceButton(c, "ResumeBtn", *pause.card, "RESUME", 210, 2, ui::kGo);
+    Button* resume = choiceButton(c, "ResumeBtn", *pause.card, "RESUME", 210, 2, ui::kGo);
+    pause.panel->mainButton = pause.panel->backButton = resume;
     c.PausePanel = pause.root;
 
     ui::Modal win = ui::modal("WinPanel", canvas, "LEVEL COMPLETE", card, {0.45f, 0.95f, 0.5f, 1});
@@ -208,14 +211,17 @@ void buildPanels(GamePlayController& c, Transform& canvas) {
     body("RewardTxt", *win.card, "+1000 CASH      +11335 COINS", 170, 80, ui::kAccent);
     choiceButton(c, "WinHomeBtn", *win.card, "HOME", -210, 5, ui::kNeutral);
     choiceButton(c, "WinRestartBtn", *win.card, "REPLAY", 0, 4, ui::kNeutral);
-    choiceButton(c, "NextBtn", *win.card, "NEXT", 210, 3, ui::kGo);
+    win.panel->mainButton = choiceButton(c, "NextBtn", *win.card, "NEXT", 210, 3, ui::kGo);
     c.WinPanel = win.root;
 
     ui::Modal failed = ui::modal("FailedPanel", canvas, "LEVEL FAILED", card, {1.0f, 0.45f, 0.4f, 1});
     c.failReasonTxt = body("FailTxt", *failed.card, "The gang got the better of you this time.", 110, 140);
     choiceButton(c, "FailHomeBtn", *failed.card, "HOME", -110, 5, ui::kNeutral);
-    choiceButton(c, "FailRestartBtn", *failed.card, "RETRY", 110, 4, ui::kGo);
+    failed.panel->mainButton = choiceButton(c, "FailRestartBtn", *failed.card, "RETRY", 110, 4, ui::kGo);
     c.FailedPanel = failed.root;
+
+    // Over every other panel: the pause panel's quit asks first.
+    ui::quitButton(*pause.card, {{0.5f, 0}, {0, 250}, {220, 56}, {0.5f, 0}}, canvas);
 
     // The controller opens each panel when its moment comes.
     for (SceneObject* panel :

@@ -44,17 +44,22 @@ void buildConsentStandIn(Scene&) {
 }
 
 // A front-end scene that is not built yet: its name, and a way back into play.
-SceneBuilder frontEndStandIn(std::string title) {
-    return [title](Scene&) {
+// The menu's stand-in also offers the quit.
+SceneBuilder frontEndStandIn(std::string title, bool withQuit = false) {
+    return [title, withQuit](Scene&) {
         SceneObject* c = ui::canvas("Canvas");
         Transform& root = c->transform();
-        ui::image("Backdrop", root, ui::kCard, {{0, 0}, {0, 0}, {1280, 720}, {0, 0}});
+        SceneObject* backdrop = ui::stretched("Backdrop", root);
+        backdrop->add<Image>()->color = ui::kCard;
         ui::label("Title", root, title, {{0.5f, 0.5f}, {0, -80}, {900, 80}}, 56.0f, TextAlign::MiddleCenter,
                   ui::kAccent)
             ->bold = true;
         Button* play =
             ui::button("PlayBtn", root, "PLAY", {{0.5f, 0.5f}, {0, 60}, {260, 84}}, ui::kGo, 36.0f);
         play->onClick.addListener([] { Scenes::load(kGamePlayScene); });
+        auto* panel = backdrop->add<UiPanel>();
+        panel->mainButton = play;
+        if (withQuit) panel->backButton = ui::quitButton(root, {{0.5f, 0.5f}, {0, 170}, {200, 64}}, root);
     };
 }
 
@@ -83,7 +88,7 @@ void registerGameScenes(Engine& engine, const GameWorld& world) {
     registerContentKinds();
     engine.addScene(kConsentScene, buildConsentStandIn);
     engine.addScene(kSplashScene, frontEndStandIn("METRO BRAWL"));
-    engine.addScene(kMainMenuScene, frontEndStandIn("MAIN MENU"));
+    engine.addScene(kMainMenuScene, frontEndStandIn("MAIN MENU", true));
     engine.addScene(kModePanelScene, frontEndStandIn("CHOOSE A MODE"));
     engine.addScene(kMidLoadingScene, frontEndStandIn("LOADING"));
     engine.addScene(kLevelSelectionScene, frontEndStandIn("NEXT LEVEL"));

@@ -308,6 +308,29 @@ TEST_F(InputDevicesTest, ControllerJumpsUntilTheDpadGivesTheUiFocusThenPressesIt
     EXPECT_EQ(scene_.play, (ButtonCounts{1, 1, 1}));
 }
 
+// The fixture's canvas as a panel: PLAY is its main button and QUIT its back button.
+TEST_F(InputDevicesTest, EscapeAndStartGoBackTabMovesTheFocusAndReturnPressesIt) {
+    auto* panel = SceneObject::find("Canvas")->add<UiPanel>();
+    panel->mainButton = scene_.playButton;
+    panel->backButton = scene_.quitButton;
+    feed({keyEvent(SDL_SCANCODE_ESCAPE, true), keyEvent(SDL_SCANCODE_ESCAPE, false)});
+    EXPECT_EQ(scene_.quit, (ButtonCounts{1, 1, 1}));
+    feed({padButton(SDL_CONTROLLER_BUTTON_START, true), padButton(SDL_CONTROLLER_BUTTON_START, false)});
+    EXPECT_EQ(scene_.quit.click, 2);
+    feed({padButton(SDL_CONTROLLER_BUTTON_B, true)});
+    EXPECT_EQ(scene_.quit.click, 3);
+
+    ASSERT_EQ(scene_.ui().focused(), scene_.playButton) << "the panel's main button";
+    feed({keyEvent(SDL_SCANCODE_TAB, true), keyEvent(SDL_SCANCODE_TAB, false)});
+    EXPECT_EQ(scene_.ui().focused(), scene_.quitButton);
+    feed({keyEvent(SDL_SCANCODE_LSHIFT, true), keyEvent(SDL_SCANCODE_TAB, true)});
+    EXPECT_EQ(scene_.ui().focused(), scene_.playButton) << "Shift+Tab goes back";
+    feed({keyEvent(SDL_SCANCODE_RETURN, true)});
+    EXPECT_EQ(scene_.play, (ButtonCounts{1, 0, 0}));
+    feed({keyEvent(SDL_SCANCODE_RETURN, false)});
+    EXPECT_EQ(scene_.play, (ButtonCounts{1, 1, 1}));
+}
+
 TEST_F(InputDevicesTest, LosingTheWindowFocusReleasesEverything) {
     SDL_Event lost{};
     lost.type = SDL_WINDOWEVENT;

@@ -4,9 +4,11 @@
 #include "game/support/GameTestSupport.h"
 #include "game/play/SoundController.h"
 #include "game/scenes/GameScenes.h"
+#include "engine/device/Device.h"
 
 #include <cmath>
 #include <optional>
+#include <set>
 
 using mb::Prefs;
 using mb::game::GamePlayController;
@@ -446,6 +448,51 @@ INSTANTIATE_TEST_SUITE_P(Choices, PanelButton,
                                            ButtonCase{"FailRestartBtn", Opened::Fail, "GamePlay", {}},
                                            ButtonCase{"FailHomeBtn", Opened::Fail, "MainMenu", {}}),
                          [](const auto& p) { return std::string(p.param.button); });
+
+// The keys a player reaches for: Escape or Start (the topmost panel's back) opens and closes the
+// pause panel; focus starts on each panel's main button and keeps to the panel over the HUD; the
+// pause panel's quit asks once before the game ends.
+TEST_F(Level, BackPausesAndResumesAndFocusKeepsToThePanelOverTheHud) {
+    start(0);
+    mb::UISystem& ui = engine.system<mb::UISystem>();
+    ASSERT_NE(ui.focused(), nullptr);
+    EXPECT_EQ(ui.focused()->name(), "ObjectiveCloseBtn") << "PLAY has the focus in the briefing";
+    ui.submitDown();
+    ui.submitUp();
+    run(0.5);
+    EXPECT_TRUE(gc()->countdownRunning());
+    EXPECT_EQ(ui.focused(), nullptr) << "nothing focused on the HUD until the player moves the focus";
+
+    ASSERT_TRUE(ui.back());
+    EXPECT_TRUE(active("PausePanel"));
+    EXPECT_EQ(mb::Time::timeScale(), 0.0f);
+    ASSERT_NE(ui.focused(), nullptr);
+    EXPECT_EQ(ui.focused()->name(), "ResumeBtn");
+    std::set<std::string> reached;
+    for (int i = 0; i < 12; ++i) {
+        ui.moveFocus(1);
+        reached.insert(ui.focused()->name());
+    }
+    EXPECT_EQ(reached, (std::set<std::string>{"PauseHomeBtn", "PauseRestartBtn", "ResumeBtn", "QuitBtn"}))
+        << "only the pause panel's buttons, none of the HUD's under it";
+    ASSERT_TRUE(ui.back());
+    EXPECT_FALSE(active("PausePanel"));
+    EXPECT_EQ(mb::Time::timeScale(), 1.0f);
+
+    // Quit asks once: STAY keeps playing, QUIT asks the device to end the program.
+    ASSERT_TRUE(ui.back());
+    ASSERT_TRUE(click("QuitBtn"));
+    EXPECT_TRUE(active("QuitPanel"));
+    EXPECT_EQ(ui.focused()->name(), "QuitStayBtn") << "the safe answer has the focus";
+    ASSERT_TRUE(ui.back());
+    EXPECT_FALSE(active("QuitPanel"));
+    EXPECT_TRUE(active("PausePanel"));
+    EXPECT_FALSE(mb::Device::quitRequested());
+    ASSERT_TRUE(click("QuitBtn"));
+    ASSERT_TRUE(click("QuitConfirmBtn"));
+    EXPECT_TRUE(mb::Device::quitRequested());
+    mb::Device::clearQuitRequest();
+}
 
 TEST_F(Level, AnUnknownChoiceOnlyClicks) {
     start(0);

@@ -233,6 +233,64 @@ TEST_F(UIFixture, GamepadFocusCyclesAndSubmitPresses) {
     EXPECT_EQ(rec->calls, (std::vector<std::string>{"choice 2"}));
 }
 
+// A HUD with its own buttons, and a dialog over it: focus keeps to the topmost panel that shows,
+// starts on its main button, skips its hidden buttons and those something covers, and "back"
+// presses the topmost panel's back button.
+TEST_F(UIFixture, FocusKeepsToTheTopmostPanelAndStartsOnItsMainButton) {
+    SceneObject* hud = SceneObject::create("Hud", &canvas->transform());
+    hud->add<UiRect>()->stretch();
+    Button* pause = button("Pause", {1, 0}, {-60, 60}, {80, 80}, &hud->transform());
+    Button* task = button("Task", {0, 0}, {100, 100}, {80, 80}, &hud->transform());
+    pause->onClick.addListener(rec, "Choice", 1);
+    auto* hudPanel = hud->add<UiPanel>();
+    hudPanel->backButton = pause;
+
+    SceneObject* dialog = SceneObject::create("Dialog", &canvas->transform());
+    dialog->add<UiRect>()->stretch();
+    dialog->add<Image>()->color = {0, 0, 0, 0.5f};  // the dimming takes the pointer
+    Button* home = button("Home", {0.5f, 0.5f}, {-200, 0}, {120, 60}, &dialog->transform());
+    Button* resume = button("Resume", {0.5f, 0.5f}, {200, 0}, {120, 60}, &dialog->transform());
+    Button* hidden = button("Hidden", {0.5f, 0.5f}, {0, 100}, {120, 60}, &dialog->transform());
+    Button* covered = button("Covered", {0.5f, 0.5f}, {0, -100}, {120, 60}, &dialog->transform());
+    SceneObject* cover = SceneObject::create("Cover", &dialog->transform());
+    cover->add<UiRect>()->setAnchored({0.5f, 0.5f}, {0, -100}, {140, 80});
+    cover->add<Image>();
+    hidden->sceneObject()->setActive(false);
+    resume->onClick.addListener(rec, "Choice", 2);
+    auto* dialogPanel = dialog->add<UiPanel>();
+    dialogPanel->mainButton = dialogPanel->backButton = resume;
+    UISystem& ui = engine.system<UISystem>();
+
+    dialog->setActive(false);
+    EXPECT_EQ(ui.topPanel(), hudPanel);
+    EXPECT_EQ(ui.focused(), nullptr) << "the HUD has no main button";
+    EXPECT_EQ(ui.focusable(), (std::vector<Button*>{pause, task}));
+    ASSERT_TRUE(ui.back());
+    EXPECT_EQ(rec->calls, (std::vector<std::string>{"choice 1"})) << "back on the HUD pauses";
+
+    dialog->setActive(true);
+    EXPECT_EQ(ui.topPanel(), dialogPanel);
+    EXPECT_EQ(ui.focused(), resume) << "a panel that comes up has its main button focused";
+    EXPECT_EQ(ui.focusable(), (std::vector<Button*>{home, resume})) << "not the HUD's, the hidden or the covered";
+    std::vector<Button*> visited;
+    for (int i = 0; i < 4; ++i) {
+        ui.moveFocus(1);
+        visited.push_back(ui.focused());
+    }
+    EXPECT_EQ(visited, (std::vector<Button*>{home, resume, home, resume}));
+    ui.submitDown();
+    ui.submitUp();
+    ASSERT_TRUE(ui.back());
+    EXPECT_EQ(rec->calls, (std::vector<std::string>{"choice 1", "choice 2", "choice 2"}));
+
+    dialog->setActive(false);
+    EXPECT_EQ(ui.focused(), nullptr) << "back on the HUD: focus left with the dialog";
+    dialogPanel->backButton.reset();
+    dialog->setActive(true);
+    EXPECT_FALSE(ui.back()) << "a panel without a back button ignores back, and the HUD under it too";
+    EXPECT_EQ(rec->calls.size(), 3u);
+}
+
 TEST(CanvasScaleTest, TheShorterSideMatchesTheReferenceAndTheCanvasTakesTheWindowsShape) {
     struct Case {
         glm::vec2 window;
