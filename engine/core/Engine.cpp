@@ -443,6 +443,7 @@ void Engine::fixedSteps() {
         time_.inPhysicsStep = false;
     }
     if (steps == kMaxFixedStepsPerFrame) fixedAccumulator_ = std::min(fixedAccumulator_, static_cast<double>(dt));
+    time_.physicsBlend = static_cast<float>(std::clamp(fixedAccumulator_ / dt, 0.0, 1.0));
 }
 
 void Engine::endOfFrame() {

@@ -15,6 +15,7 @@ struct TimeState {
     float physicsStepDuration = 0.02f;
     float longestFrame = 1.0f / 3.0f;
     double physicsTime = 0.0;
+    float physicsBlend = 0.0f;  // how far this frame is from the last physics step to the next, 0..1
     uint64_t frameCount = 0;
     bool inPhysicsStep = false;
 };

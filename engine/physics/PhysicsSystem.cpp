@@ -1,5 +1,7 @@
 #include "engine/physics/PhysicsSystem.h"
 
+#include "engine/core/SteppedPoses.h"
+
 #include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
@@ -525,12 +527,16 @@ void PhysicsSystem::fixedStep(float dt) {
 }
 
 void PhysicsSystem::writeBack() {
+    SteppedPoses& poses = Engine::current().system<SteppedPoses>();  // drawn between two steps
+    poses.beginStep();
     for (RigidBody* r : bodies_) {
         const auto motion = world_.motion(r->synced_.body);
         if (!motion) continue;  // asleep, kinematic or gone: its transform stays as it is
         Transform& t = *r->transform();
+        const Pose before{t.position(), t.rotation()};
         t.setPosition(motion->position);
         t.setRotation(motion->rotation);
+        poses.moved(t, before);
         r->synced_.revision = t.worldRevision();
         r->velocity = r->synced_.velocity = motion->velocity;
         r->angularVelocity = r->synced_.angularVelocity = motion->angularVelocity;

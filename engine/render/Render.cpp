@@ -1,6 +1,7 @@
 #include "engine/render/Render.h"
 
 #include "engine/core/SceneObject.h"
+#include "engine/core/SteppedPoses.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -59,6 +60,31 @@ void SceneSky::setSkybox(std::shared_ptr<Material> material) {
     if (Scene* s = Engine::current().activeScene()) s->skybox = std::move(material);
 }
 
+// A body the last physics step moved is drawn at the pose between the two steps that this frame
+// stands for, with everything under it: each of its renderers' matrices is moved by the difference
+// between the drawn pose and the stepped one. Items are in renderer order, so a renderer's item is
+// at its slot.
+void RenderSystem::drawBetweenSteps(std::vector<DrawItem>& items) const {
+    const SteppedPoses* poses = Engine::current().findSystem<SteppedPoses>();
+    if (!poses) return;
+    for (const SteppedPoses::Entry& e : poses->entries()) {
+        const std::optional<Pose> drawn = poses->drawn(e);
+        if (!drawn) continue;
+        const glm::mat4 stepped = glm::translate(glm::mat4(1.0f), e.after.position) * glm::mat4_cast(e.after.rotation);
+        const glm::mat4 shown = glm::translate(glm::mat4(1.0f), drawn->position) * glm::mat4_cast(drawn->rotation);
+        const glm::mat4 shift = shown * glm::inverse(stepped);
+        std::vector<const Transform*> open{&e.object->transform()};
+        while (!open.empty()) {
+            const Transform* t = open.back();
+            open.pop_back();
+            for (const MeshRenderer* r : t->sceneObject()->componentsOf<MeshRenderer>())
+                if (r->drawSlot_ < renderers_.size() && renderers_[r->drawSlot_] == r && r->drawSlot_ < items.size())
+                    items[r->drawSlot_].model = shift * items[r->drawSlot_].model;
+            for (const Transform* c : t->children()) open.push_back(c);
+        }
+    }
+}
+
 RenderFrame RenderSystem::gather() {
     RenderFrame f;
     if (Camera* main = Camera::main()) {
@@ -95,6 +121,7 @@ RenderFrame RenderSystem::gather() {
         item.colour = r->material ? r->material->colour : r->colour;
         f.items.push_back(item);
     }
+    drawBetweenSteps(f.items);
     f.items.insert(f.items.end(), debugItems.begin(), debugItems.end());
     debugItems.clear();
     return f;

@@ -93,6 +93,7 @@ private:
     // would otherwise be quadratic. Draw order does not matter (the renderer sorts what needs it).
     void add(MeshRenderer& r);
     void remove(MeshRenderer& r);
+    void drawBetweenSteps(std::vector<DrawItem>& items) const;
     std::vector<MeshRenderer*> renderers_;
     // Enabled cameras and lights on active objects, in the order they were enabled: looked up every
     // frame (the main camera by the character's controls too), so kept here rather than searched for.

@@ -1,5 +1,7 @@
 #include "platform/character/CameraRig.h"
 
+#include "engine/core/SteppedPoses.h"
+
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
@@ -50,7 +52,8 @@ void CameraRig::onLateFrame() {
 void CameraRig::follow(float dt) {
     if (!target) return;
     const glm::vec3 from = transform()->position();
-    const glm::vec3 to = target->transform().position();
+    // Where the target is drawn, between two physics steps, so the view moves as smoothly as it does.
+    const glm::vec3 to = SteppedPoses::drawnPosition(target->transform());
     const bool jump = snap_ || glm::distance(from, to) > snapDistance;
     snap_ = false;
     transform()->setPosition(jump ? to : from + (to - from) * std::clamp(moveSpeed * dt, 0.0f, 1.0f));

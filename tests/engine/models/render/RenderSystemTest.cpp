@@ -1,5 +1,9 @@
 #include "engine/render/Render.h"
 
+#include "engine/core/SteppedPoses.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/RigidBody.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -28,6 +32,41 @@ TEST(RenderSystemTest, FrameHoldsExactlyTheEnabledRenderers) {
     for (const DrawItem& item : engine.system<RenderSystem>().gather().items) drawn.insert(item.colour.r);
     EXPECT_EQ(drawn, (std::multiset<float>{1, 2, 3, 4, 6}));
     EXPECT_EQ(engine.system<RenderSystem>().rendererCount(), 5u);
+}
+
+// A body gliding at 3 m/s, stepped 50 times a second under 60 frames: its transform moves 0.06 m on
+// most frames and not at all on every sixth, while it is drawn (with its child's renderer) 0.05 m
+// further on every frame, between its last two step poses.
+TEST(RenderSystemTest, BodiesMovedByPhysicsAreDrawnBetweenTheirLastTwoSteps) {
+    Engine engine;
+    SceneObject* box = SceneObject::create("Box");
+    box->add<BoxCollider>();
+    auto* body = box->add<RigidBody>();
+    body->useGravity = false;
+    body->velocity = {3, 0, 0};
+    SceneObject* look = SceneObject::create("Look", &box->transform());
+    look->transform().setLocalPosition({0, 1, 0});
+    look->add<MeshRenderer>();
+    auto drawnX = [&] { return engine.system<RenderSystem>().gather().items.at(0).model[3].x; };
+    engine.step(1.0 / 60, 6);
+    float lastDrawn = drawnX(), lastStepped = box->transform().position().x;
+    std::set<int> steppedMoves;  // in millimetres
+    for (int i = 0; i < 60; ++i) {
+        engine.step(1.0 / 60);
+        const float d = drawnX(), t = box->transform().position().x;
+        EXPECT_NEAR(d - lastDrawn, 0.05f, 1e-3f) << "frame " << i;
+        EXPECT_LE(d, t + 1e-4f) << "never ahead of the last step";
+        EXPECT_NEAR(engine.system<RenderSystem>().gather().items.at(0).model[3].y, 1.0f, 1e-4f) << "the child rides along";
+        steppedMoves.insert(static_cast<int>(std::lround((t - lastStepped) * 1000)));
+        lastDrawn = d;
+        lastStepped = t;
+    }
+    EXPECT_EQ(steppedMoves, (std::set<int>{0, 60})) << "the transform itself moves by whole steps";
+    EXPECT_NEAR(SteppedPoses::drawnPosition(box->transform()).x, lastDrawn, 1e-4f) << "what a camera follows";
+
+    // Moved by the game after the step (a teleport): drawn where it is, not between old poses.
+    box->transform().setPosition({-50, 0, 0});
+    EXPECT_NEAR(drawnX(), -50.0f, 1e-4f);
 }
 
 TEST(RenderSystemTest, SkyAndMainCameraComeFromTheScene) {
