@@ -92,6 +92,9 @@ void InputDevices::handle(const SDL_Event& e, const CanvasScale& scaler, glm::ve
                                                                 static_cast<float>(e.motion.y)}));
             else if (rightHeld_ || lookingPointers_.count(kMousePointer))
                 look_ += glm::vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+            if (lookingPointers_.count(kMousePointer))
+                clickTravel_ +=
+                    std::abs(static_cast<float>(e.motion.xrel)) + std::abs(static_cast<float>(e.motion.yrel));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -100,10 +103,17 @@ void InputDevices::handle(const SDL_Event& e, const CanvasScale& scaler, glm::ve
             const glm::vec2 at(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             if (e.button.button == SDL_BUTTON_LEFT) {
                 input_.setKey(Key::Mouse0, down);
-                if (down)
+                if (down) {
                     pointerDown(kMousePointer, at, scaler);
-                else
+                    clickTravel_ = 0.0f;
+                } else {
+                    // A click away from the buttons (not a look-around drag) is a melee blow.
+                    if (lookingPointers_.count(kMousePointer) && clickTravel_ <= kClickSlop) {
+                        input_.setButton("Attack", true, "mouse");
+                        input_.setButton("Attack", false, "mouse");
+                    }
                     pointerUp(kMousePointer, at, scaler);
+                }
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 input_.setKey(Key::Mouse1, down);
                 rightHeld_ = down;
@@ -149,6 +159,7 @@ void InputDevices::handle(const SDL_Event& e, const CanvasScale& scaler, glm::ve
                 input_.setAxis("Horizontal", 0.0f, "controller");
                 input_.setAxis("Vertical", 0.0f, "controller");
                 input_.setButton("Jump", false, "controller");
+                input_.setButton("Attack", false, "controller");
             }
             break;
         case SDL_CONTROLLERAXISMOTION:
@@ -173,6 +184,7 @@ void InputDevices::key(SDL_Scancode code, bool down) {
         held_.erase(code);
     updateKeyboardAxes();
     if (code == SDL_SCANCODE_SPACE) input_.setButton("Jump", down, "keyboard");
+    if (code == SDL_SCANCODE_F) input_.setButton("Attack", down, "keyboard");
     if (Key k = keyFor(code); k != Key::None) input_.setKey(k, down);
     // Menus from the keyboard: Escape goes back (opens and closes the pause panel), Tab moves the
     // focus (Shift+Tab backwards), Return presses the focused button.
@@ -279,6 +291,9 @@ void InputDevices::controllerButton(const SDL_ControllerButtonEvent& e, bool dow
             if (down) ui_.back();  // Start opens and closes the pause panel; B closes what is open
             break;
         case SDL_CONTROLLER_BUTTON_X:
+            input_.setButton("Attack", down, "controller");
+            break;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK:
             input_.setKey(Key::C, down);
             break;
         case SDL_CONTROLLER_BUTTON_Y:

@@ -2,10 +2,13 @@
 // Turns SDL's device events into the engine's named input and UI pointer routing.
 //
 //   keyboard    WASD and arrows -> "Horizontal"/"Vertical"; Space -> "Jump" (and the Space key);
-//               C, E, F, R, Q, Escape, Return, Left Shift, Tab, 1-3 -> their keys; + and - -> the
-//               map's zoom keys. Escape -> the topmost panel's back button (the pause panel opens
-//               and closes); Tab / Shift+Tab move the UI focus; Return presses the focused button
-//   mouse       left button -> UI pointer 0 and key Mouse0; right button -> key Mouse1
+//               F -> "Attack" (and the F key); C, E, R, Q, Escape, Return, Left Shift, Tab, 1-3 ->
+//               their keys; + and - -> the map's zoom keys. Escape -> the topmost panel's back
+//               button (the pause panel opens and closes); Tab / Shift+Tab move the UI focus;
+//               Return presses the focused button
+//   mouse       left button -> UI pointer 0 and key Mouse0; a left click that landed off the
+//               buttons and moved no more than kClickSlop pixels -> one press of "Attack";
+//               right button -> key Mouse1
 //               a left drag that started on a button -> that button (UI pointer moves: the
 //               on-screen stick steers); any other drag with the left button, or any motion while
 //               the right button is held, -> "Mouse X"/"Mouse Y" (per-frame deltas, so a still mouse
@@ -14,8 +17,8 @@
 //               pointer, one that did not looks around
 //   controller  left stick -> "Horizontal"/"Vertical"; right stick -> "Mouse X"/"Mouse Y";
 //               A -> "Jump", or presses the focused UI button while one has focus; the d-pad moves
-//               the UI focus; B and Start -> Escape and the topmost panel's back button; X -> C;
-//               Y -> E
+//               the UI focus; B and Start -> Escape and the topmost panel's back button;
+//               X -> "Attack"; Y -> E; pressing the left stick -> C
 //
 // Axes and buttons are written under each device's own source name, so a key held and a stick pushed
 // add up and releasing one leaves the other. Losing the window's focus releases everything.
@@ -26,8 +29,8 @@
 #include <SDL.h>
 
 #include <map>
-#include <string>
 #include <set>
+#include <string>
 
 namespace mb {
 
@@ -36,6 +39,7 @@ inline constexpr float kMouseLookPerPixel = 0.1f;
 inline constexpr float kStickLookPerSecond = 12.0f;
 inline constexpr float kStickDeadZone = 0.2f;
 inline constexpr int kMousePointer = 0;
+inline constexpr float kClickSlop = 8.0f;  // pixels a click may move and still be a click
 
 class InputDevices {
   public:
@@ -76,6 +80,7 @@ class InputDevices {
     std::map<SDL_JoystickID, SDL_GameController*> controllers_;
     glm::vec2 leftStick_{0.0f}, rightStick_{0.0f};
     std::map<std::string, bool> submitHeld_;  // A or Return went to the UI: its release goes there too
+    float clickTravel_ = 0.0f;                // pixels the left button moved since it went down
 };
 
 }  // namespace mb

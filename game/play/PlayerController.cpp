@@ -6,7 +6,7 @@
 #include "engine/physics/Collider.h"
 #include "game/actors/TrafficVehicleAI.h"
 #include "game/play/CurrentPlayer.h"
-#include "game/play/FightingModeController.h"
+#include "game/actors/FightingModeController.h"
 #include "game/play/GamePlayController.h"
 #include "game/common/SavedKeys.h"
 #include "game/common/SoundPlayer.h"

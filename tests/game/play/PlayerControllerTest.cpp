@@ -8,7 +8,7 @@
 #include "game/play/AnimationController.h"
 #include "game/play/AnimationEventTrigger.h"
 #include "game/play/CurrentPlayer.h"
-#include "game/play/FightingModeController.h"
+#include "game/actors/FightingModeController.h"
 #include "game/world/Pickups.h"
 #include "game/cast/PlayerAnimators.h"
 

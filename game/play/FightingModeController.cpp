@@ -1,7 +1,0 @@
-#include "game/play/FightingModeController.h"
-
-namespace mb::game {
-
-MB_METHODS(FightingModeController, Component) {}
-
-}  // namespace mb::game
