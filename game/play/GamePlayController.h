@@ -12,7 +12,7 @@
 #include "engine/core/Scene.h"
 #include "engine/render/Render.h"
 #include "engine/ui/UI.h"
-#include "game/common/SceneSignals.h"
+#include "game/common/LevelHud.h"
 
 #include <memory>
 #include <string>
@@ -31,7 +31,7 @@ class CharacterInputControl;
 // What the fail panel says when the countdown ran out (its scene text speaks of a lost fight).
 inline constexpr const char* kTimeUpReason = "Time ran out.";
 
-class GamePlayController : public Component, public SceneSignals {
+class GamePlayController : public LevelHud {
     MB_COMPONENT(GamePlayController)
   public:
     // ---- Per-level tables, indexed by the level read from "Level"; each holds at least 11 entries.
@@ -55,13 +55,13 @@ class GamePlayController : public Component, public SceneSignals {
     // ---- HUD.
     Ref<Text> ObjectiveTxt;
     Ref<Text> minutesTxt, secondTxt;
-    Ref<Text> totalEnimiesTxt, killEnimiesTxt;
+    Ref<Text> totalEnimiesTxt;  // killEnimiesTxt is LevelHud's: the enemies write it
     Ref<Text> collectCoinsTxt, totalCoinsTxt, totalDiamondsTxt, CollectDiamondsTxt, totalCarsTxt, pickCarsTxt;
     Ref<Text> remainingBulletTxt, totalBulletsTxt;
     Ref<Image> healthImg;  // the player's health as the fill fraction
     Ref<Text> failReasonTxt;  // the fail panel's line, told why when the time ran out
 
-    // ---- Scene-wide signals: inherited from SceneSignals.
+    // ---- Scene-wide signals: inherited from SceneSignals, through LevelHud.
 
     // ---- Level flow.
     void uiController(int choice);
