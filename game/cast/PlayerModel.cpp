@@ -5,6 +5,8 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Render.h"
+#include "game/actors/FightingModeController.h"
+#include "game/actors/ShootingRaycast.h"
 #include "game/play/CurrentPlayer.h"
 #include "game/cast/PlayerAnimators.h"
 #include "game/cast/PlayerPose.h"
@@ -207,6 +209,12 @@ SceneObject* buildCameraRig(SceneObject& target) {
     pivot->transform().setLocalRotation(euler(12.0f, 0.0f, 0.0f));
     SceneObject* cam = SceneObject::create("Camera", &pivot->transform());
     cam->transform().setLocalPosition({0.0f, 0.3f, -4.5f});
+    // The pistol's hit-scan looks along the camera's line of sight from level with the character:
+    // what is in the middle of the screen is what a shot hits, and the character never stands in
+    // the way of its own shot.
+    SceneObject* aim = SceneObject::create("Aim", &pivot->transform());
+    aim->transform().setLocalPosition({0.0f, 0.3f, 0.0f});
+    aim->add<ShootingRaycast>();
     Camera* view = cam->add<Camera>();
     view->fieldOfView = 60.0f;
     view->isMain = true;
@@ -255,6 +263,8 @@ PlayerBuild buildPlayerModel(glm::vec3 position) {
         for (SceneObject* body : out.bodies) pc.PlayersList.push_back(body);
     });
     model->add<PlayerLimbPose>();
+    out.fighting = model->add<FightingModeController>();
+    model->add<AttackInput>();
 
     out.camera = buildCameraRig(*model);
     out.rig = out.camera->component<CameraRig>();

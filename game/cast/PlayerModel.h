@@ -7,10 +7,13 @@
 // Every body is built of primitives in its own proportions and colours, holds its CurrentPlayer
 // values (pistol with muzzle flash and laser in the right hand, hand and leg volumes tagged
 // "PlayerPunch" and "PlayerLeg") and an Animator whose avatar names it. All four start inactive;
-// PlayerController shows the chosen one when the scene starts.
+// PlayerController shows the chosen one when the scene starts. PlayerModel also carries the melee
+// combo (FightingModeController, with AttackInput for the "Attack" button), and the rig's pivot
+// the pistol's hit-scan (ShootingRaycast, on the camera's line of sight).
 
 #include "engine/anim/Animator.h"
 #include "engine/core/SceneObject.h"
+#include "game/actors/FightingModeController.h"
 #include "game/play/CharacterInputControl.h"
 #include "game/play/PlayerController.h"
 #include "platform/character/CameraRig.h"
@@ -33,6 +36,7 @@ struct PlayerBuild {
     CharacterMotor* character = nullptr;
     CharacterInputControl* input = nullptr;
     Animator* animator = nullptr;
+    FightingModeController* fighting = nullptr;  // the melee combo, with AttackInput beside it
     std::array<SceneObject*, kPlayerBodies> bodies{};
     SceneObject* camera = nullptr;  // "PlayerCam", the rig's root
     CameraRig* rig = nullptr;

@@ -30,6 +30,10 @@ struct ContentKind {
     std::string tag;         // the tag its trigger carries, if any ("Coin"); readers find items by it
     // Builds the item under `group`. Throws std::runtime_error with a message for a bad field.
     std::function<void(Transform& group, const LevelItem& item)> build;
+    // Checks the kind's own fields when the levels file is read, so a bad one stops start-up with
+    // the file's message rather than the scene's build. Throws std::runtime_error naming the field.
+    // Optional.
+    std::function<void(const LevelItem& item)> check;
 };
 
 class ContentKinds {

@@ -18,6 +18,18 @@ class TextMirror : public Component {
     void onFrame() override;
 };
 
+// On a group that belongs to one level of a scene holding all eleven: switches its object off when
+// it wakes unless "Level" names that level, so only the played level's group is ever live (the
+// normal-mode enemies of every level sit under the scene's one enemy set).
+class ShownInLevel : public Component {
+    MB_COMPONENT(ShownInLevel)
+  public:
+    int level = 0;
+
+  protected:
+    void onWake() override;
+};
+
 // Loads a scene by name on its first frame: stands in for a scene whose real content comes later.
 class LoadSceneOnStart : public Component {
     MB_COMPONENT(LoadSceneOnStart)

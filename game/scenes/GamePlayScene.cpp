@@ -41,6 +41,9 @@ void buildLevels(GamePlayController& c, const LevelSet& levels) {
     Transform& groups = SceneObject::create("Levels")->transform();
     Transform& starts = SceneObject::create("PlayerStarts")->transform();
     Transform& tasks = SceneObject::create("EasyTasks")->transform();
+    // The normal-mode enemy set: one group per level under it, live only in the level played.
+    SceneObject* enemies = SceneObject::create("AllEnemies");
+    c.allEnemies = enemies;
     for (size_t i = 0; i < levels.levels.size(); ++i) {
         const LevelDef& d = levels.levels[i];
         SceneObject* group = SceneObject::create(fmt::format("Level_{}", i), &groups);
@@ -51,6 +54,9 @@ void buildLevels(GamePlayController& c, const LevelSet& levels) {
         SceneObject* task = SceneObject::create(fmt::format("EasyTask_{}", i), &tasks);
         task->setActive(false);
         ContentKinds::place(task->transform(), d.easyTask);
+        SceneObject* squad = SceneObject::create(fmt::format("Enemies_{}", i), &enemies->transform());
+        squad->add<ShownInLevel>()->level = static_cast<int>(i);
+        ContentKinds::place(squad->transform(), d.enemies);
 
         c.LevelsList.push_back(group);
         c.PlayersPosition.push_back(start);
@@ -60,8 +66,6 @@ void buildLevels(GamePlayController& c, const LevelSet& levels) {
         c.objectivesLIst.push_back(d.objective);
         c.easyModeObj.push_back(d.easyObjective);
     }
-    // The normal-mode enemy set; its enemies come with the enemy behaviour.
-    c.allEnemies = SceneObject::create("AllEnemies");
 }
 
 // A dark strip with a caption and, from x = 100 on, whatever the caller puts in it.

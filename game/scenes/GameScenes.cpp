@@ -1,5 +1,6 @@
 #include "game/scenes/GameScenes.h"
 #include "game/world/Pickups.h"
+#include "game/cast/EnemyModel.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
@@ -67,6 +68,7 @@ SceneBuilder frontEndStandIn(std::string title, bool withQuit = false) {
 
 void registerContentKinds() {
     registerPickupKinds();
+    registerEnemyKinds();
 }
 
 GameWorld loadGameWorld(const std::filesystem::path& assetDir) {

@@ -89,6 +89,13 @@ std::vector<LevelItem> items(const Reader& level, const json& object, const char
         if (kind.needsName || o.contains("name")) item.name = r.text(o, "name", kMaxNameLength);
         item.position = r.point(o, "at");
         item.fields = o;
+        if (kind.check) {
+            try {
+                kind.check(item);
+            } catch (const std::runtime_error& e) {
+                r.fail(e.what());
+            }
+        }
         out.push_back(std::move(item));
     }
     return out;
@@ -106,6 +113,7 @@ LevelDef levelFrom(const Reader& r, const json& o) {
     d.easyObjective = r.text(o, "easyObjective");
     d.playerStart = r.point(o, "playerStart");
     d.content = items(r, o, "content");
+    if (o.contains("enemies")) d.enemies = items(r, o, "enemies");
     d.easyTask = items(r, o, "easyTask");
     return d;
 }

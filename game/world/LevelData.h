@@ -35,6 +35,7 @@ struct LevelDef {
     std::string easyObjective;  // easy mode
     glm::vec3 playerStart{0.0f};
     std::vector<LevelItem> content;   // the level's own group, in both modes
+    std::vector<LevelItem> enemies;   // normal mode's enemy set ("enemies", may be left out)
     std::vector<LevelItem> easyTask;  // easy mode's task group
 };
 

@@ -142,6 +142,14 @@ void MinimapView::onDeactivate() {
 void MinimapIcon::onLateFrame() {
     SceneObject* t = target.get();
     if (!t) return;
+    if (!whileTagged.empty()) {
+        const bool shown = t->hasTag(whileTagged);
+        if (shown != shown_) {
+            shown_ = shown;
+            for (MeshRenderer* r : sceneObject()->componentsInChildren<MeshRenderer>(true)) r->setEnabled(shown);
+        }
+        if (!shown) return;
+    }
     MinimapView* view = MinimapView::main();
     Transform& self = *transform();
     const glm::vec3 p = t->transform().position();

@@ -80,9 +80,15 @@ class MinimapIcon : public Component {
   public:
     Ref<SceneObject> target;
     bool followHeading = true;
+    // When set, the icon shows only while its target carries this tag (an enemy's marker goes
+    // with its "Enemy" tag at the killing hit).
+    std::string whileTagged;
 
   protected:
     void onLateFrame() override;
+
+  private:
+    bool shown_ = true;
 };
 
 // An icon object for `target`: a flat box of `size` metres (x across, z along) in `colour`.

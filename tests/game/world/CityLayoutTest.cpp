@@ -262,6 +262,7 @@ TEST(CityPlanTest, EveryLevelsContentLiesInItsOwnAreaOnOpenGround) {
         std::vector<glm::vec3> points{level.playerStart};
         for (const auto& item : level.content) points.push_back(item.position);
         for (const auto& item : level.easyTask) points.push_back(item.position);
+        for (const auto& item : level.enemies) points.push_back(item.position);
         for (const glm::vec3& p : points) {
             const glm::vec2 g(p.x, p.z);
             EXPECT_LE(glm::distance(g, area.centre), area.radius - 1.0f)
