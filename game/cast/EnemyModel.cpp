@@ -7,6 +7,7 @@
 #include "engine/render/Render.h"
 #include "game/cast/EnemyAnimators.h"
 #include "game/cast/EnemyPose.h"
+#include "game/common/JsonRead.h"
 #include "platform/minimap/Minimap.h"
 
 #include <fmt/format.h>
@@ -260,6 +261,8 @@ EnemyBuild buildEnemy(Transform* parent, const EnemySettings& s) {
 
 namespace {
 
+constexpr size_t kMaxPatrolPoints = 32;  // a route round a few blocks needs under ten
+
 [[noreturn]] void bad(const std::string& what) {
     throw std::runtime_error(what);
 }
@@ -267,7 +270,7 @@ namespace {
 std::optional<float> number(const nlohmann::json& o, const char* field, float min, float max) {
     auto it = o.find(field);
     if (it == o.end()) return std::nullopt;
-    if (!it->is_number()) bad(fmt::format("\"{}\" must be a number, not {}", field, it->dump()));
+    if (!it->is_number()) bad(fmt::format("\"{}\" must be a number, not {}", field, jsonExcerpt(*it)));
     const double v = it->get<double>();
     if (!std::isfinite(v) || v < min || v > max)
         bad(fmt::format("\"{}\" is {}; it must lie between {} and {}", field, v, min, max));
@@ -276,7 +279,7 @@ std::optional<float> number(const nlohmann::json& o, const char* field, float mi
 
 glm::vec3 point(const nlohmann::json& v, const std::string& where) {
     if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-        bad(fmt::format("{} must be a point [x, y, z], not {}", where, v.dump()));
+        bad(fmt::format("{} must be a point [x, y, z], not {}", where, jsonExcerpt(v)));
     const glm::vec3 p{v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
     if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
         bad(fmt::format("{} must hold finite numbers", where));
@@ -299,10 +302,12 @@ EnemySettings enemySettingsFrom(const LevelItem& item) {
     auto type = o.find("type");
     if (type == o.end()) bad(fmt::format("\"type\" is missing ({})", typeNames()));
     if (!type->is_string() || !findEnemyType(type->get<std::string>()))
-        bad(fmt::format("\"type\" {} is unknown ({})", type->dump(), typeNames()));
+        bad(fmt::format("\"type\" {} is unknown ({})", jsonExcerpt(*type), typeNames()));
     s.type = type->get<std::string>();
     if (auto route = o.find("patrol"); route != o.end()) {
         if (!route->is_array()) bad("\"patrol\" must be a list of points");
+        if (route->size() > kMaxPatrolPoints)
+            bad(fmt::format("\"patrol\" holds {} points; at most {} are allowed", route->size(), kMaxPatrolPoints));
         for (size_t i = 0; i < route->size(); ++i)
             s.patrol.push_back(point((*route)[i], fmt::format("\"patrol\" point {}", i)));
     }

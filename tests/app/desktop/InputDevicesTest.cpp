@@ -149,6 +149,40 @@ TEST_F(InputDevicesTest, SpaceIsJumpAndCIsItsKeyForExactlyOneDownFrame) {
     EXPECT_TRUE(in.keyUp(Key::C));
 }
 
+// A melee blow is one press of "Attack": the F key, a left click that landed off the buttons and did
+// not drag, or a game controller's X. A drag to look around, or a click on a button, is none.
+TEST_F(InputDevicesTest, FAClickOffTheButtonsAndTheControllersXAttack) {
+    InputState& in = scene_.input();
+    auto pressedThisFrame = [&] {
+        scene_.engine->step();
+        return in.buttonDown("Attack");
+    };
+    feed({keyEvent(SDL_SCANCODE_F, true)});
+    EXPECT_TRUE(pressedThisFrame()) << "F";
+    feed({keyEvent(SDL_SCANCODE_F, false)});
+    scene_.engine->step();
+
+    feed({mouseButton(SDL_BUTTON_LEFT, true, {100, 100})});
+    feed({mouseMotion(3, 2), mouseButton(SDL_BUTTON_LEFT, false, {103, 102})});
+    EXPECT_TRUE(pressedThisFrame()) << "a click off the buttons, a hand's tremble allowed";
+    EXPECT_FALSE(in.button("Attack")) << "a click is a press and a release";
+
+    feed({mouseButton(SDL_BUTTON_LEFT, true, {100, 100})});
+    feed({mouseMotion(30, 0), mouseButton(SDL_BUTTON_LEFT, false, {130, 100})});
+    EXPECT_FALSE(pressedThisFrame()) << "a drag looks around";
+
+    feed({mouseButton(SDL_BUTTON_LEFT, true, centre(scene_.playButton))});
+    feed({mouseButton(SDL_BUTTON_LEFT, false, centre(scene_.playButton))});
+    EXPECT_FALSE(pressedThisFrame()) << "a click on a button is the button's";
+
+    feed({padButton(SDL_CONTROLLER_BUTTON_X, true)});
+    EXPECT_TRUE(pressedThisFrame()) << "the controller's X";
+    feed({padButton(SDL_CONTROLLER_BUTTON_X, false)});
+    EXPECT_FALSE(in.key(Key::C)) << "X no longer crouches";
+    feed({padButton(SDL_CONTROLLER_BUTTON_LEFTSTICK, true)});
+    EXPECT_TRUE(in.key(Key::C)) << "the left stick pressed in crouches";
+}
+
 TEST_F(InputDevicesTest, MouseLooksWhileTheRightButtonIsHeldAndStopsWhenStill) {
     feed({mouseMotion(30, 0)});
     EXPECT_EQ(axis("Mouse X"), 0.0f) << "moving the cursor alone does not turn the camera";

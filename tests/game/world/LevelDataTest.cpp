@@ -125,7 +125,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"FortyLevels", withEdit([](auto& j) {
                     for (int i = 0; i < 29; ++i) j["levels"].push_back(j["levels"][0]);
                 }),
-                "holds 40 levels; at most 32 are allowed"}),
+                "holds 40 levels; at most 32 are allowed"},
+        BadFile{"EnemiesNotAList", withEdit([](auto& j) { j["levels"][2]["enemies"] = 3; }),
+                "level 2: \"enemies\" must be a list"},
+        BadFile{"EnemyWithoutType", withEdit([](auto& j) { j["levels"][0]["enemies"][1].erase("type"); }),
+                "level 0, enemies item 1: \"type\" is missing (thug, brute, lookout)"},
+        BadFile{"UnknownEnemyType", withEdit([](auto& j) { j["levels"][8]["enemies"][0]["type"] = "ninja"; }),
+                "level 8, enemies item 0: \"type\" \"ninja\" is unknown"},
+        BadFile{"EnemyPatrolPoint", withEdit([](auto& j) {
+                    j["levels"][1]["enemies"][0]["patrol"][1] = {4, 5};
+                }),
+                "level 1, enemies item 0: \"patrol\" point 1 must be a point"},
+        BadFile{"NegativeHitPoints", withEdit([](auto& j) { j["levels"][9]["easyTask"][4]["hp"] = -1; }),
+                "level 9, easyTask item 4: \"hp\" is -1"}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LevelFile, MissingOrUnreadableStopsRegistrationBeforeAnySceneIsAdded) {
