@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(Table, HitPoints,
                                            HitCase{"ten points fall to five shots", 10, 0, 5, 0, true},
                                            HitCase{"four shots and two blows take ten", 10, 2, 4, 0, true},
                                            HitCase{"three points outlast a shot", 3, 0, 1, 1, false}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST_F(EnemyHealth, ThePlayersFistAndFootEnteringInOneStepAreTwoHits) {
     make(10);

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Standing on 0 it takes 0 again, then 1 the frame after; on the last it wraps to 0.
         PatrolCase{"three waypoints", 3, {0, 1, 2, 0, 1}, {0, 1, 2, 2, 0, 0, 0, 1, 2, 2}},
         PatrolCase{"one waypoint: walks to it and stays", 1, {0, 0}, {0, 0, 0, 0}}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST_F(Enemy, WithoutWaypointsItStandsUntilThePlayerComesAndAgainWhenThePlayerLeaves) {
     make({20, 0, 0});
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 true, 1.5f, true, true, false},
                       ChaseCase{"between range and 2: nothing touches punch", 1.5f, 6, false, true, 3.2f,
                                 true, true, true}),
-    [](const auto& info) { return "Case" + std::to_string(info.index); });
+    [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST_F(Enemy, ItsFirstFrameRunsTheChaseAsIfThePlayerWereInRange) {
     make({0, 0, 30}, 2);

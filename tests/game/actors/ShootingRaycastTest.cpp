@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(InTheWay, ShotBlocked,
                                            BlockCase{"an Enemy-layer box with no health in front of it",
                                                      "Enemy"},
                                            BlockCase{"the enemy itself off the Enemy layer", nullptr}),
-                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+                         [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST_F(Shooting, ShotsBetweenTwoStepsAreTracedOnceAndNoFlagNoTrace) {
     EnemyBuild e;

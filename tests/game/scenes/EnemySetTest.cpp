@@ -58,9 +58,9 @@ TEST_P(EnemySetModes, OnlyThePlayedLevelsEnemiesAreLiveAndMarked) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, EnemySetModes,
                          ::testing::Values(ModeCase{0, 1}, ModeCase{0, 0}, ModeCase{7, 1}, ModeCase{10, 0}),
-                         [](const auto& info) {
-                             return "Level" + std::to_string(info.param.level) +
-                                    (info.param.mode == 0 ? "Easy" : "Normal");
+                         [](const auto& p) {
+                             return "Level" + std::to_string(p.param.level) +
+                                    (p.param.mode == 0 ? "Easy" : "Normal");
                          });
 
 }  // namespace

@@ -32,7 +32,9 @@ class EnemyWorld : public PlayerWorld {
             }
             if (extra) extra();
         });
-        if (walking) ASSERT_TRUE(surface->buildNavMesh());
+        if (walking) {
+            ASSERT_TRUE(surface->buildNavMesh());
+        }
     }
 
     static mb::game::EnemyBuild enemy(glm::vec3 at, float hp, std::string type = "thug") {
