@@ -110,7 +110,8 @@ TEST_F(EnemyBodies, TheHealthBarFollowsThePointsAndTheMarkerGoesAtTheKillingHit)
     EnemyBuild e;
     buildWorld(false, [&] { e = enemy({0, 0, 30}, 10); });
     SceneObject* fill = e.bar->transform().find("BarFill")->sceneObject();
-    auto* marker = e.marker->component<mb::MeshRenderer>();
+    auto* marker = e.marker->componentInChildren<mb::MeshRenderer>();
+    ASSERT_NE(marker, nullptr);
     steps(1);
     const float fullWidth = fill->component<mb::MeshRenderer>()->localSize.x;
     EXPECT_TRUE(marker->enabled());

@@ -25,7 +25,7 @@ class EnemySet : public mbtest::GameFixture {
     size_t markers() {
         size_t n = 0;
         for (auto* icon : engine.findAll<mb::minimap::MinimapIcon>())
-            if (!icon->whileTagged.empty() && icon->component<mb::MeshRenderer>()->enabled()) ++n;
+            if (!icon->whileTagged.empty() && icon->componentInChildren<mb::MeshRenderer>()->enabled()) ++n;
         return n;
     }
     const mb::game::LevelDef& def(int level) { return world.levels->levels[static_cast<size_t>(level)]; }
