@@ -11,6 +11,11 @@ AdsHandler::InterstitialObserver& observer() {
     return o;
 }
 
+AdsHandler::RewardedObserver& rewardedObserver() {
+    static AdsHandler::RewardedObserver o;
+    return o;
+}
+
 bool online() {
     return Device::reachability() != Reachability::Offline;
 }
@@ -24,6 +29,15 @@ bool remoteFlagsPresent() {
 
 void AdsHandler::setInterstitialObserver(InterstitialObserver o) {
     observer() = std::move(o);
+}
+
+void AdsHandler::setRewardedObserver(RewardedObserver o) {
+    rewardedObserver() = std::move(o);
+}
+
+void AdsHandler::ShowRewardedVideo(std::function<void()> rewardedFuction, std::function<void()>) {
+    if (rewardedObserver()) rewardedObserver()(rewardedFuction);
+    // No rewarded network exists yet: no video is ever ready, so the reward is dropped uncalled.
 }
 
 void AdsHandler::ShowInterstitial(Placeholders sequenceID) {
