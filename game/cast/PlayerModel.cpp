@@ -228,6 +228,10 @@ SceneObject* buildCameraRig(SceneObject& target) {
 
 }  // namespace
 
+SceneObject* buildPlayerBody(int index, Transform& parent) {
+    return buildBody(index, parent);
+}
+
 PlayerBuild buildPlayerModel(glm::vec3 position) {
     PlayerBuild out;
     SceneObject* model = SceneObject::create("PlayerModel");

@@ -45,4 +45,7 @@ struct PlayerBuild {
 // Builds the character at `position`, facing +z, and its camera rig, in the scene being built.
 PlayerBuild buildPlayerModel(glm::vec3 position = glm::vec3(0.0f));
 
+// One character's body alone (the menu shows them), inactive, under `parent`.
+SceneObject* buildPlayerBody(int index, Transform& parent);
+
 }  // namespace mb::game
