@@ -37,35 +37,6 @@ SceneObject* buildSoundController() {
     return o;
 }
 
-namespace {
-
-// Position 0 until the consent gate exists: straight on into play.
-void buildConsentStandIn(Scene&) {
-    SceneObject::create("SceneStart")->add<LoadSceneOnStart>()->sceneName = kGamePlayScene;
-}
-
-// A front-end scene that is not built yet: its name, and a way back into play.
-// The menu's stand-in also offers the quit.
-SceneBuilder frontEndStandIn(std::string title, bool withQuit = false) {
-    return [title, withQuit](Scene&) {
-        SceneObject* c = ui::canvas("Canvas");
-        Transform& root = c->transform();
-        SceneObject* backdrop = ui::stretched("Backdrop", root);
-        backdrop->add<Image>()->color = ui::kCard;
-        ui::label("Title", root, title, {{0.5f, 0.5f}, {0, -80}, {900, 80}}, 56.0f, TextAlign::MiddleCenter,
-                  ui::kAccent)
-            ->bold = true;
-        Button* play =
-            ui::button("PlayBtn", root, "PLAY", {{0.5f, 0.5f}, {0, 60}, {260, 84}}, ui::kGo, 36.0f);
-        play->onClick.addListener([] { Scenes::load(kGamePlayScene); });
-        auto* panel = backdrop->add<UiPanel>();
-        panel->mainButton = play;
-        if (withQuit) panel->backButton = ui::quitButton(root, {{0.5f, 0.5f}, {0, 170}, {200, 64}}, root);
-    };
-}
-
-}  // namespace
-
 void registerContentKinds() {
     registerPickupKinds();
     registerEnemyKinds();
@@ -88,13 +59,7 @@ void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir) {
 
 void registerGameScenes(Engine& engine, const GameWorld& world) {
     registerContentKinds();
-    engine.addScene(kConsentScene, buildConsentStandIn);
-    engine.addScene(kSplashScene, frontEndStandIn("METRO BRAWL"));
-    engine.addScene(kMainMenuScene, frontEndStandIn("MAIN MENU", true));
-    engine.addScene(kModePanelScene, frontEndStandIn("CHOOSE A MODE"));
-    engine.addScene(kMidLoadingScene, frontEndStandIn("LOADING"));
-    engine.addScene(kLevelSelectionScene, frontEndStandIn("NEXT LEVEL"));
-    engine.addScene(kLastLoadingScene, frontEndStandIn("LOADING"));
+    registerFrontEndScenes(engine, world.levels);
     engine.addScene(kGamePlayScene, [world](Scene& scene) {
         buildGamePlayScene(scene, *world.levels, *world.city, world.cityOptions);
     });

@@ -28,8 +28,7 @@ void registerContentKinds();
 
 // Reads `assetDir`/levels.json and city.json and adds the eight scenes to the engine's build list. Throws
 // LevelDataError or CityLayoutError, with a message naming the file and the problem, when a file is bad.
-// Until the front end exists, position 0 goes straight to "GamePlay" and the other front-end scenes
-// are placeholders with a button back into play.
+// Until the consent gate exists, position 0 only goes on to the splash.
 void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir);
 
 // What the gameplay scene is built over: the levels, the city and how much of it to build. Tests and
@@ -47,6 +46,9 @@ void registerGameScenes(Engine& engine, const GameWorld& world);
 // traffic (benchmarks compare the scene with and without them).
 void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& city,
                         const CityBuildOptions& options = {});
+
+// The seven scenes before play, at build positions 0 to 6; the menus show the levels' names.
+void registerFrontEndScenes(Engine& engine, std::shared_ptr<const LevelSet> levels);
 
 // The surviving audio controller with its two sources and the game's clips, as a scene brings it.
 SceneObject* buildSoundController();

@@ -79,8 +79,8 @@ class AutoplayLevel : public mbtest::GameFixture {
     Autoplay* start(int level) {
         Prefs::setInt("Level", level);
         Autoplay* a = addAutoplay()->component<Autoplay>();
-        EXPECT_TRUE(engine.loadSceneNow(0));
-        engine.step(kFrame, 3);  // the consent stand-in hands over to "GamePlay"
+        EXPECT_TRUE(engine.loadSceneNow("GamePlay"));  // as the program's --scene GamePlay
+        engine.step(kFrame, 3);
         EXPECT_EQ(mb::Scenes::active().name, "GamePlay");
         return a;
     }
@@ -281,7 +281,7 @@ ScriptedRun scriptedRun(int levelIndex, double seconds, int heapShift = 0) {
         mb::game::registerGameScenes(engine, mbtest::assetDir());
         Prefs::setInt("Level", levelIndex);
         Autoplay* a = addAutoplay()->component<Autoplay>();
-        EXPECT_TRUE(engine.loadSceneNow(0));
+        EXPECT_TRUE(engine.loadSceneNow("GamePlay"));
         engine.step(kFrame, static_cast<int>(seconds * 60));
         out.hash = mb::game::levelStateHash();
         out.state = mb::game::describeLevelState();
@@ -326,7 +326,7 @@ ProgramRun runAutoplayProgram(int perturb) {
     const std::filesystem::path data = pattern;
     const std::string command = "MALLOC_PERTURB_=" + std::to_string(perturb) +
                                 " '" MB_METROBRAWL_BINARY
-                                "' --headless --autoplay --frames 1800 --data-dir '" +
+                                "' --headless --autoplay --scene GamePlay --frames 1800 --data-dir '" +
                                 data.string() + "' 2>&1";
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];

@@ -5,8 +5,11 @@
 #include "engine/prefs/PrefsStore.h"
 #include "engine/prefs/SqlitePrefs.h"
 #include "game/support/GameTestSupport.h"
+#include "game/play/PlayerController.h"
 #include "game/scenes/GameScenes.h"
 #include "support/TempDir.h"
+
+#include <chrono>
 
 using mb::Prefs;
 using mb::Rect;
@@ -33,19 +36,101 @@ TEST_F(Scenes, BuildPositionsAreTheOnesLoadersUseByNumber) {
     EXPECT_EQ(rest, (std::vector<int>{1, 3, 4, 6}));
 }
 
-TEST_F(Scenes, TheProgramStartsIntoPlayAndStandInScreensLeadBackToIt) {
-    ASSERT_TRUE(engine.loadSceneNow(0));
-    engine.step();
-    engine.step();
-    EXPECT_EQ(activeScene(), "GamePlay");
-
-    for (const char* standIn : {"MainMenu", "levelselection"}) {
-        ASSERT_TRUE(engine.loadSceneNow(standIn));
+// A player's presses: down and up at a button's centre, through the hit test, so a button that
+// something covers cannot be pressed.
+class FrontEndRoads : public mbtest::GameFixture {
+  protected:
+    void SetUp() override { mb::game::registerGameScenes(engine, mbtest::smallLevelWorld()); }
+    std::string scene() { return mb::Scenes::active().name; }
+    void press(std::string_view name) {
+        mb::Button* b = button(name);
+        ASSERT_NE(b, nullptr) << name << " in " << scene();
+        auto& ui = engine.system<mb::UISystem>();
+        const glm::vec2 at = b->sceneObject()->component<mb::UiRect>()->rect().center();
+        ASSERT_EQ(ui.hitTest(at), b) << name << " is covered in " << scene();
+        ui.pointerDown(0, at);
+        ui.pointerUp(0, at);
         engine.step();
-        ASSERT_TRUE(click("PlayBtn")) << standIn;
-        engine.step();
-        EXPECT_EQ(activeScene(), "GamePlay") << "from " << standIn;
     }
+    // Steps until that scene is active and has run its first frame.
+    bool reach(std::string_view name, double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60) && scene() != name; ++i) engine.step();
+        engine.step();
+        return scene() == name;
+    }
+};
+
+TEST_F(FrontEndRoads, AFreshStartGoesThroughTheSplashAndTheMenuIntoALevel) {
+    ASSERT_TRUE(engine.loadSceneNow(0));
+    ASSERT_TRUE(reach("Splash", 1));
+    engine.step();
+    press("AcceptBtn");
+    ASSERT_TRUE(reach("MainMenu", 16));
+    run(1);  // the menu's buttons come in
+    press("PlayBtn");
+    press("NextModeBtn");
+    press("NormalCardPlayBtn");
+    press("Level_0");
+    EXPECT_TRUE(active("LoadingPanel"));
+    ASSERT_TRUE(reach("GamePlay", 10));
+    auto* level = engine.findFirst<GamePlayController>();
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->levelIndex(), 0);
+    EXPECT_EQ(Prefs::getInt("Mode", -1), 1);
+    EXPECT_EQ(Prefs::getInt("Policy", -1), 1);
+}
+
+TEST_F(FrontEndRoads, TheModeSceneRoadGoesThroughBothLoadingScreens) {
+    Prefs::setInt("Policy", 1);
+    Prefs::setInt("TotalLevels", 3);
+    ASSERT_TRUE(engine.loadSceneNow(0));
+    ASSERT_TRUE(reach("MainMenu", 17)) << "a later run goes on at once";
+    run(1);
+    press("DayNightBtn");
+    ASSERT_EQ(scene(), "Modepanel");
+    press("StartBtn");
+    press("EasyNextBtn");
+    press("NightBtn");
+    ASSERT_EQ(scene(), "midloading");
+    ASSERT_TRUE(reach("levelselection", 10));
+    press("GangCloseBtn");
+    press("MissionsBtn");
+    press("Level_3");
+    ASSERT_EQ(scene(), "lastloading");
+    ASSERT_TRUE(reach("GamePlay", 15));
+    EXPECT_EQ(engine.findFirst<GamePlayController>()->levelIndex(), 3);
+    EXPECT_EQ(Prefs::getInt("night", -1), 1);
+    EXPECT_EQ(Prefs::getInt("Mode", -1), 1);
+    EXPECT_EQ(requested(mb::game::Placeholders::UseMainMenu), 1);
+    EXPECT_EQ(requested(mb::game::Placeholders::LastLoading), 1);
+}
+
+TEST_F(FrontEndRoads, ACharacterBoughtInTheMenuIsTheOnePlayed) {
+    Prefs::setInt("Policy", 1);
+    Prefs::setInt("TotalCash", 12000);
+    Prefs::setInt("TotalCoins", 11335);
+    ASSERT_TRUE(engine.loadSceneNow("MainMenu"));
+    run(1);
+    EXPECT_EQ(text("menuCashTxt"), "12000");
+    EXPECT_EQ(text("menuCoinTxt"), "11335");
+    press("CharactersBtn");
+    press("NextPlayerBtn");
+    press("NextPlayerBtn");
+    press("BuyBtn");
+    press("BuyConfirmBtn");
+    press("BoughtOkBtn");
+    EXPECT_EQ(text("totalCashTxt"), "2000");
+    press("SelectBtn");
+    press("EasyCardPlayBtn");
+    press("Level_0");
+    ASSERT_TRUE(reach("GamePlay", 10));
+    engine.step();
+    // The second body (character 2) is the one the level shows.
+    auto* player = engine.findFirst<mb::game::PlayerController>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_GE(player->PlayersList.size(), 3u);
+    EXPECT_TRUE(player->PlayersList[2]->activeSelf());
+    EXPECT_FALSE(player->PlayersList[0]->activeSelf());
 }
 
 TEST_F(Scenes, HudIsLaidOutForALandscapeScreen) {
@@ -136,7 +221,7 @@ TEST(WholeRun, WinALevelLoseTheNextAndKeepTheProgressOnDisk) {
         };
         auto scene = [] { return mb::Scenes::active().name; };
 
-        ASSERT_TRUE(engine.loadSceneNow(0));
+        ASSERT_TRUE(engine.loadSceneNow("GamePlay"));  // as --scene jumps
         engine.step(1.0 / 60, 3);
         ASSERT_EQ(scene(), "GamePlay");
 
@@ -153,8 +238,16 @@ TEST(WholeRun, WinALevelLoseTheNextAndKeepTheProgressOnDisk) {
         press("NextBtn");
         engine.step(1.0 / 60, 2);
         ASSERT_EQ(scene(), "levelselection");
-        press("PlayBtn");
+        engine.step(1.0 / 60, 330);  // the arrival overlay, then the gang panel
+        press("GangCloseBtn");
+        press("MissionsBtn");
+        press("Level_1");
         engine.step(1.0 / 60, 2);
+        ASSERT_EQ(scene(), "lastloading");
+        // The whole city's navigation bake runs on a worker thread in its own (real) time.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (scene() != "GamePlay" && std::chrono::steady_clock::now() < giveUp) engine.step(1.0 / 60);
+        engine.step(1.0 / 60);
         ASSERT_EQ(scene(), "GamePlay");
         EXPECT_EQ(engine.findFirst<GamePlayController>()->levelIndex(), 1);
 
