@@ -103,7 +103,7 @@ TEST_P(BothGrids, CardsAndPagesWrapAroundBothWays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, BothGrids, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "Menu" : "MissionScene"; });
+                         [](const auto& p) { return p.param ? "Menu" : "MissionScene"; });
 
 TEST_F(Levels, TheMenuWritesTheLevelAtOnceAndLoadsPlayAfterItsSteps) {
     Prefs::setInt("TotalLevels", 5);

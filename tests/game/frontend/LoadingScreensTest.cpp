@@ -78,7 +78,7 @@ TEST_P(EveryLoadingScreen, ThreeStepsAtItsWaitThenTheBarFollowsTheLoadIntoTheNex
 INSTANTIATE_TEST_SUITE_P(Screens, EveryLoadingScreen,
                          ::testing::Values(Screen{"Splash", 5.0, "MainMenu"}, Screen{"midloading", 3.0, "levelselection"},
                                            Screen{"lastloading", 4.5, "GamePlay"}),
-                         [](const auto& info) { return std::string(info.param.scene); });
+                         [](const auto& p) { return std::string(p.param.scene); });
 
 // The fourth step never comes: with no scene at the target's position the label stays at the sum of
 // the three steps.
@@ -233,12 +233,20 @@ TEST_P(StagedActivation, ObjectKAppearsAtKWaitsAndTheHolderGoesAtNPlusTwoEvenWhi
         const double t = engine.time().realTime;
         for (int k = 0; k < s.objects; ++k) {
             const double due = (k + 1) * s.delay;
-            if (t < due - step * 1.5) EXPECT_FALSE(shown[static_cast<size_t>(k)]->activeSelf()) << k << " at " << t;
-            if (at(due + step * 1.5)) EXPECT_TRUE(shown[static_cast<size_t>(k)]->activeSelf()) << k << " at " << t;
+            if (t < due - step * 1.5) {
+                EXPECT_FALSE(shown[static_cast<size_t>(k)]->activeSelf()) << k << " at " << t;
+            }
+            if (at(due + step * 1.5)) {
+                EXPECT_TRUE(shown[static_cast<size_t>(k)]->activeSelf()) << k << " at " << t;
+            }
         }
         const double gone = (s.objects + 2) * s.delay;
-        if (t < gone - step * 1.5) EXPECT_NE(object("Holder"), nullptr) << "at " << t;
-        if (at(gone + step * 1.5)) EXPECT_EQ(object("Holder"), nullptr) << "at " << t;
+        if (t < gone - step * 1.5) {
+            EXPECT_NE(object("Holder"), nullptr) << "at " << t;
+        }
+        if (at(gone + step * 1.5)) {
+            EXPECT_EQ(object("Holder"), nullptr) << "at " << t;
+        }
     }
 }
 

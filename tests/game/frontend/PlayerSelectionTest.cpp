@@ -96,7 +96,9 @@ TEST_F(Fighters, ACharacterIsBoughtOnlyWithMoreCashThanItsPrice) {
         EXPECT_EQ(active("PurchaseSuccessPanel"), p.bought) << what;
         const bool priced = p.character >= 1 && p.character <= 3;
         EXPECT_EQ(active("NoCashPanel"), priced && !p.bought) << what;
-        if (priced) EXPECT_EQ(saved("Player" + std::to_string(p.character), 0), p.bought ? 1 : 0) << what;
+        if (priced) {
+            EXPECT_EQ(saved("Player" + std::to_string(p.character), 0), p.bought ? 1 : 0) << what;
+        }
         EXPECT_EQ(saved("SelectedPlayer"), p.bought ? p.character : -1) << what;
         if (p.bought) {
             for (const auto& l : kCashLabels) EXPECT_EQ(text(l), std::to_string(p.cashAfter)) << l;
