@@ -10,6 +10,7 @@
 #include "support/TempDir.h"
 
 #include <chrono>
+#include <set>
 
 using mb::Prefs;
 using mb::Rect;
@@ -103,6 +104,54 @@ TEST_F(FrontEndRoads, TheModeSceneRoadGoesThroughBothLoadingScreens) {
     EXPECT_EQ(Prefs::getInt("Mode", -1), 1);
     EXPECT_EQ(requested(mb::game::Placeholders::UseMainMenu), 1);
     EXPECT_EQ(requested(mb::game::Placeholders::LastLoading), 1);
+}
+
+// A game controller's focus starts on each screen's main button, walks every button a finger could
+// press there, and "back" leads back.
+TEST_F(FrontEndRoads, EveryScreenWorksFromTheController) {
+    auto& ui = engine.system<mb::UISystem>();
+    struct Screen {
+        const char* scene;
+        std::vector<const char*> presses;  // to reach the panel
+        const char* main;
+        size_t buttons;
+        const char* afterBack;  // a panel's object active after "back", or "" for none
+    };
+    const std::vector<Screen> screens{
+        {"Splash", {}, "AcceptBtn", 3, ""},
+        {"MainMenu", {}, "PlayBtn", 7, "ExitPanel"},
+        {"MainMenu", {"PlayBtn"}, "EasyCardPlayBtn", 4, "MenuPanel"},
+        {"MainMenu", {"PlayBtn", "EasyCardPlayBtn"}, "Level_0", 7, "ModesPanel"},  // the locked levels are covered
+        {"MainMenu", {"CharactersBtn"}, "SelectBtn", 5, "MenuPanel"},
+        {"MainMenu", {"SettingsBtn"}, "SoundBtn", 3, ""},
+        {"MainMenu", {"ExitBtn"}, "ExitNoBtn", 2, "MenuPanel"},
+        {"Modepanel", {}, "StartBtn", 2, ""},
+        {"Modepanel", {"StartBtn"}, "EasyNextBtn", 2, ""},
+        {"levelselection", {}, "PowerOnBtn", 2, ""},
+        {"levelselection", {"GangCloseBtn", "MissionsBtn"}, "Level_0", 6, "gnagstermode"},
+    };
+    for (const Screen& s : screens) {
+        ASSERT_TRUE(engine.loadSceneNow(s.scene));
+        run(1);
+        for (const char* p : s.presses) press(p);
+        mb::Button* first = ui.focused();
+        ASSERT_NE(first, nullptr) << s.scene << " after " << s.presses.size() << " presses";
+        EXPECT_EQ(first->name(), s.main) << s.scene;
+        std::set<mb::Button*> seen;
+        for (size_t i = 0; i < s.buttons + 2; ++i) {
+            mb::Button* b = ui.focused();
+            const glm::vec2 at = b->sceneObject()->component<mb::UiRect>()->rect().center();
+            EXPECT_EQ(ui.hitTest(at), b) << b->name() << " has the focus but is covered";
+            seen.insert(b);
+            ui.moveFocus(1);
+        }
+        EXPECT_EQ(seen.size(), s.buttons) << s.scene << " from " << s.main;
+        if (*s.afterBack) {
+            EXPECT_TRUE(ui.back()) << s.main;
+            engine.step();
+            EXPECT_TRUE(active(s.afterBack)) << "back from " << s.main;
+        }
+    }
 }
 
 TEST_F(FrontEndRoads, ACharacterBoughtInTheMenuIsTheOnePlayed) {
