@@ -51,18 +51,28 @@ long runHeadless(Engine& engine, std::optional<int> frames) {
     return done;
 }
 
+namespace {
+
+// Closes the store after the run. What the disk or another program's lock refused until the very end
+// is a failure the player must hear of (exit 1), not only a line in the log.
+int closeStore(std::unique_ptr<SqlitePrefs> store, int rc) {
+    Prefs::setBackend(nullptr);
+    const std::string lost = store->close();
+    if (lost.empty()) return rc;
+    std::fprintf(stderr, "metrobrawl: %s\n", lost.c_str());
+    return rc == 0 ? 1 : rc;
+}
+
+std::string sceneNames(const Engine& engine) {
+    std::string names;
+    for (int i = 0; i < engine.sceneCount(); ++i) names += (i ? ", " : "") + engine.sceneName(i);
+    return names;
+}
+
+}  // namespace
+
 int runProgram(const AppOptions& o) {
     log::setLevel(o.logLevel);
-
-    PrefsOpenResult prefs = openPrefsStore(o.dataDir ? std::optional<std::filesystem::path>(*o.dataDir) : std::nullopt);
-    if (!prefs.store) {
-        std::fprintf(stderr, "metrobrawl: %s\n", prefs.error.c_str());
-        return 1;
-    }
-    Prefs::setBackend(std::shared_ptr<PrefsBackend>(std::move(prefs.store)));
-    if (o.level) Prefs::setInt("Level", *o.level);
-    if (o.offline) Device::setReachabilityOverride(Reachability::Offline);
-    if (o.deviceMemoryMB) Device::setMemoryOverrideMB(*o.deviceMemoryMB);
 
     std::unique_ptr<Clock> clock;
     if (o.headless)
@@ -78,6 +88,33 @@ int runProgram(const AppOptions& o) {
     // Every system the program uses, at its place in the frame (F3 is the debug overlay's key).
     engine.startSystems<InputState, PhysicsSystem, vehicle::CarSystem, NavigationSystem, AnimatorSystem, AudioSystem,
                         UISystem, RenderSystem, DebugOverlay>();
+
+    // The build list first: a scene name is an argument, checked before anything is stored or opened.
+    try {
+        registerScenes(engine, assetDirectory());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "metrobrawl: %s\n", e.what());
+        return 1;
+    }
+    if (o.scene && engine.buildIndexOf(*o.scene) < 0) {
+        std::fprintf(stderr, "metrobrawl: there is no scene named '%s' (scenes: %s)\n", o.scene->c_str(),
+                     sceneNames(engine).c_str());
+        return 2;
+    }
+
+    PrefsOpenResult prefs = openPrefsStore(o.dataDir ? std::optional<std::filesystem::path>(*o.dataDir) : std::nullopt);
+    if (!prefs.store) {
+        std::fprintf(stderr, "metrobrawl: %s\n", prefs.error.c_str());
+        return 1;
+    }
+    // Prefs answers through a handle that does not own the store, so the store is closed here, after
+    // the run, where a loss can still change the exit code.
+    std::unique_ptr<SqlitePrefs> store = std::move(prefs.store);
+    Prefs::setBackend(std::shared_ptr<PrefsBackend>(std::shared_ptr<PrefsBackend>(), store.get()));
+    if (o.level) Prefs::setInt("Level", *o.level);
+    if (o.offline) Device::setReachabilityOverride(Reachability::Offline);
+    if (o.deviceMemoryMB) Device::setMemoryOverrideMB(*o.deviceMemoryMB);
+
     // Headless runs keep the engine's silent recording backend; a window gets the sound device.
     if (!o.headless) engine.system<AudioSystem>().setBackend(std::make_shared<SdlMixerAudioBackend>(soundDirectory()));
     if (o.autoplay) {
@@ -87,16 +124,10 @@ int runProgram(const AppOptions& o) {
     }
 
     try {
-        registerScenes(engine, assetDirectory());
-        if (o.scene) {
-            if (engine.buildIndexOf(*o.scene) < 0) {
-                std::fprintf(stderr, "metrobrawl: there is no scene named '%s'\n", o.scene->c_str());
-                return 2;
-            }
+        if (o.scene)
             engine.loadSceneNow(*o.scene);
-        } else {
+        else
             engine.loadSceneNow(0);
-        }
 
         int rc = 0;
         if (o.headless) {
@@ -107,11 +138,10 @@ int runProgram(const AppOptions& o) {
             engine.system<AudioSystem>().setBackend(std::make_shared<RecordingAudioBackend>());  // close the device
         }
         Prefs::save();
-        Prefs::setBackend(nullptr);  // close the store while logging still works
-        return rc;
+        return closeStore(std::move(store), rc);  // while logging still works
     } catch (const std::exception& e) {
         std::fprintf(stderr, "metrobrawl: %s\n", e.what());
-        return 1;
+        return closeStore(std::move(store), 1);
     }
 }
 

@@ -16,7 +16,10 @@ int main(int argc, char** argv) {
     cli.add_flag("--autoplay", o.autoplay, "Let a scripted player play");
     cli.add_option("--scene", o.scene, "Start in the scene with this name");
     cli.add_option("--level", o.level, "Play this level (0 to 10)")->check(CLI::Range(0, 10));
-    cli.add_option("--data-dir", o.dataDir, "Keep saved progress in this directory");
+    cli.add_option("--data-dir", o.dataDir,
+                   "Keep saved progress in this directory (in DIR/metrobrawl when DIR holds other files)")
+        ->check(CLI::Validator([](const std::string& dir) { return dir.empty() ? "an empty path is no directory" : ""; },
+                               "DIR"));
     cli.add_flag("--offline", o.offline, "Behave as if the device had no network");
     cli.add_option("--device-memory", o.deviceMemoryMB, "Play as a device with this much memory (MB)")
         ->check(CLI::Range(256, 65536));
@@ -41,5 +44,8 @@ int main(int argc, char** argv) {
         std::fputs(cli.help().c_str(), stderr);
         return 2;
     }
-    return mb::runProgram(o);
+    const int rc = mb::runProgram(o);
+    // Arguments only the program can check (a scene name against the build list) are bad arguments too.
+    if (rc == 2) std::fputs(cli.help().c_str(), stderr);
+    return rc;
 }

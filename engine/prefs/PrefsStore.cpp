@@ -1,6 +1,8 @@
 #include "engine/prefs/PrefsStore.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Log.h"
@@ -78,49 +81,117 @@ std::optional<fs::path> setAside(const fs::path& file, std::string& error) {
     return target;
 }
 
-PrefsOpenResult failure(fs::path file, std::string error) {
+PrefsOpenResult failure(fs::path dir, fs::path file, std::string error) {
     PrefsOpenResult result;
+    result.dir = std::move(dir);
     result.file = std::move(file);
     result.error = std::move(error);
     return result;
 }
 
+// What stands where a file of the store should be, for messages.
+const char* describeType(fs::file_type type) {
+    switch (type) {
+        case fs::file_type::symlink: return "a symbolic link";
+        case fs::file_type::directory: return "a folder";
+        case fs::file_type::fifo: return "a named pipe";
+        case fs::file_type::socket: return "a socket";
+        case fs::file_type::block:
+        case fs::file_type::character: return "a device";
+        default: return "not a regular file";
+    }
+}
+
+// The data folder's lock, open for as long as the store is: flock() on the folder itself, so no file
+// is left behind, and the lock goes with the process however it ends.
+struct FolderLock {
+    int fd = -1;
+    ~FolderLock() {
+        if (fd >= 0) close(fd);
+    }
+    int release() { return std::exchange(fd, -1); }
+};
+
+// "" or the error; without a lock (a folder this user may not list) the game goes on with a warning.
+std::string lockFolder(const fs::path& dir, FolderLock& lock) {
+    lock.fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (lock.fd < 0) {
+        log::get().warn("cannot lock data directory '{}' ({}): a second copy of the game would not be noticed",
+                        dir.string(), std::strerror(errno));
+        return {};
+    }
+    if (flock(lock.fd, LOCK_EX | LOCK_NB) == 0) return {};
+    if (errno == EWOULDBLOCK) {
+        return fmt::format("another copy of the game is using data directory '{}'; close it first",
+                           dir.string());
+    }
+    log::get().warn("cannot lock data directory '{}' ({}): a second copy of the game would not be noticed",
+                    dir.string(), std::strerror(errno));
+    return {};
+}
+
 PrefsOpenResult openIn(const fs::path& dir) {
     if (dir.empty()) {
         return failure(
-            {}, "no data directory: neither XDG_DATA_HOME nor a home directory is set; pass --data-dir");
+            {}, {}, "no data directory: neither XDG_DATA_HOME nor a home directory is set; pass --data-dir");
     }
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        return failure({}, fmt::format("cannot create data directory '{}': {}", dir.string(), ec.message()));
+        return failure(dir, {},
+                       fmt::format("cannot create data directory '{}': {}", dir.string(), ec.message()));
     }
     if (!fs::is_directory(dir, ec)) {
-        return failure({},
-                       fmt::format("cannot use data directory '{}': it is not a directory", dir.string()));
+        return failure(dir, {},
+                       fmt::format("cannot use data directory '{}': {}", dir.string(), std::strerror(ENOTDIR)));
     }
     if (access(dir.c_str(), W_OK | X_OK) != 0) {
-        return failure(
-            {}, fmt::format("cannot write to data directory '{}': {}", dir.string(), std::strerror(errno)));
+        return failure(dir, {},
+                       fmt::format("cannot write to data directory '{}': {}", dir.string(), std::strerror(errno)));
     }
+    FolderLock lock;
+    if (std::string error = lockFolder(dir, lock); !error.empty()) return failure(dir, {}, error);
 
     const fs::path file = dir / kPrefsFileName;
+    // Only a regular file is opened: a link (dangling, to a file elsewhere, to a device, a loop), a
+    // pipe or a folder in its place is moved aside, never followed or opened.
+    if (const auto st = fs::symlink_status(file, ec); fs::exists(st) && !fs::is_regular_file(st)) {
+        std::string error;
+        const auto aside = setAside(file, error);
+        if (!aside) return failure(dir, file, error);
+        log::get().warn("preferences store '{}' is damaged (it is {}, not a file); moved it to '{}' and starting "
+                        "a fresh store",
+                        file.string(), describeType(st.type()), aside->string());
+    }
+    // A regular store file with a -wal or -shm that is not one would fail or write through a link:
+    // that is the player's progress and not ours to set aside.
+    for (const char* suffix : kCompanionSuffixes) {
+        const fs::path companion = file.string() + suffix;
+        if (const auto st = fs::symlink_status(companion, ec); fs::exists(st) && !fs::is_regular_file(st)) {
+            return failure(dir, file,
+                           fmt::format("cannot open preferences store '{}': '{}' is {}, not a file; move it away",
+                                       file.string(), companion.string(), describeType(st.type())));
+        }
+    }
+
     auto opened = SqlitePrefs::open(file);
     if (opened.status == SqlitePrefs::OpenStatus::Damaged) {
         std::string error;
         const auto aside = setAside(file, error);
-        if (!aside) return failure(file, error);
+        if (!aside) return failure(dir, file, error);
         log::get().warn("preferences store '{}' is damaged ({}); moved it to '{}' and starting a fresh store",
                         file.string(), opened.error, aside->string());
         opened = SqlitePrefs::open(file);
     }
     if (opened.status != SqlitePrefs::OpenStatus::Ok) {
-        return failure(file,
+        return failure(dir, file,
                        fmt::format("cannot open preferences store '{}': {}", file.string(), opened.error));
     }
     PrefsOpenResult result;
+    result.dir = dir;
     result.file = file;
     result.store = std::move(opened.store);
+    result.store->holdFolderLock(lock.release());
     return result;
 }
 
@@ -136,11 +207,39 @@ fs::path defaultDataDirectory() {
     return home / ".local" / "share" / "metrobrawl";
 }
 
+fs::path dataFolderFor(const fs::path& given, std::string& note) {
+    std::error_code ec;
+    if (!fs::is_directory(given, ec)) return given;  // made as the game's own, or refused as no folder
+    if (fs::exists(fs::symlink_status(given / kPrefsFileName, ec))) return given;
+    // Empty, or holding only what a store leaves (its companions, copies set aside).
+    bool onlyStoreFiles = true;
+    fs::directory_iterator entries(given, ec);
+    for (; !ec && entries != fs::directory_iterator(); entries.increment(ec)) {
+        if (entries->path().filename().string().rfind(kPrefsFileName, 0) != 0) {
+            onlyStoreFiles = false;
+            break;
+        }
+    }
+    if (!ec && onlyStoreFiles) return given;
+    const fs::path own = given / kDataFolderName;
+    note = fmt::format("data directory '{}' holds other files: keeping saved progress in '{}'", given.string(),
+                       own.string());
+    return own;
+}
+
 PrefsOpenResult openPrefsStore(const std::optional<fs::path>& dataDir) {
     try {
-        return openIn(dataDir ? *dataDir : defaultDataDirectory());
+        if (!dataDir) return openIn(defaultDataDirectory());
+        if (dataDir->empty()) return failure({}, {}, "no data directory: the one given is an empty path");
+        std::string note;
+        const fs::path dir = dataFolderFor(*dataDir, note);
+        if (!note.empty()) log::get().info("{}", note);
+        PrefsOpenResult result = openIn(dir);
+        if (!result.error.empty() && dir != *dataDir)
+            result.error += fmt::format(" (given: '{}')", dataDir->string());
+        return result;
     } catch (const std::exception& e) {
-        return failure({}, fmt::format("cannot open the preferences store: {}", e.what()));
+        return failure({}, {}, fmt::format("cannot open the preferences store: {}", e.what()));
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <unistd.h>
+
 #include <limits>
 #include <system_error>
 
@@ -14,8 +16,6 @@ namespace {
 // getting a prefs table added to it. 'MBPF'.
 constexpr int kApplicationId = 0x4D425046;
 constexpr int kSchemaVersion = 1;
-// Another copy of the game holding the write lock should not freeze a frame for long.
-constexpr int kBusyTimeoutMs = 250;
 
 constexpr const char* kCreateSchema =
     "BEGIN IMMEDIATE;"
@@ -84,17 +84,32 @@ SqlitePrefs::OpenResult SqlitePrefs::open(const std::filesystem::path& file) {
     const bool existed = std::filesystem::exists(file, ec);
     std::unique_ptr<SqlitePrefs> store(new SqlitePrefs(file));
 
+    bool opened = false;
     auto fail = [&](int rc, const std::string& what) {
-        result.status = isDamage(rc) && (existed || (rc & 0xff) != SQLITE_CANTOPEN) ? OpenStatus::Damaged
-                                                                                    : OpenStatus::Failed;
+        // Once the file itself is open, a file SQLite cannot open is its -wal or -shm: not damage.
+        const int primary = rc & 0xff;
+        result.status = isDamage(rc) && !(primary == SQLITE_CANTOPEN && (opened || !existed))
+                            ? OpenStatus::Damaged
+                            : OpenStatus::Failed;
         result.error = fmt::format("{}: {}", what, describe(store->db_, rc));
+        if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+            result.error = fmt::format("another program holds the store's lock ({}); close it and start again",
+                                       describe(store->db_, rc));
+        } else if (result.status == OpenStatus::Failed &&
+                   (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM)) {
+            result.error = fmt::format("{}: {}; check that this user may write the file and its -wal and -shm",
+                                       what, describe(store->db_, rc));
+        }
         store.reset();  // closes the connection before anyone renames the file
         return std::move(result);
     };
 
+    // Never through a link: the store is the file in the data folder, not whatever a link points at.
     int rc = sqlite3_open_v2(file.c_str(), &store->db_,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                             nullptr);
     if (rc != SQLITE_OK) return fail(rc, "cannot open");
+    opened = true;
     // SQLite quietly opens a file it may not write read-only. The player's progress is in there and
     // sound, so this is an error to fix, not a file to set aside.
     if (sqlite3_db_readonly(store->db_, "main") == 1) {
@@ -103,7 +118,7 @@ SqlitePrefs::OpenResult SqlitePrefs::open(const std::filesystem::path& file) {
         return result;
     }
     sqlite3_extended_result_codes(store->db_, 1);
-    sqlite3_busy_timeout(store->db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(store->db_, kOpenWaitMs);
     // Until the file has proved to be ours, closing must not checkpoint: that would write a write-ahead
     // log into a damaged file and delete the log, when both should be set aside as they are.
     sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -142,6 +157,19 @@ SqlitePrefs::OpenResult SqlitePrefs::open(const std::filesystem::path& file) {
         rc = prepareStatements(*store);
         if (rc != SQLITE_OK) return fail(rc, "cannot prepare statements");
     }
+    // SQLite opens a store whose write-ahead log or shared-memory index it may not write as if all were
+    // well (another user's files, a directory in their place); only the first save would fail. One
+    // real write, rolled back, finds that out now, and waits a while for another program's lock.
+    rc = sqlite3_exec(store->db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_exec(store->db_,
+                          "INSERT INTO prefs(key, value) VALUES('', 0) ON CONFLICT(key) DO UPDATE SET value = value",
+                          nullptr, nullptr, nullptr);
+    }
+    const int writeRc = rc;
+    if (sqlite3_get_autocommit(store->db_) == 0) sqlite3_exec(store->db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (writeRc != SQLITE_OK) return fail(writeRc, "the store cannot be written");
+    sqlite3_busy_timeout(store->db_, kBusyWaitMs);
     // Ours and sound: from now on closing checkpoints and removes the log, as usual.
     sqlite3_db_config(store->db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     result.status = OpenStatus::Ok;
@@ -150,21 +178,47 @@ SqlitePrefs::OpenResult SqlitePrefs::open(const std::filesystem::path& file) {
 }
 
 SqlitePrefs::~SqlitePrefs() {
-    if (db_ != nullptr && !unsaved_.empty()) flush();
-    if (!unsaved_.empty()) {
-        log::get().error("preferences store '{}': {} value(s) could not be written and are lost",
-                         file_.string(), unsaved_.size());
+    if (const std::string lost = close(); !lost.empty()) log::get().error("{}", lost);
+}
+
+std::string SqlitePrefs::close(int waitMs) {
+    if (db_ != nullptr) {
+        if (!unsaved_.empty()) {
+            sqlite3_busy_timeout(db_, waitMs);
+            flush();
+        }
+        sqlite3_finalize(select_);
+        sqlite3_finalize(upsert_);
+        select_ = upsert_ = nullptr;
+        // The last connection to close checkpoints the WAL and removes it.
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
     }
-    sqlite3_finalize(select_);
-    sqlite3_finalize(upsert_);
-    // The last connection to close checkpoints the WAL and removes it.
-    sqlite3_close_v2(db_);
+    if (folderLock_ >= 0) {
+        ::close(folderLock_);
+        folderLock_ = -1;
+    }
+    if (unsaved_.empty()) return {};
+    std::string keys;
+    for (const auto& [key, value] : unsaved_) {
+        (void)value;
+        if (keys.size() > 60) {
+            keys += ", ...";
+            break;
+        }
+        keys += (keys.empty() ? "'" : ", '") + key + "'";
+    }
+    const std::string lost = fmt::format("preferences store '{}': {} value(s) could not be saved ({}): {}",
+                                         file_.string(), unsaved_.size(), keys, lastWriteError_);
+    unsaved_.clear();
+    return lost;
 }
 
 std::optional<int32_t> SqlitePrefs::get(std::string_view key) const {
     if (!unsaved_.empty()) {
         if (auto it = unsaved_.find(key); it != unsaved_.end()) return it->second;
     }
+    if (db_ == nullptr) return std::nullopt;
     sqlite3_bind_text(select_, 1, keyData(key), static_cast<int>(key.size()), SQLITE_STATIC);
     std::optional<int32_t> value;
     const int rc = sqlite3_step(select_);
@@ -191,14 +245,16 @@ bool SqlitePrefs::has(std::string_view key) const {
 }
 
 bool SqlitePrefs::write(std::string_view key, int32_t value) {
+    if (db_ == nullptr) return false;
     sqlite3_bind_text(upsert_, 1, keyData(key), static_cast<int>(key.size()), SQLITE_STATIC);
     sqlite3_bind_int(upsert_, 2, value);
     const int rc = sqlite3_step(upsert_);
     sqlite3_reset(upsert_);
     sqlite3_clear_bindings(upsert_);
     if (rc != SQLITE_DONE) {
-        log::get().error("preferences store '{}': cannot write key '{}': {}", file_.string(), key,
-                         describe(db_, rc));
+        lastWriteError_ = describe(db_, rc);
+        log::get().error("preferences store '{}': cannot write key '{}', keeping it to try again: {}",
+                         file_.string(), key, lastWriteError_);
         return false;
     }
     return true;
@@ -208,6 +264,8 @@ void SqlitePrefs::set(std::string_view key, int32_t value) {
     if (write(key, value)) {
         if (!unsaved_.empty()) {
             if (auto it = unsaved_.find(key); it != unsaved_.end()) unsaved_.erase(it);
+            // The disk or the lock let this one through: the ones kept from before may land too.
+            retryUnsaved();
         }
         return;
     }
@@ -219,10 +277,15 @@ void SqlitePrefs::set(std::string_view key, int32_t value) {
     }
 }
 
-void SqlitePrefs::flush() {
+void SqlitePrefs::retryUnsaved() {
     for (auto it = unsaved_.begin(); it != unsaved_.end();) {
         it = write(it->first, it->second) ? unsaved_.erase(it) : std::next(it);
     }
+}
+
+void SqlitePrefs::flush() {
+    if (db_ == nullptr) return;
+    retryUnsaved();
     const int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     if (rc != SQLITE_OK && (rc & 0xff) != SQLITE_BUSY) {
         log::get().error("preferences store '{}': cannot flush: {}", file_.string(), describe(db_, rc));
