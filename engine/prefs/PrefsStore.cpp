@@ -233,7 +233,7 @@ PrefsOpenResult openPrefsStore(const std::optional<fs::path>& dataDir) {
         if (dataDir->empty()) return failure({}, {}, "no data directory: the one given is an empty path");
         std::string note;
         const fs::path dir = dataFolderFor(*dataDir, note);
-        if (!note.empty()) log::get().info("{}", note);
+        if (!note.empty()) log::get().warn("{}", note);
         PrefsOpenResult result = openIn(dir);
         if (!result.error.empty() && dir != *dataDir)
             result.error += fmt::format(" (given: '{}')", dataDir->string());

@@ -295,5 +295,81 @@ TEST(PrefsOpen, WithoutWriteAccessTheErrorSaysWhereAndWhy) {
     EXPECT_EQ(SqlitePrefs::open(openDir / kPrefsFileName).store->get("TotalLevels"), 7);
 }
 
+// Another process with the store open, so its -wal and -shm stay in place as they would for another
+// program or user. A process of its own: SQLite shares an open -shm between the connections of one
+// process, and a forked child would write through the parent's.
+class HeldOpenElsewhere {
+  public:
+    explicit HeldOpenElsewhere(const fs::path& file) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(release_) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(release_[1]);
+            sqlite3* db = nullptr;
+            if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+                sqlite3_exec(db, "SELECT count(*) FROM prefs", nullptr, nullptr, nullptr) != SQLITE_OK)
+                _exit(2);
+            char c = 1;
+            if (write(ready[1], &c, 1) != 1) _exit(3);
+            while (read(release_[0], &c, 1) > 0) {
+            }
+            _exit(0);  // without closing: the -wal and -shm stay, as after a crash
+        }
+        close(ready[1]);
+        close(release_[0]);
+        char c = 0;
+        ok_ = read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+    }
+    ~HeldOpenElsewhere() {
+        close(release_[1]);
+        if (pid_ > 0) waitpid(pid_, nullptr, 0);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    int release_[2] = {-1, -1};
+    pid_t pid_ = -1;
+    bool ok_ = false;
+};
+
+// The store file is this user's, but its write-ahead log or shared-memory index is not writable (left
+// by another user, or by the same user under another umask): SQLite opens such a store as if all were
+// well and only the first save fails, so the open must find out with a write of its own.
+TEST(PrefsOpen, ACompanionThisUserCannotWriteIsAnErrorAtOpenNotALostSave) {
+    for (const char* suffix : {"-wal", "-shm"}) {
+        SCOPED_TRACE(suffix);
+        test::TempDir tmp;
+        fs::permissions(tmp.path(), fs::perms::all & ~fs::perms::others_write & ~fs::perms::group_write);
+        const fs::path dir = tmp / "data";
+        const fs::path file = dir / kPrefsFileName;
+        fs::create_directory(dir);
+        SqlitePrefs::open(file).store->set("TotalLevels", 3);
+        {
+            HeldOpenElsewhere holder(file);
+            ASSERT_TRUE(holder.ok());
+            const fs::path companion = file.string() + suffix;
+            ASSERT_TRUE(fs::exists(companion));
+            if (geteuid() == 0) {
+                // The folder, the store and the other companion are nobody's; this one stays root's.
+                const std::string other = file.string() + (std::string(suffix) == "-wal" ? "-shm" : "-wal");
+                for (const std::string& path : {dir.string(), file.string(), other})
+                    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
+            }
+            fs::permissions(companion, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+            const std::string error = openErrorAsUnprivileged(dir);
+            EXPECT_NE(error.find("cannot open preferences store '" + file.string() + "'"), std::string::npos)
+                << error;
+            EXPECT_NE(error.find("cannot be written"), std::string::npos) << error;
+            EXPECT_TRUE(setAsideFiles(dir).empty()) << "sound progress is not set aside";
+        }
+        fs::permissions(file.string() + suffix, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(SqlitePrefs::open(file).store->get("TotalLevels"), 3);
+    }
+}
+
 }  // namespace
 }  // namespace mb
