@@ -6,8 +6,10 @@
 #include "engine/input/Input.h"
 #include "engine/render/Render.h"
 #include "engine/ui/UI.h"
-#include "game/play/GamePlayController.h"
+#include "game/actors/DetectCollision.h"
+#include "game/actors/FightingModeController.h"
 #include "game/autoplay/StateHash.h"
+#include "game/play/GamePlayController.h"
 
 #include <cmath>
 #include <limits>
@@ -77,6 +79,10 @@ void Autoplay::onFrame() {
         Input::state().setButton("Jump", false, kInputSource);
         jumpHeld_ = false;
     }
+    if (attackHeld_) {
+        Input::state().setButton(AttackInput::kButton, false, kInputSource);
+        attackHeld_ = false;
+    }
     if (!level_) {
         release();
         GamePlayController* found = Engine::current().findFirst<GamePlayController>();
@@ -89,11 +95,31 @@ void Autoplay::onFrame() {
 
     if (!briefingDone(level, dt)) return release();
     noticeReached();
+    noticeKnockedOut();
+    if (!outcomeLogged_ && (shown(level.WinPanel) || shown(level.FailedPanel))) {
+        outcomeLogged_ = true;
+        log::info("autoplay: level {} {} with {} kills", level.levelIndex(),
+                  shown(level.WinPanel) ? "won" : "failed", GamePlayController::KillCounter);
+    }
     if (shown(level.PausePanel) || shown(level.WinPanel) || shown(level.FailedPanel)) return release();
 
     SceneObject* player = SceneObject::findWithTag("Player");
     if (!player) return release();
     const glm::vec3 at = player->transform().position();
+
+    // A fight first: one that came near, or any left once the pickups are done.
+    const int nearest = nearestFoe(at);
+    if (nearest >= 0) {
+        const glm::vec3 there = enemies_[static_cast<size_t>(nearest)].health->transform()->position();
+        if (foe_ >= 0 || !pickupsLeft() || glm::length(flat(there - at)) < engageDistance) {
+            if (foe_ != nearest) {
+                foe_ = nearest;
+                log::info("autoplay: fighting a {}", enemies_[static_cast<size_t>(nearest)].kind);
+            }
+            return fight(at, dt);
+        }
+    }
+    foe_ = -1;
 
     if (const Pickup* p = target(); p && (p->reached || !p->trigger)) target_ = -1;
     if (Pickup* p = target(); p && targetClock_ > giveUpSeconds) {
@@ -119,7 +145,8 @@ void Autoplay::onFrame() {
 void Autoplay::onDeactivate() {
     release();
     if (jumpHeld_) Input::state().setButton("Jump", false, kInputSource);
-    jumpHeld_ = false;
+    if (attackHeld_) Input::state().setButton(AttackInput::kButton, false, kInputSource);
+    jumpHeld_ = attackHeld_ = false;
 }
 
 // ---------------------------------------------------------------- a new level
@@ -137,7 +164,17 @@ void Autoplay::attach(GamePlayController& level) {
     // The level's groups were switched on in the controller's Start, which ran before this Update.
     for (const PickupKind& kind : kPickupKinds)
         for (SceneObject* o : SceneObject::findAllWithTag(kind.tag)) pickups_.push_back({o, kind.name});
-    log::info("autoplay: level {} with {} pickups", level.levelIndex(), pickups_.size());
+    enemies_.clear();
+    knockedOut_ = 0;
+    outcomeLogged_ = false;
+    foe_ = -1;
+    for (DetectCollision* e : Engine::current().findAll<DetectCollision>()) {
+        const std::string& root = e->root()->name;  // "Enemy_<type>"
+        const size_t cut = root.find('_');
+        enemies_.push_back({e, cut == std::string::npos ? "gang member" : root.substr(cut + 1)});
+    }
+    log::info("autoplay: level {} with {} pickups and {} enemies", level.levelIndex(), pickups_.size(),
+              enemies_.size());
 }
 
 // True once the objective panel is out of the way. Until then it reads, then presses the panel's
@@ -188,7 +225,55 @@ void Autoplay::logHash(float dt) {
     if (levelClock_ + 1e-6 < (hashesLogged_ + 1) * static_cast<double>(hashEverySeconds)) return;
     ++hashesLogged_;
     log::info("autoplay: level {} at {:.0f} s, state hash {:016x}", level_->levelIndex(),
-               hashesLogged_ * hashEverySeconds, levelStateHash());
+              hashesLogged_ * hashEverySeconds, levelStateHash());
+}
+
+bool Autoplay::pickupsLeft() const {
+    for (const Pickup& p : pickups_)
+        if (!p.reached && !p.skipped && p.trigger) return true;
+    return false;
+}
+
+// ---------------------------------------------------------------- fighting
+
+void Autoplay::noticeKnockedOut() {
+    for (Foe& f : enemies_) {
+        if (f.down || (f.health && !f.health->die)) continue;
+        f.down = true;
+        ++knockedOut_;
+        log::info("autoplay: knocked out {} of {}", knockedOut_, enemies_.size());
+    }
+}
+
+int Autoplay::nearestFoe(glm::vec3 from) const {
+    int best = -1;
+    float bestDistance = 0.0f;
+    for (size_t i = 0; i < enemies_.size(); ++i) {
+        const Foe& f = enemies_[i];
+        if (f.down || !f.health || !f.health->isLive()) continue;
+        const float d = glm::length(flat(f.health->transform()->position() - from));
+        if (best < 0 || d < bestDistance) {
+            best = static_cast<int>(i);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+// Up to arm's length, then lean toward the enemy and tap "Attack" every other frame.
+void Autoplay::fight(glm::vec3 from, float dt) {
+    const glm::vec3 enemy = enemies_[static_cast<size_t>(foe_)].health->transform()->position();
+    glm::vec3 way = enemy - from;
+    way.y = 0.0f;
+    const float distance = glm::length(way);
+    if (distance > strikeDistance) return walkTo(from, enemy, dt);
+    progressFrom_ = std::numeric_limits<float>::max();  // standing in a fight is not being held up
+    progressClock_ = 0.0f;
+    sidestepClock_ = 0.0f;
+    const glm::vec3 toward = distance > kTiny ? way / distance : glm::vec3(0.0f);
+    const Camera* camera = Camera::main();
+    const bool tap = Time::frameCount() % 2 == 0;
+    feed(stickToward(toward * leanPush, camera ? camera->transform() : nullptr), false, tap);
 }
 
 int Autoplay::nearestPickup(glm::vec3 from) const {
@@ -242,13 +327,17 @@ void Autoplay::walkTo(glm::vec3 from, glm::vec3 to, float dt) {
     feed(stickToward(heading * push, camera ? camera->transform() : nullptr), jump);
 }
 
-void Autoplay::feed(glm::vec2 stick, bool jump) {
+void Autoplay::feed(glm::vec2 stick, bool jump, bool attack) {
     InputState& input = Input::state();
     input.setAxis("Horizontal", stick.x, kInputSource);
     input.setAxis("Vertical", stick.y, kInputSource);
     if (jump) {
         input.setButton("Jump", true, kInputSource);
         jumpHeld_ = true;
+    }
+    if (attack) {
+        input.setButton(AttackInput::kButton, true, kInputSource);
+        attackHeld_ = true;
     }
 }
 

@@ -3,8 +3,9 @@
 #include "engine/core/Engine.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/UI.h"
-#include "game/play/GamePlayController.h"
+#include "game/actors/DetectCollision.h"
 #include "game/common/SavedKeys.h"
+#include "game/play/GamePlayController.h"
 
 #include <fmt/format.h>
 
@@ -59,6 +60,13 @@ void describeLevel(std::string& out, const GamePlayController& c) {
     line(out, "FailedPanel", shownOf(c.FailedPanel));
     line(out, "TaskPanel", shownOf(c.TaskPanel));
     line(out, "bloodImg", shownOf(c.bloodImg));
+    // The level's enemies, in the scene's order: where each stands and what it has left.
+    for (const DetectCollision* e : Engine::current().findAll<DetectCollision>()) {
+        const glm::vec3 p = e->transform()->position();
+        line(out, "enemy",
+             fmt::format("{} {} {} {}", centimetres(p.x), centimetres(p.y), centimetres(p.z),
+                         std::llround(static_cast<double>(e->healthPoints) * 100.0)));
+    }
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 //
 // It covers the player's position (rounded to centimetres), the kill and coin counters, the HUD's
 // coin count and countdown texts, the health bar's fill (to a ten-thousandth), which of the level's
-// panels are up, and every key the game stores. Rounding keeps float noise below what shows on
-// screen out of it; anything coarser would hide a real divergence.
+// panels are up, where each of the level's enemies stands and the points it has left, and every key
+// the game stores. Rounding keeps float noise below what shows on screen out of it; anything coarser
+// would hide a real divergence.
 
 #include <cstdint>
 #include <string>

@@ -6,6 +6,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Render.h"
 #include "game/support/GameTestSupport.h"
+#include "game/actors/DetectCollision.h"
 #include "game/autoplay/Autoplay.h"
 #include "game/scenes/GameScenes.h"
 #include "game/autoplay/StateHash.h"
@@ -100,11 +101,13 @@ class AutoplayLevel : public mbtest::GameFixture {
 };
 
 // The camera's look angle at the start: the scripted player steers by it, so a turned camera must
-// make no difference to where the character walks.
+// make no difference to where the character walks. The level's gang is sent home first, so this is
+// all walking: with no enemy about it takes every pickup and then stands.
 class AutoplayLevelCamera : public AutoplayLevel, public ::testing::WithParamInterface<float> {};
 
 TEST_P(AutoplayLevelCamera, ClosesTheBriefingAndWalksToThePickupsThenStandsStill) {
     Autoplay* a = start(0);
+    for (auto* enemy : engine.findAll<mb::game::DetectCollision>()) enemy->HideEnimy();
     if (GetParam() != 0.0f) {  // as a mouse drag would turn the rig: one frame of "Mouse X"
         mb::Input::state().setAxis("Mouse X", GetParam() / 1.5f, "test");
         engine.step(kFrame);
@@ -141,6 +144,34 @@ TEST_P(AutoplayLevelCamera, ClosesTheBriefingAndWalksToThePickupsThenStandsStill
 }
 
 INSTANTIATE_TEST_SUITE_P(LookAngles, AutoplayLevelCamera, ::testing::Values(0.0f, 135.0f));
+
+// Level 0 won by fighting, in the easy mode a fresh store plays and in normal mode: the scripted
+// player picks up what lies around, walks to the enemies, knocks them out through the "Attack"
+// button and stands still behind the win panel.
+class AutoplayFight : public AutoplayLevel, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AutoplayFight, WinsLevelZeroByFighting) {
+    Prefs::setInt("Mode", GetParam());
+    Autoplay* a = start(0);
+    ASSERT_TRUE(runUntil(170.0, [&] { return active("WinPanel"); }))
+        << a->knockedOut() << " of " << a->enemyCount() << " knocked out, " << GamePlayController::KillCounter
+        << " kills counted";
+    EXPECT_GE(GamePlayController::KillCounter, 2);
+    EXPECT_EQ(a->knockedOut(), GamePlayController::KillCounter);
+    EXPECT_EQ(text("killEnimiesTxt"), std::to_string(GamePlayController::KillCounter));
+    EXPECT_TRUE(level()->countdownRunning() == false) << "a won level stops its countdown";
+    EXPECT_FALSE(active("FailedPanel"));
+    EXPECT_EQ(Prefs::getInt("TotalLevels", 0), 1);
+    EXPECT_EQ(log.count(spdlog::level::info, "autoplay: fighting a thug"), a->enemyCount());
+    run(1.0);
+    EXPECT_EQ(log.count(spdlog::level::info, "autoplay: level 0 won with"), 1);
+    const glm::vec3 rest = playerAt();
+    run(2.0);
+    EXPECT_LT(glm::length(playerAt() - rest), 0.02f) << "it lets go behind the win panel";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, AutoplayFight, ::testing::Values(0, 1),
+                         [](const auto& p) { return p.param == 0 ? std::string("Easy") : std::string("Normal"); });
 
 // It survives the reload of a restart, takes the new scene's briefing and pickups from the start,
 // and keeps still while the pause panel is up.
@@ -343,10 +374,13 @@ ProgramRun runAutoplayProgram(int perturb) {
     return r;
 }
 
-TEST(AutoplayProgram, HeadlessAutoplayPicksThingsUpExitsCleanlyAndRepeatsItself) {
+TEST(AutoplayProgram, HeadlessAutoplayPicksThingsUpWinsByFightingExitsCleanlyAndRepeatsItself) {
     const ProgramRun first = runAutoplayProgram(85);
     EXPECT_EQ(first.exitCode, 0) << first.output;
     EXPECT_NE(first.output.find("autoplay: picked up coin 1 of"), std::string::npos) << first.output;
+    EXPECT_NE(first.output.find("autoplay: level 0 won with 2 kills"), std::string::npos)
+        << "level 0 is won by fighting within its first 30 s\n"
+        << first.output;
     EXPECT_NE(first.output.find("headless run done: 1800 frames"), std::string::npos) << first.output;
     EXPECT_EQ(first.output.find("[error]"), std::string::npos) << first.output;
 
