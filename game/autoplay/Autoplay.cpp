@@ -8,6 +8,7 @@
 #include "engine/ui/UI.h"
 #include "game/actors/DetectCollision.h"
 #include "game/actors/FightingModeController.h"
+#include "game/common/SavedKeys.h"
 #include "game/autoplay/StateHash.h"
 #include "game/play/GamePlayController.h"
 
@@ -86,7 +87,7 @@ void Autoplay::onFrame() {
     if (!level_) {
         release();
         GamePlayController* found = Engine::current().findFirst<GamePlayController>();
-        if (!found) return;
+        if (!found) return throughMenus(Time::frameDuration());
         attach(*found);
     }
     GamePlayController& level = *level_;
@@ -179,6 +180,30 @@ void Autoplay::attach(GamePlayController& level) {
 
 // True once the objective panel is out of the way. Until then it reads, then presses the panel's
 // button where a finger would, through the canvas' hit test.
+// Before play: the front end's screens, each passed by the press a player would make with the
+// controller (its main button: accept, play, the first mode, a level), after a moment's look. On the
+// level grid it takes the level stored as "Level" when that one is open, else the first.
+void Autoplay::throughMenus(float dt) {
+    menuClock_ += dt;
+    if (menuClock_ < menuSeconds) return;
+    menuClock_ = 0.0f;
+    UISystem& ui = Engine::current().system<UISystem>();
+    Button* press = ui.focused();
+    if (!press) return;  // a loading screen: nothing to press
+    if (press->name().rfind("Level_", 0) == 0) {
+        const std::string wanted = "Level_" + std::to_string(keys::ReadLevel());
+        for (Button* b : ui.focusable())
+            if (b->name() == wanted) press = b;
+    }
+    auto* rect = press->component<UiRect>();
+    if (!rect) return;
+    const glm::vec2 centre = rect->rect().center();
+    if (ui.hitTest(centre) != press) return;  // covered: a loading panel is up
+    log::info("autoplay: pressed {} in {}", press->name(), Scenes::active().name);
+    ui.pointerDown(kPointer, centre);
+    ui.pointerUp(kPointer, centre);
+}
+
 bool Autoplay::briefingDone(GamePlayController& level, float dt) {
     if (briefed_) return true;
     if (!shown(level.ObjectivePanel)) {

@@ -54,6 +54,7 @@ class Autoplay : public Component {
     float strikeDistance = 0.95f;    // from here on it stops walking and strikes
     float leanPush = 0.3f;           // the stick's push toward the enemy while striking
     float hashEverySeconds = 10.0f;  // 0: never
+    float menuSeconds = 0.5f;        // before the scripted press on a screen of the front end
 
     // This level's pickups: reached so far, and all that were there when it attached.
     int pickedUp() const { return picked_; }
@@ -88,6 +89,7 @@ class Autoplay : public Component {
 
     Pickup* target() { return target_ >= 0 ? &pickups_[static_cast<size_t>(target_)] : nullptr; }
     void attach(GamePlayController& level);
+    void throughMenus(float dt);
     bool briefingDone(GamePlayController& level, float dt);
     void noticeReached();
     void logHash(float dt);
@@ -108,6 +110,7 @@ class Autoplay : public Component {
     double levelClock_ = 0.0;
     int hashesLogged_ = 0;
     float briefingClock_ = 0.0f;
+    float menuClock_ = 0.0f;
     bool briefed_ = false;
     bool pressWarned_ = false;
     float progressFrom_ = 0.0f;  // the distance to the target at the last look

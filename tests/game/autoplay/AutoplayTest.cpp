@@ -100,6 +100,31 @@ class AutoplayLevel : public mbtest::GameFixture {
     mbtest::LogCapture log;
 };
 
+TEST(AutoplayFrontEnd, AFreshStartIsPlayedThroughTheMenusIntoTheStoredLevel) {
+    auto store = std::make_shared<mb::MemoryPrefs>();
+    Prefs::setBackend(store);
+    GamePlayController::resetAllSignals();
+    {
+        mbtest::LogCapture log;
+        mb::Engine engine;
+        mb::game::registerGameScenes(engine, mbtest::smallLevelWorld());
+        Prefs::setInt("Level", 2);
+        Prefs::setInt("TotalLevels", 3);
+        addAutoplay();
+        ASSERT_TRUE(engine.loadSceneNow(0));
+        for (int i = 0; i < 60 * 60 && !engine.findFirst<GamePlayController>(); ++i) engine.step(kFrame);
+        engine.step(kFrame);  // the level's first frame reads its choices
+        auto* level = engine.findFirst<GamePlayController>();
+        ASSERT_NE(level, nullptr) << "play reached within a minute";
+        EXPECT_EQ(level->levelIndex(), 2);
+        EXPECT_EQ(Prefs::getInt("Policy"), 1) << "the policy was accepted on the way";
+        for (const char* press : {"pressed AcceptBtn in Splash", "pressed PlayBtn in MainMenu", "pressed EasyCardPlayBtn in MainMenu",
+                                  "pressed Level_2 in MainMenu"})
+            EXPECT_EQ(log.count(spdlog::level::info, {press}), 1) << press;
+    }
+    Prefs::setBackend(nullptr);
+}
+
 // The camera's look angle at the start: the scripted player steers by it, so a turned camera must
 // make no difference to where the character walks. The level's gang is sent home first, so this is
 // all walking: with no enemy about it takes every pickup and then stands.
