@@ -20,7 +20,8 @@ std::unique_ptr<DesktopWindow> DesktopHost::openWindow(const AppOptions& options
     WindowSettings settings;
     settings.width = options.width;
     settings.height = options.height;
-    settings.fullscreen = options.fullscreen;
+    // The player's setting from the last run, unless the command line asks for fullscreen anyway.
+    settings.fullscreen = options.fullscreen || game::PlaySettings::fullscreen();
     WindowError error = WindowError::None;
     std::string message;
     auto window = DesktopWindow::open(settings, error, message);
@@ -94,9 +95,16 @@ void DesktopHost::pollEvents() {
     while (SDL_PollEvent(&e)) {
         if (painter_) painter_->processEvent(e);
         if (e.type == SDL_QUIT) closeRequested_ = true;
-        if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat)
+        if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F11 && !e.key.repeat) {
             window_->toggleFullscreen();
+            game::PlaySettings::setFullscreen(window_->fullscreen());  // the settings panel shows it
+        }
         if (devices_) devices_->handle(e, scaler, windowSize);
+    }
+    // The settings panel's fullscreen switch, at once.
+    if (settingsSeen_ != game::PlaySettings::revision()) {
+        settingsSeen_ = game::PlaySettings::revision();
+        if (window_->fullscreen() != game::PlaySettings::fullscreen()) window_->setFullscreen(game::PlaySettings::fullscreen());
     }
     if (!devices_) return;
     devices_->endFrame(lastDelta_);

@@ -12,6 +12,7 @@
 #include "app/desktop/Screenshot.h"
 #include "engine/core/Engine.h"
 #include "engine/render/RenderFrame.h"
+#include "game/common/PlaySettings.h"
 
 #include <glm/glm.hpp>
 
@@ -75,6 +76,7 @@ class DesktopHost {
     int exitCode_ = 0;
     bool closeRequested_ = false;
     bool relativeMouse_ = false;
+    int settingsSeen_ = game::PlaySettings::revision();
     bool captureNext_ = false;
     RgbImage capture_;
     std::chrono::steady_clock::time_point start_, lastFrame_;

@@ -23,6 +23,12 @@ inline constexpr std::string_view IsSoundOn = "IsSoundOn";
 inline constexpr std::string_view IsMusicOn = "IsMusicOn";
 inline constexpr std::string_view TotalLevelsUnlock = "TotalLevelsUnlock";  // absent reads as 1
 inline constexpr std::string_view TotalStars = "TotalStars";
+// The play settings (PlaySettings.h): percentages, absent reads as 100, and two switches, 1 = on.
+inline constexpr std::string_view CameraSensitivity = "CameraSensitivity";
+inline constexpr std::string_view InvertLook = "InvertLook";
+inline constexpr std::string_view ControlSize = "ControlSize";
+inline constexpr std::string_view ControlOpacity = "ControlOpacity";
+inline constexpr std::string_view Fullscreen = "Fullscreen";
 
 // How many levels the gameplay scene's tables hold, and how many characters there are.
 inline constexpr int kLevelCount = 11;

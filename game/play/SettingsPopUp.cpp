@@ -5,6 +5,7 @@
 #include "engine/core/Log.h"
 #include "engine/prefs/Prefs.h"
 #include "game/common/Constant.h"
+#include "game/common/PlaySettings.h"
 #include "game/common/SavedKeys.h"
 
 namespace mb::game {
@@ -13,6 +14,14 @@ MB_METHODS(SettingsPopUp, Component) {
     table.add("SoundBtnClick", &SettingsPopUp::SoundBtnClick);
     table.add("MusicBtnClick", &SettingsPopUp::MusicBtnClick);
     table.add("CloseBtnClick", &SettingsPopUp::CloseBtnClick);
+    table.add("CameraSensitivityDown", &SettingsPopUp::CameraSensitivityDown);
+    table.add("CameraSensitivityUp", &SettingsPopUp::CameraSensitivityUp);
+    table.add("InvertLookClick", &SettingsPopUp::InvertLookClick);
+    table.add("ControlSizeDown", &SettingsPopUp::ControlSizeDown);
+    table.add("ControlSizeUp", &SettingsPopUp::ControlSizeUp);
+    table.add("ControlOpacityDown", &SettingsPopUp::ControlOpacityDown);
+    table.add("ControlOpacityUp", &SettingsPopUp::ControlOpacityUp);
+    table.add("FullscreenClick", &SettingsPopUp::FullscreenClick);
 }
 
 void SettingsPopUp::onWake() {
@@ -26,6 +35,15 @@ void SettingsPopUp::onStart() {
 }
 
 void SettingsPopUp::refresh() {
+    auto show = [](const Ref<Text>& label, const std::string& value) {
+        if (label) label->text = value;
+    };
+    auto percent = [](int p) { return std::to_string(p) + "%"; };
+    show(cameraSensitivityTxt, percent(PlaySettings::cameraSensitivity()));
+    show(invertLookTxt, PlaySettings::invertLook() ? "ON" : "OFF");
+    show(controlSizeTxt, percent(PlaySettings::controlSize()));
+    show(controlOpacityTxt, percent(PlaySettings::controlOpacity()));
+    show(fullscreenTxt, PlaySettings::fullscreen() ? "ON" : "OFF");
     if (btnImgList.size() < 4) {
         log::error("settings panel '{}' needs 4 button images, has {}", name(), btnImgList.size());
         return;
@@ -61,6 +79,52 @@ void SettingsPopUp::MusicBtnClick() {
 void SettingsPopUp::CloseBtnClick() {
     click();
     sceneObject()->setActive(false);
+}
+
+}  // namespace mb::game
+
+namespace mb::game {
+
+// The play settings: a click, the change, the labels.
+void SettingsPopUp::CameraSensitivityDown() {
+    click();
+    PlaySettings::setCameraSensitivity(PlaySettings::cameraSensitivity() - PlaySettings::kSensitivityStep);
+    refresh();
+}
+void SettingsPopUp::CameraSensitivityUp() {
+    click();
+    PlaySettings::setCameraSensitivity(PlaySettings::cameraSensitivity() + PlaySettings::kSensitivityStep);
+    refresh();
+}
+void SettingsPopUp::InvertLookClick() {
+    click();
+    PlaySettings::setInvertLook(!PlaySettings::invertLook());
+    refresh();
+}
+void SettingsPopUp::ControlSizeDown() {
+    click();
+    PlaySettings::setControlSize(PlaySettings::controlSize() - PlaySettings::kSizeStep);
+    refresh();
+}
+void SettingsPopUp::ControlSizeUp() {
+    click();
+    PlaySettings::setControlSize(PlaySettings::controlSize() + PlaySettings::kSizeStep);
+    refresh();
+}
+void SettingsPopUp::ControlOpacityDown() {
+    click();
+    PlaySettings::setControlOpacity(PlaySettings::controlOpacity() - PlaySettings::kOpacityStep);
+    refresh();
+}
+void SettingsPopUp::ControlOpacityUp() {
+    click();
+    PlaySettings::setControlOpacity(PlaySettings::controlOpacity() + PlaySettings::kOpacityStep);
+    refresh();
+}
+void SettingsPopUp::FullscreenClick() {
+    click();
+    PlaySettings::setFullscreen(!PlaySettings::fullscreen());
+    refresh();
 }
 
 }  // namespace mb::game

@@ -1,5 +1,7 @@
 #pragma once
-// The settings panel: toggles the sound and music switches and shows their state on the two buttons.
+// The settings panel: toggles the sound and music switches and shows their state on the two buttons;
+// below them the play settings (camera sensitivity, inverted look, on-screen control size and opacity,
+// fullscreen), each stepped by its buttons and shown on its label.
 
 #include "engine/core/Component.h"
 #include "engine/ui/UI.h"
@@ -21,6 +23,16 @@ class SettingsPopUp : public Component {
     void SoundBtnClick();
     void MusicBtnClick();
     void CloseBtnClick();
+
+    Ref<Text> cameraSensitivityTxt, invertLookTxt, controlSizeTxt, controlOpacityTxt, fullscreenTxt;
+    void CameraSensitivityDown();
+    void CameraSensitivityUp();
+    void InvertLookClick();
+    void ControlSizeDown();
+    void ControlSizeUp();
+    void ControlOpacityDown();
+    void ControlOpacityUp();
+    void FullscreenClick();
 
   protected:
     void onWake() override;

@@ -550,7 +550,7 @@ void buildMenuModals(MenuController& mc, PlayerSelection& ps, Transform& canvas)
 
 // The settings panel: sound and music switches, then the play settings, and a close button.
 SceneObject* buildSettingsPanel(Transform& canvas) {
-    const glm::vec2 size{820, 600};
+    const glm::vec2 size{880, 680};
     ui::Modal m = ui::modal("SettingsPanel", canvas, "SETTINGS", size);
     Transform& card = *m.card;
     auto sprite = [](const char* name, glm::vec4 colour, const char* glyph) {
@@ -559,21 +559,64 @@ SceneObject* buildSettingsPanel(Transform& canvas) {
     std::vector<std::shared_ptr<Sprite>> images{
         sprite("SoundOn", ui::kGo, "ON"), sprite("SoundOff", ui::kNeutral, "OFF"),
         sprite("MusicOn", ui::kGo, "ON"), sprite("MusicOff", ui::kNeutral, "OFF")};
-    auto row = [&](const char* name, const char* caption, float y) {
-        ui::label(std::string(name) + "Caption", card, caption, {{0, 0}, {60, y}, {300, 60}, {0, 0}}, 30.0f,
+    const float rowHeight = 54, firstRow = 96, pitch = 62;
+    int rows = 0;
+    auto caption = [&](const char* name, const char* text) {
+        const float y = firstRow + pitch * static_cast<float>(rows++);
+        ui::label(std::string(name) + "Caption", card, text, {{0, 0}, {50, y}, {420, rowHeight}, {0, 0}}, 28.0f,
                   TextAlign::MiddleLeft)
             ->bold = true;
-        return button(card, name, "", {{1, 0}, {-60, y}, {160, 60}, {1, 0}});
+        return y;
     };
-    Button* sound = row("SoundBtn", "SOUND", 100);
-    Button* music = row("MusicBtn", "MUSIC", 176);
+    // A switch: one button whose caption (or image) shows the state.
+    auto toggle = [&](const char* name, const char* text) {
+        const float y = caption(name, text);
+        return button(card, name, "", {{1, 0}, {-50, y}, {200, rowHeight}, {1, 0}});
+    };
+    // A value stepped down and up, shown between its two buttons.
+    struct Stepper {
+        Button* down;
+        Button* up;
+        Text* value;
+    };
+    auto stepper = [&](const char* name, const char* text) {
+        const float y = caption(name, text);
+        Stepper st;
+        st.down = button(card, std::string(name) + "Down", "\u2212", {{1, 0}, {-190, y}, {60, rowHeight}, {1, 0}});
+        st.value = ui::label(std::string(name) + "Txt", card, "", {{1, 0}, {-110, y}, {80, rowHeight}, {1, 0}}, 26.0f);
+        st.up = button(card, std::string(name) + "Up", "+", {{1, 0}, {-50, y}, {60, rowHeight}, {1, 0}});
+        return st;
+    };
+    auto captionOf = [](Button* b) { return b->sceneObject()->componentInChildren<Text>(); };
+
+    Button* sound = toggle("SoundBtn", "SOUND");
+    Button* music = toggle("MusicBtn", "MUSIC");
+    const Stepper sensitivity = stepper("CameraSensitivity", "CAMERA SENSITIVITY");
+    Button* invert = toggle("InvertLookBtn", "INVERT LOOK");
+    const Stepper controlSize = stepper("ControlSize", "CONTROL SIZE");
+    const Stepper opacity = stepper("ControlOpacity", "CONTROL OPACITY");
+    Button* fullscreen = toggle("FullscreenBtn", "FULLSCREEN");
+
     auto* popUp = m.root->add<SettingsPopUp>([&](SettingsPopUp& p) {
         p.btnImgList = images;
         p.soundImg = sound->sceneObject()->component<Image>();
         p.musicImg = music->sceneObject()->component<Image>();
+        p.cameraSensitivityTxt = sensitivity.value;
+        p.invertLookTxt = captionOf(invert);
+        p.controlSizeTxt = controlSize.value;
+        p.controlOpacityTxt = opacity.value;
+        p.fullscreenTxt = captionOf(fullscreen);
     });
     sound->onClick.addListener(popUp, "SoundBtnClick");
     music->onClick.addListener(popUp, "MusicBtnClick");
+    sensitivity.down->onClick.addListener(popUp, "CameraSensitivityDown");
+    sensitivity.up->onClick.addListener(popUp, "CameraSensitivityUp");
+    invert->onClick.addListener(popUp, "InvertLookClick");
+    controlSize.down->onClick.addListener(popUp, "ControlSizeDown");
+    controlSize.up->onClick.addListener(popUp, "ControlSizeUp");
+    opacity.down->onClick.addListener(popUp, "ControlOpacityDown");
+    opacity.up->onClick.addListener(popUp, "ControlOpacityUp");
+    fullscreen->onClick.addListener(popUp, "FullscreenClick");
     std::vector<Button*> made;
     cardButtons(card, size, {{"SettingsCloseBtn", "CLOSE", ui::kGo}}, &made);
     made[0]->onClick.addListener(popUp, "CloseBtnClick");

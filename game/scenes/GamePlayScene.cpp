@@ -2,6 +2,7 @@
 // group inactive until its level is played), the HUD, the panels and the level controller with every
 // inspector value set.
 #include "engine/render/Render.h"
+#include "game/play/ApplyPlaySettings.h"
 #include "game/play/GamePlayController.h"
 #include "game/world/City.h"
 #include "game/scenes/GameScenes.h"
@@ -252,7 +253,11 @@ void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& 
 
     Transform& canvas = ui::canvas("Canvas")->transform();
     buildMapFrame(*map, buildHud(*c, canvas));
-    buildTouchControls(canvas);  // before the panels, which draw over the controls and block them
+    const TouchControlsParts controls = buildTouchControls(canvas);  // before the panels, which block them
+    SceneObject::create("PlaySettings")->add<ApplyPlaySettings>([&](ApplyPlaySettings& a) {
+        a.rig = player.rig;
+        a.controls = controls.root;
+    });
     buildPanels(*c, canvas);
 }
 

@@ -63,7 +63,8 @@ void CameraRig::look() {
     if (Time::timeScale() > 0.0f) {
         lookAngle_ += Input::getAxis("Mouse X") * turnSpeed;
         // Mouse Y up looks up, which is a negative tilt (pitching the pivot's nose up).
-        tilt_ = std::clamp(tilt_ - Input::getAxis("Mouse Y") * turnSpeed, -tiltMin, tiltMax);
+        const float up = Input::getAxis("Mouse Y") * (invertTilt ? -1.0f : 1.0f);
+        tilt_ = std::clamp(tilt_ - up * turnSpeed, -tiltMin, tiltMax);
         lookAngle_ = std::fmod(lookAngle_, 360.0f);
     }
     transform()->setRotation(euler(0.0f, lookAngle_, 0.0f));

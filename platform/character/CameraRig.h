@@ -38,6 +38,7 @@ class CameraRig : public Component {
     float tiltMax = 75.0f;
     float tiltMin = 45.0f;
     bool weaponActive = false;
+    bool invertTilt = false;  // "Mouse Y" up looks down (a player's setting)
     // The rig's parts; found at onWake when left empty (the first child, and the Camera under it).
     Ref<SceneObject> pivot;
     Ref<SceneObject> cam;

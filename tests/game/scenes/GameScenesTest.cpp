@@ -123,7 +123,7 @@ TEST_F(FrontEndRoads, EveryScreenWorksFromTheController) {
         {"MainMenu", {"PlayBtn"}, "EasyCardPlayBtn", 4, "MenuPanel"},
         {"MainMenu", {"PlayBtn", "EasyCardPlayBtn"}, "Level_0", 7, "ModesPanel"},  // the locked levels are covered
         {"MainMenu", {"CharactersBtn"}, "SelectBtn", 5, "MenuPanel"},
-        {"MainMenu", {"SettingsBtn"}, "SoundBtn", 3, ""},
+        {"MainMenu", {"SettingsBtn"}, "SoundBtn", 11, ""},
         {"MainMenu", {"ExitBtn"}, "ExitNoBtn", 2, "MenuPanel"},
         {"Modepanel", {}, "StartBtn", 2, ""},
         {"Modepanel", {"StartBtn"}, "EasyNextBtn", 2, ""},
