@@ -582,7 +582,7 @@ SceneObject* buildSettingsPanel(Transform& canvas) {
     auto stepper = [&](const char* name, const char* text) {
         const float y = caption(name, text);
         Stepper st;
-        st.down = button(card, std::string(name) + "Down", "\u2212", {{1, 0}, {-190, y}, {60, rowHeight}, {1, 0}});
+        st.down = button(card, std::string(name) + "Down", "-", {{1, 0}, {-190, y}, {60, rowHeight}, {1, 0}});
         st.value = ui::label(std::string(name) + "Txt", card, "", {{1, 0}, {-110, y}, {80, rowHeight}, {1, 0}}, 26.0f);
         st.up = button(card, std::string(name) + "Up", "+", {{1, 0}, {-50, y}, {60, rowHeight}, {1, 0}});
         return st;
