@@ -35,11 +35,26 @@ constexpr glm::vec4 kCoinGold{1.0f, 0.80f, 0.20f, 1.0f};
 constexpr glm::vec4 kLocked{0.04f, 0.04f, 0.06f, 0.62f};
 constexpr glm::vec2 kButton{300, 66};
 
+// An image over the whole width of its parent (the canvas takes the window's shape), from `top`
+// down by `height`, or to the bottom when `height` is 0.
+Image* band(const std::string& name, Transform& parent, glm::vec4 colour, float top, float height) {
+    SceneObject* o = SceneObject::create(name, &parent);
+    auto* rect = o->add<UiRect>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, height > 0 ? 0.0f : 1.0f};
+    rect->pivot = {0, 0};
+    rect->anchoredPosition = {0, top};
+    rect->sizeDelta = {0, height > 0 ? height : -top};
+    auto* img = o->add<Image>();
+    img->color = colour;
+    return img;
+}
+
 // A full-screen backdrop with the game's title at the top left.
 Transform& backdrop(Transform& canvas, const std::string& heading) {
-    Image* back = ui::image("Backdrop", canvas, kBackdrop, {{0, 0}, {0, 0}, {1280, 720}, {0, 0}});
+    Image* back = band("Backdrop", canvas, kBackdrop, 0, 0);
     Transform& root = *back->transform();
-    ui::image("Stripe", root, kStripe, {{0, 0}, {0, 104}, {1280, 6}, {0, 0}})->raycastTarget = false;
+    band("Stripe", root, kStripe, 104, 6)->raycastTarget = false;
     ui::label("GameTitle", root, "METRO BRAWL", {{0, 0}, {40, 22}, {520, 64}, {0, 0}}, 54.0f, TextAlign::MiddleLeft,
               ui::kAccent)
         ->bold = true;
@@ -402,7 +417,7 @@ void buildModesPanel(MenuController& mc, PlayerSelection& ps, Transform& canvas)
 void buildLevelsPanel(MenuController& mc, PlayerSelection& ps, Transform& canvas, const LevelSet& levels) {
     Transform& p = panel(canvas, "LevelsPanel");
     mc.LevelsPanel = p.sceneObject();
-    ui::image("LevelsBack", p, kBackdrop, {{0, 0}, {0, 112}, {1280, 608}, {0, 0}})->raycastTarget = false;
+    band("LevelsBack", p, kBackdrop, 112, 0)->raycastTarget = false;
     ui::label("LevelsHeading", p, "CHOOSE A LEVEL", {{0, 0}, {60, 124}, {600, 56}, {0, 0}}, 40.0f, TextAlign::MiddleLeft)
         ->bold = true;
     const Purse money = purse(p, "levelsCashTxt", "lvlCoinTxt");
@@ -639,7 +654,7 @@ void buildMainMenuScene(Scene& scene, const LevelSet& levels) {
     ui::label("GameTitle", canvas, "METRO BRAWL", {{0, 0}, {40, 22}, {520, 64}, {0, 0}}, 54.0f, TextAlign::MiddleLeft,
               ui::kAccent)
         ->bold = true;
-    ui::image("Stripe", canvas, kStripe, {{0, 0}, {0, 104}, {1280, 6}, {0, 0}})->raycastTarget = false;
+    band("Stripe", canvas, kStripe, 104, 6)->raycastTarget = false;
     buildMainPanel(*mc, *ps, canvas);
     buildModesPanel(*mc, *ps, canvas);
     buildPlayersPanel(*mc, *ps, canvas, *models);
@@ -715,7 +730,7 @@ void buildLevelSelectionScene(Scene&, const LevelSet& levels) {
         ->onClick.addListener(c, "powermodeoff");
 
     Transform& grid = panel(canvas, "levelselction");
-    ui::image("GridBack", grid, kBackdrop, {{0, 0}, {0, 112}, {1280, 608}, {0, 0}});
+    band("GridBack", grid, kBackdrop, 112, 0);
     ui::label("GridHeading", grid, "CHOOSE A MISSION", {{0, 0}, {60, 124}, {600, 56}, {0, 0}}, 40.0f, TextAlign::MiddleLeft)
         ->bold = true;
     levelGrid(*c, grid, levels, {{0, 0}, {60, 196}, {606, 420}, {0, 0}});

@@ -154,6 +154,21 @@ TEST_F(FrontEndRoads, EveryScreenWorksFromTheController) {
     }
 }
 
+// The canvas takes the window's shape: the backdrops reach every edge of a wide and of a tall window.
+TEST_F(FrontEndRoads, BackdropsCoverWindowsOfEveryShape) {
+    auto& ui = engine.system<mb::UISystem>();
+    for (glm::vec2 canvas : {glm::vec2(1280, 720), glm::vec2(1645, 720), glm::vec2(1280, 1024)}) {
+        ui.setCanvasSize(canvas);
+        for (const char* scene : {"Splash", "Modepanel", "midloading", "levelselection", "lastloading"}) {
+            ASSERT_TRUE(engine.loadSceneNow(scene));
+            engine.step();
+            const mb::Rect r = object("Backdrop")->component<mb::UiRect>()->rect();
+            EXPECT_TRUE(r.x == 0 && r.y == 0 && r.width == canvas.x && r.height == canvas.y)
+                << scene << " at " << canvas.x << "x" << canvas.y;
+        }
+    }
+}
+
 TEST_F(FrontEndRoads, ACharacterBoughtInTheMenuIsTheOnePlayed) {
     Prefs::setInt("Policy", 1);
     Prefs::setInt("TotalCash", 12000);
