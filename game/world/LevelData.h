@@ -3,10 +3,10 @@
 // stops start-up: the loader throws LevelDataError with one message that names the file and what is
 // wrong with it.
 //
-// Limits, checked as the file is read (the shipped file: 12 KB, 11 levels, at most 9 content and 4
-// easy-task items a level, texts under 110 characters, nesting 4 deep):
+// Limits, checked as the file is read (the shipped file: 43 KB, 11 levels, at most 9 content, 12
+// enemy and 14 easy-task items a level, texts under 110 characters, nesting 7 deep):
 //   file 256 KB; nesting 64; any text in the file 1024 bytes; 32 levels (those after the 11th are
-//   ignored); 64 items in a level's "content" and 64 in its "easyTask"; "objective" and
+//   ignored); 64 items in each of a level's "content", "enemies" and "easyTask"; "objective" and
 //   "easyObjective" 400 characters; a level's or an item's "name" 64.
 
 #include "game/common/ContentKinds.h"

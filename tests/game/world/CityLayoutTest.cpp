@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Malformed{"MissingGrid", [](json& d) { d.erase("grid"); }, "top level: \"grid\" is missing"},
         Malformed{"NegativeColumns", [](json& d) { d["grid"]["columns"] = -3; },
-                  "grid.columns: is -3; it must lie in 1..16"},
+                  "grid.columns: is -3; it must lie in 1..12"},
         Malformed{"MisspeltKey", [](json& d) { d["grid"]["colums"] = 4; }, "grid: unknown key \"colums\""},
         Malformed{"BlockSizeAsText", [](json& d) { d["grid"]["blockSize"] = "big"; },
                   "grid.blockSize: must be a number, not \"big\""},
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                       d["parkedCars"] = json::array();
                       for (int i = 0; i < 1000; ++i) d["parkedCars"].push_back({{"at", {0, 0}}});
                   },
-                  "parkedCars: holds 1000 entries; at most 32 are allowed"},
+                  "parkedCars: holds 1000 entries; at most 24 are allowed"},
         Malformed{"ThousandRoutes",
                   [](json& d) {
                       for (int i = 0; i < 1000; ++i) d["traffic"]["routes"].push_back(d["traffic"]["routes"][0]);
@@ -138,18 +138,18 @@ INSTANTIATE_TEST_SUITE_P(
                   [](json& d) {
                       for (auto& r : d["traffic"]["routes"]) r["cars"] = 12;
                   },
-                  "traffic.routes: the routes hold 72 cars; at most 64 are allowed in all"},
+                  "traffic.routes: the routes hold 72 cars; at most 48 are allowed in all"},
         Malformed{"CrowdedRoute", [](json& d) { d["traffic"]["routes"][3]["cars"] = 4685; },
-                  "traffic.routes[3].cars: is 4685; it must lie in 0..16"},
+                  "traffic.routes[3].cars: is 4685; it must lie in 0..12"},
         Malformed{"ForestParks", [](json& d) { d["furniture"]["treesPerPark"] = 200; },
-                  "furniture.treesPerPark: is 200; it must lie in 0..40"},
+                  "furniture.treesPerPark: is 200; it must lie in 0..30"},
         Malformed{"HugeGrid",
                   [](json& d) {
                       d["grid"]["columns"] = 64;
                   },
-                  "grid.columns: is 64; it must lie in 1..16"},
+                  "grid.columns: is 64; it must lie in 1..12"},
         Malformed{"HugeBlocks", [](json& d) { d["grid"]["blockSize"] = 500; },
-                  "grid.blockSize: is 500; it must lie in 8..120"},
+                  "grid.blockSize: is 500; it must lie in 8..80"},
         Malformed{"LongKey", [](json& d) { d["grid"][std::string(200, 'k')] = 1; },
                   "grid: unknown key \"kkkkkkkk"},
         Malformed{"HugeListForANumber",
