@@ -70,7 +70,8 @@ struct Bar {
     Text* percent;
 };
 Bar loadingBar(Transform& parent, float y, float width = 760) {
-    Image* track = ui::image("LoadingTrack", parent, ui::kHudBack, {{0.5f, 0}, {-40, y}, {width, 34}, {0.5f, 0}});
+    // A track light enough to show how far the bar has to go.
+    Image* track = ui::image("LoadingTrack", parent, {0.22f, 0.24f, 0.32f, 1.0f}, {{0.5f, 0}, {-40, y}, {width, 34}, {0.5f, 0}});
     track->raycastTarget = false;
     Image* fill = ui::image("sliderImg", *track->transform(), ui::kAccent, {{0, 0.5f}, {4, 0}, {width - 8, 26}, {0, 0.5f}});
     fill->type = Image::Type::Filled;
