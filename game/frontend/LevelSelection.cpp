@@ -52,6 +52,7 @@ void LevelGrid::clickSound() {
 
 void LevelGrid::NextLevel() {
     if (Levels.empty()) return;
+    lvlNo = std::min(lvlNo, static_cast<int>(Levels.size()) - 1);  // a list the scene shortened
     setActive(Levels[static_cast<size_t>(lvlNo)], false);
     lvlNo = lvlNo + 1 < static_cast<int>(Levels.size()) ? lvlNo + 1 : 0;
     setActive(Levels[static_cast<size_t>(lvlNo)], true);
@@ -59,6 +60,7 @@ void LevelGrid::NextLevel() {
 
 void LevelGrid::PreviouseLevel() {
     if (Levels.empty()) return;
+    lvlNo = std::min(lvlNo, static_cast<int>(Levels.size()) - 1);  // a list the scene shortened
     setActive(Levels[static_cast<size_t>(lvlNo)], false);
     lvlNo = lvlNo - 1 >= 0 ? lvlNo - 1 : static_cast<int>(Levels.size()) - 1;
     setActive(Levels[static_cast<size_t>(lvlNo)], true);

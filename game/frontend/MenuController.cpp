@@ -8,6 +8,8 @@
 #include "game/common/SoundPlayer.h"
 #include "game/frontend/LoadingScreens.h"
 
+#include <algorithm>
+
 namespace mb::game {
 
 namespace {
@@ -109,6 +111,7 @@ void MenuController::MoreApps() {
 void MenuController::NextMode() {
     if (ModesList.empty()) return;
     const int count = static_cast<int>(ModesList.size());
+    modeNumber = std::min(modeNumber, count - 1);  // a list the scene shortened
     setActive(ModesList[static_cast<size_t>(modeNumber)], false);
     modeNumber = modeNumber + 1 < count ? modeNumber + 1 : 0;
     setActive(ModesList[static_cast<size_t>(modeNumber)], true);
@@ -117,6 +120,7 @@ void MenuController::NextMode() {
 void MenuController::PreviouseModeO() {
     if (ModesList.empty()) return;
     const int count = static_cast<int>(ModesList.size());
+    modeNumber = std::min(modeNumber, count - 1);  // a list the scene shortened
     setActive(ModesList[static_cast<size_t>(modeNumber)], false);
     modeNumber = modeNumber - 1 >= 0 ? modeNumber - 1 : count - 1;
     setActive(ModesList[static_cast<size_t>(modeNumber)], true);
