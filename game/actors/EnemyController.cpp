@@ -73,7 +73,7 @@ void EnemyController::chaseStep() {
         const glm::vec3 at = player->transform().position();
         turnToward(at);
         if (agent) agent->setDestination(at);
-        if (distance > (agent ? agent->stoppingDistance : 0.0f)) {
+        if (distance > (agent ? agent->stoppingDistance : 0.0f) + kRangeSlack) {
             patrol = true;
         } else if (anim) {
             const bool strong = m_DetectCollision && m_DetectCollision->healthPoints > kWeakenedPoints;

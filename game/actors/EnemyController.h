@@ -8,8 +8,9 @@
 // Per frame, in this order: dead -> stop; "punch" cleared at a distance of 2 or more; the patrol
 // step (while `patrol`); the chase decision (seen: within lookRadius and the player not driving);
 // "Speed" from the agent's velocity; the distance measured; a second turn toward the player while
-// the agent moves at 2 or more. The agent's stopping distance is the punching range. `distance`
-// starts at 0, so the first frame runs the chase step as if the player were in range.
+// the agent moves at 2 or more. The agent's stopping distance is the punching range (with
+// kRangeSlack). `distance` starts at 0, so the first frame runs the chase step as if the player were
+// in range.
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Component.h"
@@ -29,6 +30,11 @@ class EnemyController : public Component {
     static constexpr float kPunchClearDistance = 2.0f;  // "punch" is cleared at this distance or more
     static constexpr float kSecondTurnSpeed = 2.0f;
     static constexpr float kWeakenedPoints = 2.0f;  // at this many points or fewer it does not punch
+    // The agent stops by the length of its path over the navmesh, this component measures straight
+    // through the air: the mesh's heights (a fifth of a metre coarse) and a kerb between the two can
+    // leave an enemy at rest a few centimetres beyond its stopping distance, where it would stand
+    // beside the player for ever without a punch. Within this much beyond it still counts as in range.
+    static constexpr float kRangeSlack = 0.2f;
 
     float lookRadius = 10.0f;
     float AgentSpeed = 3.5f;

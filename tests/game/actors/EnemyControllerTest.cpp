@@ -151,7 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ChaseCase{"in range, the player driving: patrol speed, punch untouched", 0.9f, 6, true,
                                 true, 1.5f, true, true, false},
                       ChaseCase{"between range and 2: nothing touches punch", 1.5f, 6, false, true, 3.2f,
-                                true, true, true}),
+                                true, true, true},
+                      // Stopped a little beyond its stopping distance (the mesh's heights, a kerb
+                      // between the two) it still punches.
+                      ChaseCase{"just beyond the stopping distance: in range", 1.15f, 6, false, false, 3.2f,
+                                false, true, true},
+                      ChaseCase{"beyond the slack: chasing", 1.25f, 6, false, false, 3.2f, true, false, true}),
     [](const auto& p) { return "Case" + std::to_string(p.index); });
 
 TEST_F(Enemy, ItsFirstFrameRunsTheChaseAsIfThePlayerWereInRange) {
