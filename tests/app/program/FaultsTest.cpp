@@ -77,7 +77,7 @@ struct Place {
         std::string text = readFile(assets / "levels.json");
         const auto at = text.find("\"timer\"");
         const auto colon = text.find(':', at), end = text.find(',', at);
-        return text.replace(colon + 1, end - colon - 1, " " + timer);
+        return text.replace(colon + 1, end - colon - 1, std::string(" ").append(timer));
     }
 };
 
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"LevelsHugeListForANumber",
             [](Place& p) {
                 std::string list = "[0";
-                for (int i = 1; i < 30000; ++i) list += "," + std::to_string(i);
+                for (int i = 1; i < 30000; ++i) list.append(",").append(std::to_string(i));
                 p.spoilLevels(p.levelsWithFirstTimer(list + "]"));
             },
             "", 1, "levels.json: level 0: \"timer\" must be a number, not [0,1,2,3,",

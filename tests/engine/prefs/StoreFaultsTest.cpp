@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/prefs/PrefsStore.h"
@@ -54,6 +55,13 @@ class Place {
   private:
     fs::file_time_type outsideTime_;
 };
+
+// 'path', as the messages quote it (built with append: g++ 12 warns falsely on "'" + std::string).
+std::string quoted(const fs::path& path) {
+    std::string out(1, '\'');
+    out.append(path.string()).append(1, '\'');
+    return out;
+}
 
 void rawExec(sqlite3* db, const char* sql) {
     ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
@@ -119,7 +127,7 @@ TEST_P(CompanionThatIsNoFile, IsAnErrorAndTheStoreIsLeftAsItIs) {
 
     auto opened = openPrefsStore(place.data);
     EXPECT_EQ(opened.store, nullptr);
-    EXPECT_NE(opened.error.find("'" + companion.string() + "' is " + GetParam().says + ", not a file; move it away"),
+    EXPECT_NE(opened.error.find(quoted(companion) + " is " + GetParam().says + ", not a file; move it away"),
               std::string::npos)
         << opened.error;
     EXPECT_EQ(place.entries().size(), 2u) << "nothing set aside, nothing made";
@@ -157,14 +165,19 @@ class AnotherProgramsLock : public ::testing::Test {
 
 TEST_F(AnotherProgramsLock, AtStartIsWaitedOnThenReported) {
     lock();
-    const auto start = std::chrono::steady_clock::now();
+    auto refused = openPrefsStore(place_.data);
+    EXPECT_EQ(refused.store, nullptr);
+    EXPECT_NE(refused.error.find("another program holds the store's lock"), std::string::npos) << refused.error;
+
+    // A lock let go of while the game waits is no error at all.
+    std::thread other([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(SqlitePrefs::kOpenWaitMs / 4));
+        unlock();
+    });
     auto opened = openPrefsStore(place_.data);
-    const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(opened.store, nullptr);
-    EXPECT_NE(opened.error.find("another program holds the store's lock"), std::string::npos) << opened.error;
-    EXPECT_GE(waited, std::chrono::milliseconds(SqlitePrefs::kOpenWaitMs));
-    unlock();
-    EXPECT_NE(openPrefsStore(place_.data).store, nullptr);
+    other.join();
+    ASSERT_NE(opened.store, nullptr) << opened.error;
+    EXPECT_EQ(opened.store->get("Level"), 1);
 }
 
 TEST_F(AnotherProgramsLock, DuringPlayKeepsTheValueAndSavesItOnceTheLockIsGone) {
@@ -237,7 +250,7 @@ TEST_P(GivenDataFolder, IsUsedOnlyWhenItIsTheGamesOwn) {
     EXPECT_EQ(used, below.empty() ? given : given / below);
     EXPECT_EQ(note.empty(), std::string(GetParam().usedBelowGiven).empty()) << note;
     if (!note.empty()) {
-        EXPECT_NE(note.find("'" + given.string() + "' holds other files"), std::string::npos) << note;
+        EXPECT_NE(note.find(quoted(given) + " holds other files"), std::string::npos) << note;
     }
 
     auto opened = openPrefsStore(given);

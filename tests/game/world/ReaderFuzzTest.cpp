@@ -53,7 +53,7 @@ std::vector<std::string> seeds(const std::string& shipped, const char* numberFie
         "",
         "{",
         repeated("{\"a\":", 70),
-        "\"" + repeated("x", 5000) + "\"",
+        std::string("\"").append(5000, 'x').append("\""),
     };
 }
 
