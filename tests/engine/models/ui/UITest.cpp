@@ -272,6 +272,7 @@ TEST_F(UIFixture, FocusKeepsToTheTopmostPanelAndStartsOnItsMainButton) {
     EXPECT_EQ(ui.topPanel(), dialogPanel);
     EXPECT_EQ(ui.focused(), resume) << "a panel that comes up has its main button focused";
     EXPECT_EQ(ui.focusable(), (std::vector<Button*>{home, resume})) << "not the HUD's, the hidden or the covered";
+    EXPECT_TRUE(covered->isLive()) << "the covered one is shown: only the cover keeps it out";
     std::vector<Button*> visited;
     for (int i = 0; i < 4; ++i) {
         ui.moveFocus(1);
