@@ -410,6 +410,7 @@ void Engine::tick() {
     time_.frameDuration = clamped * time_.timeScale;
     time_.time += time_.frameDuration;
     ++time_.frameCount;
+    inFrame_ = true;
 
     mainThread_.drain();
     runPendingStarts();
@@ -426,6 +427,7 @@ void Engine::tick() {
     runSystems(AfterLateFrame, [&](EngineSystem& s) { s.afterLateUpdate(time_.frameDuration); });
 
     endOfFrame();
+    inFrame_ = false;
 }
 
 void Engine::fixedSteps() {

@@ -4,6 +4,7 @@
 // it through the static facades (Time, Scenes, SceneObject::Find, ...).
 
 #include "engine/core/Clock.h"
+#include "engine/core/InputEvent.h"
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/MainThreadQueue.h"
@@ -59,6 +60,17 @@ public:
 
     static Engine& current();
     static bool exists();
+
+    // Input arriving between frames is reported to the observer with the frame it arrives before;
+    // input fed from inside a frame (a component driving the character) is the frame's own work and is
+    // not. One observer at a time; an empty function removes it.
+    void setInputObserver(std::function<void(const InputEvent&)> observer) { inputObserver_ = std::move(observer); }
+    void reportInput(InputEvent e) {
+        if (!inputObserver_ || inFrame_) return;
+        e.frame = time_.frameCount + 1;
+        inputObserver_(e);
+    }
+    bool inFrame() const { return inFrame_; }
 
     // Running routines and pending delayed calls, for tests that check nothing is left behind.
     size_t routineCount() const { return routines_.size(); }
@@ -241,6 +253,8 @@ private:
     double startClock_ = 0.0;
     bool firstTick_ = true;
     TimeState time_;
+    bool inFrame_ = false;
+    std::function<void(const InputEvent&)> inputObserver_;
     double fixedAccumulator_ = 0.0;
 
     std::vector<SceneEntry> buildList_;

@@ -29,6 +29,8 @@ void InputState::feed(Held& h, std::string_view source, bool held) {
 
 void InputState::setAxis(std::string_view name, float value, std::string_view source) {
     if (!std::isfinite(value)) value = 0.0f;
+    Engine::current().reportInput(
+        {.kind = InputEvent::Kind::Axis, .name = std::string(name), .source = std::string(source), .x = value});
     auto& sources = axes_[std::string(name)];
     auto it = sources.find(source);
     if (it == sources.end())
@@ -38,10 +40,20 @@ void InputState::setAxis(std::string_view name, float value, std::string_view so
 }
 
 void InputState::setButton(std::string_view name, bool held, std::string_view source) {
+    Engine::current().reportInput(
+        {.kind = InputEvent::Kind::Button, .name = std::string(name), .source = std::string(source), .held = held});
     feed(buttons_[std::string(name)], source, held);
 }
 
-void InputState::setKey(Key k, bool held) { feed(keys_[k], "default", held); }
+void InputState::setKey(Key k, bool held) {
+    Engine::current().reportInput({.kind = InputEvent::Kind::Key, .code = static_cast<int>(k), .held = held});
+    feed(keys_[k], "default", held);
+}
+
+void InputState::setMousePosition(glm::vec2 p) {
+    Engine::current().reportInput({.kind = InputEvent::Kind::MousePosition, .x = p.x, .y = p.y});
+    mouse_ = p;
+}
 
 float InputState::axis(std::string_view name) const {
     auto it = axes_.find(name);
@@ -78,6 +90,7 @@ bool InputState::keyUp(Key k) const {
 }
 
 void InputState::releaseAll() {
+    Engine::current().reportInput({.kind = InputEvent::Kind::ReleaseAll});
     for (auto& [name, sources] : axes_)
         for (auto& [s, v] : sources) v = 0.0f;
     for (auto& [name, h] : buttons_)

@@ -28,7 +28,7 @@ public:
     void setAxis(std::string_view axis, float value, std::string_view source = "default");
     void setButton(std::string_view button, bool held, std::string_view source = "default");
     void setKey(Key key, bool held);
-    void setMousePosition(glm::vec2 p) { mouse_ = p; }
+    void setMousePosition(glm::vec2 p);
 
     float axis(std::string_view name) const;
     bool button(std::string_view name) const;

@@ -187,7 +187,12 @@ std::vector<Button*> UISystem::buttons() const {
     return out;
 }
 
+namespace {
+void report(InputEvent e) { Engine::current().reportInput(std::move(e)); }
+}  // namespace
+
 void UISystem::pointerDown(int pointer, glm::vec2 point) {
+    report({.kind = InputEvent::Kind::PointerDown, .code = pointer, .x = point.x, .y = point.y});
     std::erase_if(presses_, [&](const Press& p) { return p.pointer == pointer; });
     if (Button* b = hitTest(point)) {
         presses_.push_back({pointer, Ref<Button>(b)});
@@ -196,6 +201,7 @@ void UISystem::pointerDown(int pointer, glm::vec2 point) {
 }
 
 void UISystem::pointerUp(int pointer, glm::vec2 point) {
+    report({.kind = InputEvent::Kind::PointerUp, .code = pointer, .x = point.x, .y = point.y});
     auto it = std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.pointer == pointer; });
     if (it == presses_.end()) return;
     Ref<Button> b = it->button;
@@ -207,6 +213,7 @@ void UISystem::pointerUp(int pointer, glm::vec2 point) {
 }
 
 void UISystem::pointerMove(int pointer, glm::vec2 point) {
+    report({.kind = InputEvent::Kind::PointerMove, .code = pointer, .x = point.x, .y = point.y});
     auto it =
         std::find_if(presses_.begin(), presses_.end(), [&](const Press& p) { return p.pointer == pointer; });
     if (it == presses_.end()) return;
@@ -271,6 +278,11 @@ Button* UISystem::focused() const {
 }
 
 void UISystem::moveFocus(int step) {
+    report({.kind = InputEvent::Kind::FocusMove, .code = step});
+    stepFocus(step);
+}
+
+void UISystem::stepFocus(int step) {
     followPanel();
     std::vector<Button*> all = focusable();
     if (all.empty()) {
@@ -285,7 +297,8 @@ void UISystem::moveFocus(int step) {
 }
 
 void UISystem::submitDown() {
-    if (!focused()) moveFocus(1);
+    report({.kind = InputEvent::Kind::SubmitDown});
+    if (!focused()) stepFocus(1);
     if (Button* f = focused(); f && !submitHeld_) {
         submitHeld_ = true;
         f->pointerDown();
@@ -293,12 +306,14 @@ void UISystem::submitDown() {
 }
 
 void UISystem::submitUp() {
+    report({.kind = InputEvent::Kind::SubmitUp});
     if (!submitHeld_) return;
     submitHeld_ = false;
     if (focus_) focus_->pointerUp(true);
 }
 
 bool UISystem::back() {
+    report({.kind = InputEvent::Kind::Back});
     UiPanel* panel = topPanel();
     Button* b = panel ? panel->backButton.get() : nullptr;
     if (!b || !b->isLive() || !b->interactable) return false;
@@ -313,6 +328,7 @@ Button* UISystem::findButton(std::string_view objectName) const {
 }
 
 void UISystem::setCanvasSize(glm::vec2 size) {
+    report({.kind = InputEvent::Kind::CanvasSize, .x = size.x, .y = size.y});
     if (!std::isfinite(size.x) || !std::isfinite(size.y) || size.x <= 0 || size.y <= 0) return;
     canvasSize_ = size;
 }

@@ -222,6 +222,8 @@ public:
     void setCanvasSize(glm::vec2 size);
 
 private:
+    void stepFocus(int step);
+
     struct Press {
         int pointer;
         Ref<Button> button;

@@ -85,6 +85,8 @@ std::string describeLevelState() {
     return out;
 }
 
+std::span<const std::string_view> storedKeys() { return kStoredKeys; }
+
 uint64_t levelStateHash() {
     uint64_t h = 0xcbf29ce484222325ull;
     for (unsigned char ch : describeLevelState()) {

@@ -9,12 +9,17 @@
 // would hide a real divergence.
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace mb::game {
 
 // The facts hashed, one "name value" line each in a fixed order; readable when two runs differ.
 std::string describeLevelState();
+
+// Every key of the preferences store the game writes, in the order they are hashed.
+std::span<const std::string_view> storedKeys();
 
 // FNV-1a (64 bit) of describeLevelState().
 uint64_t levelStateHash();
