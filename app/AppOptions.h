@@ -16,6 +16,8 @@ struct AppOptions {
     std::optional<int> deviceMemoryMB;    // play as a phone with this much memory
     std::optional<std::string> screenshot;  // write a PNG after `frames` frames, then exit
     std::optional<int> frames;            // run this many frames, then exit
+    std::optional<std::string> record;    // write the run's input and states to this file
+    std::optional<std::string> replay;    // play a recorded run back and check it ends the same
     std::string logLevel = "info";
     bool fullscreen = false;
     int width = 1280;

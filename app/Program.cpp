@@ -11,12 +11,14 @@
 #include "engine/input/Input.h"
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "engine/prefs/MemoryPrefs.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/render/Render.h"
 #include "engine/ui/UI.h"
 #include "platform/vehicle/CarController.h"
 #include "game/autoplay/Autoplay.h"
+#include "game/autoplay/Replay.h"
 #include "game/scenes/GameScenes.h"
 
 #include <cstdio>
@@ -41,11 +43,12 @@ void registerScenes(Engine& engine, const std::filesystem::path& assets) {
     engine.addScene(kDemoSceneName, buildDemoScene);
 }
 
-long runHeadless(Engine& engine, std::optional<int> frames) {
+long runHeadless(Engine& engine, std::optional<int> frames, const FrameHooks& hooks) {
     long done = 0;
     while (!frames || done < *frames) {
-        engine.step(1.0 / 60.0);
+        engine.step(hooks.before ? hooks.before() : 1.0 / 60.0);
         ++done;
+        if (hooks.after && !hooks.after()) break;
         if (Device::quitRequested()) break;
     }
     return done;
@@ -54,9 +57,10 @@ long runHeadless(Engine& engine, std::optional<int> frames) {
 namespace {
 
 // Closes the store after the run. What the disk or another program's lock refused until the very end
-// is a failure the player must hear of (exit 1), not only a line in the log.
+// is a failure the player must hear of (exit 1), not only a line in the log. A replay has no store.
 int closeStore(std::unique_ptr<SqlitePrefs> store, int rc) {
     Prefs::setBackend(nullptr);
+    if (!store) return rc;
     const std::string lost = store->close();
     if (lost.empty()) return rc;
     std::fprintf(stderr, "metrobrawl: %s\n", lost.c_str());
@@ -71,11 +75,26 @@ std::string sceneNames(const Engine& engine) {
 
 }  // namespace
 
-int runProgram(const AppOptions& o) {
+int runProgram(const AppOptions& given) {
+    AppOptions o = given;
     log::setLevel(o.logLevel);
 
+    // A replay starts where its recording started, on a store of its own: the player's saved progress
+    // is neither read nor written.
+    std::optional<game::Replay> replay;
+    if (o.replay) {
+        try {
+            replay = game::Replay::load(*o.replay);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "metrobrawl: %s\n", e.what());
+            return 1;
+        }
+        o.scene = replay->scene;
+        o.autoplay = replay->autoplay.has_value();
+    }
+
     std::unique_ptr<Clock> clock;
-    if (o.headless)
+    if (o.headless || replay)
         clock = std::make_unique<VirtualClock>();
     else
         clock = std::make_unique<WallClock>();
@@ -102,15 +121,22 @@ int runProgram(const AppOptions& o) {
         return 2;
     }
 
-    PrefsOpenResult prefs = openPrefsStore(o.dataDir ? std::optional<std::filesystem::path>(*o.dataDir) : std::nullopt);
-    if (!prefs.store) {
-        std::fprintf(stderr, "metrobrawl: %s\n", prefs.error.c_str());
-        return 1;
+    std::unique_ptr<SqlitePrefs> store;
+    if (replay) {
+        Prefs::setBackend(std::make_shared<MemoryPrefs>());
+        game::seedKeys(*replay);
+    } else {
+        PrefsOpenResult prefs =
+            openPrefsStore(o.dataDir ? std::optional<std::filesystem::path>(*o.dataDir) : std::nullopt);
+        if (!prefs.store) {
+            std::fprintf(stderr, "metrobrawl: %s\n", prefs.error.c_str());
+            return 1;
+        }
+        // Prefs answers through a handle that does not own the store, so the store is closed here, after
+        // the run, where a loss can still change the exit code.
+        store = std::move(prefs.store);
+        Prefs::setBackend(std::shared_ptr<PrefsBackend>(std::shared_ptr<PrefsBackend>(), store.get()));
     }
-    // Prefs answers through a handle that does not own the store, so the store is closed here, after
-    // the run, where a loss can still change the exit code.
-    std::unique_ptr<SqlitePrefs> store = std::move(prefs.store);
-    Prefs::setBackend(std::shared_ptr<PrefsBackend>(std::shared_ptr<PrefsBackend>(), store.get()));
     if (o.level) Prefs::setInt("Level", *o.level);
     if (o.offline) Device::setReachabilityOverride(Reachability::Offline);
     if (o.deviceMemoryMB) Device::setMemoryOverrideMB(*o.deviceMemoryMB);
@@ -124,18 +150,59 @@ int runProgram(const AppOptions& o) {
     }
 
     try {
+        // Recording starts before the first scene, with the stored keys it starts from.
+        std::unique_ptr<game::ReplayRecorder> recorder;
+        if (o.record)
+            recorder = std::make_unique<game::ReplayRecorder>(
+                engine, game::Replay{.scene = o.scene,
+                                     .autoplay = o.autoplay ? std::optional<std::string>("on") : std::nullopt,
+                                     .keys = game::currentKeys()});
         if (o.scene)
             engine.loadSceneNow(*o.scene);
         else
             engine.loadSceneNow(0);
 
+        std::optional<game::ReplayPlayer> player;
+        FrameHooks hooks;
+        if (replay) {
+            player.emplace(*replay);
+            hooks.before = [&] { return player->beforeFrame(engine); };
+            hooks.after = [&] { return player->afterFrame(engine) && !player->done(); };
+            hooks.deviceInput = false;
+        } else if (recorder) {
+            hooks.after = [&] {
+                recorder->afterFrame();
+                return true;
+            };
+        }
+
         int rc = 0;
         if (o.headless) {
-            long frames = runHeadless(engine, o.frames);
+            long frames = runHeadless(engine, o.frames, hooks);
             log::info("headless run done: {} frames, {:.2f} s of game time", frames, engine.time().time);
         } else {
-            rc = runDesktop(o, engine);
+            rc = runDesktop(o, engine, hooks);
             engine.system<AudioSystem>().setBackend(std::make_shared<RecordingAudioBackend>());  // close the device
+        }
+        if (recorder) {
+            const game::Replay recorded = recorder->finish();
+            recorder.reset();
+            recorded.save(*o.record);
+            log::info("recorded {} frames into {}", recorded.endFrame, *o.record);
+        }
+        if (player) {
+            if (!player->parted().empty()) {
+                std::fprintf(stderr, "metrobrawl: replay %s: %s\n", o.replay->c_str(), player->parted().c_str());
+                rc = 1;
+            } else if (!player->done()) {
+                std::fprintf(stderr, "metrobrawl: replay %s: stopped at frame %llu of %llu\n", o.replay->c_str(),
+                             static_cast<unsigned long long>(player->frame()),
+                             static_cast<unsigned long long>(player->replay().endFrame));
+                rc = 1;
+            } else {
+                log::info("replay {}: {} frames, the same state hash {:016x} at the end", *o.replay,
+                          player->frame(), player->replay().endHash);
+            }
         }
         Prefs::save();
         return closeStore(std::move(store), rc);  // while logging still works

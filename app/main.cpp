@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(256, 65536));
     cli.add_option("--screenshot", o.screenshot, "Write a PNG of the last frame to FILE, then exit");
     cli.add_option("--frames", o.frames, "Run this many frames, then exit")->check(CLI::Range(1, 100000000));
+    cli.add_option("--record", o.record, "Record the run's input and states into FILE");
+    cli.add_option("--replay", o.replay, "Play a recorded run back from FILE and check it ends the same");
     cli.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
@@ -41,6 +43,14 @@ int main(int argc, char** argv) {
     if (o.headless && o.screenshot) {
         // A headless run draws nothing, so there would be no picture to write.
         std::fputs("--screenshot needs a window: leave out --headless (under Xvfb if there is no display)\n", stderr);
+        std::fputs(cli.help().c_str(), stderr);
+        return 2;
+    }
+    if (o.replay && (o.record || o.scene || o.level || o.autoplay || o.frames)) {
+        // The recording says where it starts and how long it runs.
+        std::fputs("--replay plays a recording as it was made: leave out --record, --scene, --level, --autoplay "
+                   "and --frames\n",
+                   stderr);
         std::fputs(cli.help().c_str(), stderr);
         return 2;
     }

@@ -89,7 +89,7 @@ void DesktopHost::pollEvents() {
     const glm::vec2 windowSize(window_->windowSize());
     const CanvasScale scaler = CanvasScale::forWindow(windowSize);
     // The canvas takes the window's shape before anything lays it out or hit-tests it this frame.
-    if (engine_) engine_->system<UISystem>().setCanvasSize(scaler.canvasSize);
+    if (engine_ && hooks_.deviceInput) engine_->system<UISystem>().setCanvasSize(scaler.canvasSize);
     if (devices_) devices_->beginFrame();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
@@ -99,14 +99,14 @@ void DesktopHost::pollEvents() {
             window_->toggleFullscreen();
             game::PlaySettings::setFullscreen(window_->fullscreen());  // the settings panel shows it
         }
-        if (devices_) devices_->handle(e, scaler, windowSize);
+        if (devices_ && hooks_.deviceInput) devices_->handle(e, scaler, windowSize);
     }
     // The settings panel's fullscreen switch, at once.
     if (settingsSeen_ != game::PlaySettings::revision()) {
         settingsSeen_ = game::PlaySettings::revision();
         if (window_->fullscreen() != game::PlaySettings::fullscreen()) window_->setFullscreen(game::PlaySettings::fullscreen());
     }
-    if (!devices_) return;
+    if (!devices_ || !hooks_.deviceInput) return;
     devices_->endFrame(lastDelta_);
     // Looking with the right button held keeps the cursor in place, so it never leaves the window.
     if (devices_->mouseLookHeld() != relativeMouse_) {
@@ -120,11 +120,15 @@ void DesktopHost::advanceWorld() {
     lastDelta_ = std::min(std::chrono::duration<float>(now - lastFrame_).count(), 1.0f / 3.0f);
     lastFrame_ = now;
     if (!engine_) return;
-    // The game runs on the wall clock; an engine made with the virtual clock (a test) steps at 60 Hz.
-    if (engine_->virtualClock())
+    // The game runs on the wall clock; an engine made with the virtual clock (a test) steps at 60 Hz,
+    // a replay by the recorded durations.
+    if (hooks_.before && engine_->virtualClock())
+        engine_->step(hooks_.before());
+    else if (engine_->virtualClock())
         engine_->step(1.0 / 60.0);
     else
         engine_->tick();
+    if (hooks_.after && !hooks_.after()) closeRequested_ = true;
 }
 
 void DesktopHost::drawFrame() {
@@ -163,9 +167,10 @@ bool DesktopHost::finishFrame() {
     return !(engine_ && Device::quitRequested());
 }
 
-int runDesktop(const AppOptions& options, Engine& engine) {
+int runDesktop(const AppOptions& options, Engine& engine, FrameHooks hooks) {
     auto host = DesktopHost::open(options, engine);
     if (!host) return 1;
+    host->setFrameHooks(std::move(hooks));
     while (host->frame()) {
     }
     return host->exitCode();

@@ -27,6 +27,15 @@ class GlRenderer;
 class UiPainter;
 class InputDevices;
 
+// What a recorded or replayed run adds to each frame. `before` gives the frame's duration (the engine
+// then runs on its virtual clock); `after` runs after the frame and ends the run by returning false.
+// Without device input the window's keyboard, mouse and controller are left out (a replay drives).
+struct FrameHooks {
+    std::function<double()> before;
+    std::function<bool()> after;
+    bool deviceInput = true;
+};
+
 // Gives the frame to draw; `seconds` is wall-clock time since the loop started.
 using RenderFrameSource = std::function<RenderFrame(double seconds)>;
 
@@ -49,6 +58,8 @@ class DesktopHost {
     // Keeps a copy of the next frame as drawn (read back before the swap), for lastCapture().
     void captureNextFrame() { captureNext_ = true; }
     const RgbImage& lastCapture() const { return capture_; }
+
+    void setFrameHooks(FrameHooks hooks) { hooks_ = std::move(hooks); }
 
     DesktopWindow& window() { return *window_; }
     // Where a canvas point (1280x720 reference, top-left origin) is in window coordinates, by the same
@@ -81,10 +92,11 @@ class DesktopHost {
     RgbImage capture_;
     std::chrono::steady_clock::time_point start_, lastFrame_;
     float lastDelta_ = 0.0f;
+    FrameHooks hooks_;
 };
 
 // The whole windowed run of the engine's active scene; returns the exit code.
-int runDesktop(const AppOptions& options, Engine& engine);
+int runDesktop(const AppOptions& options, Engine& engine, FrameHooks hooks = {});
 // The renderer alone on a frame source (no UI, no input routing); returns the exit code.
 int runDesktop(const AppOptions& options, const RenderFrameSource& source);
 

@@ -328,8 +328,9 @@ Button* UISystem::findButton(std::string_view objectName) const {
 }
 
 void UISystem::setCanvasSize(glm::vec2 size) {
-    report({.kind = InputEvent::Kind::CanvasSize, .x = size.x, .y = size.y});
     if (!std::isfinite(size.x) || !std::isfinite(size.y) || size.x <= 0 || size.y <= 0) return;
+    if (size == canvasSize_) return;  // the program sets it every frame; only a change is news
+    report({.kind = InputEvent::Kind::CanvasSize, .x = size.x, .y = size.y});
     canvasSize_ = size;
 }
 

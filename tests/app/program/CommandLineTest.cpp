@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -82,6 +84,47 @@ TEST_F(CommandLine, ABadLevelsFileStopsStartUpWithOneMessageNamingIt) {
     ProgramRun r = run("--headless --frames 1 " + dataArg(), "MB_ASSET_DIR='" + assets.string() + "'");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find((assets / "levels.json").string()), std::string::npos) << r.output;
+}
+
+}  // namespace
+
+namespace {
+
+// A recorded run plays back to the same end; a changed recording names the frame where the runs parted,
+// and a replay leaves the player's saved progress alone.
+TEST_F(CommandLine, ARecordedRunReplaysToTheSameEndAndAChangedOneSaysWhereItParted) {
+    const std::string file = (data_ / "run.replay").string();
+    ProgramRun rec = run("--headless --scene GamePlay --level 0 --autoplay --frames 600 --log-level warn --record '" +
+                         file + "' " + dataArg());
+    ASSERT_EQ(rec.exitCode, 0) << rec.output;
+    ASSERT_TRUE(std::filesystem::exists(file));
+    const auto storeTime = std::filesystem::last_write_time(data_ / "prefs.sqlite");
+
+    ProgramRun same = run("--headless --replay '" + file + "' " + dataArg());
+    EXPECT_EQ(same.exitCode, 0) << same.output;
+    EXPECT_NE(same.output.find("600 frames, the same state hash"), std::string::npos) << same.output;
+    EXPECT_EQ(std::filesystem::last_write_time(data_ / "prefs.sqlite"), storeTime) << "the store is not touched";
+
+    // The checkpoint at frame 300 claims another state.
+    std::string text;
+    {
+        std::ifstream in(file);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = text.find("hash 300 ");
+    ASSERT_NE(at, std::string::npos);
+    char& digit = text[at + 9];
+    digit = digit == '0' ? '1' : '0';
+    std::ofstream(file, std::ios::trunc) << text;
+    ProgramRun parted = run("--headless --replay '" + file + "' " + dataArg());
+    EXPECT_EQ(parted.exitCode, 1) << parted.output;
+    EXPECT_NE(parted.output.find("parted by frame 300"), std::string::npos) << parted.output;
+
+    ProgramRun mixed = run("--headless --replay '" + file + "' --level 2 " + dataArg());
+    EXPECT_EQ(mixed.exitCode, 2) << "a replay says where it starts";
+    ProgramRun missing = run("--headless --replay '" + (data_ / "nothing.replay").string() + "' " + dataArg());
+    EXPECT_EQ(missing.exitCode, 1) << missing.output;
+    EXPECT_NE(missing.output.find("cannot be opened"), std::string::npos) << missing.output;
 }
 
 }  // namespace
