@@ -45,6 +45,15 @@ Key keyFor(SDL_Scancode code) {
         case SDL_SCANCODE_MINUS:
         case SDL_SCANCODE_KP_MINUS:
             return Key::ZoomOut;
+        case SDL_SCANCODE_G:
+            return Key::G;
+        case SDL_SCANCODE_H:
+            return Key::H;
+        case SDL_SCANCODE_T:
+            return Key::T;
+        case SDL_SCANCODE_LCTRL:
+        case SDL_SCANCODE_RCTRL:
+            return Key::LeftControl;
         default:
             return Key::None;
     }
@@ -102,10 +111,12 @@ void InputDevices::handle(const SDL_Event& e, const CanvasScale& scaler, glm::ve
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             const glm::vec2 at(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
             if (e.button.button == SDL_BUTTON_LEFT) {
-                input_.setKey(Key::Mouse0, down);
                 if (down) {
                     pointerDown(kMousePointer, at, scaler);
                     clickTravel_ = 0.0f;
+                    // Mouse0 is a press off the buttons (the pistol's fire): a press on a button is
+                    // that button's alone.
+                    if (lookingPointers_.count(kMousePointer)) input_.setKey(Key::Mouse0, true);
                 } else {
                     // A click away from the buttons (not a look-around drag) is a melee blow.
                     if (lookingPointers_.count(kMousePointer) && clickTravel_ <= kClickSlop) {
@@ -113,6 +124,7 @@ void InputDevices::handle(const SDL_Event& e, const CanvasScale& scaler, glm::ve
                         input_.setButton("Attack", false, "mouse");
                     }
                     pointerUp(kMousePointer, at, scaler);
+                    input_.setKey(Key::Mouse0, false);
                 }
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 input_.setKey(Key::Mouse1, down);
@@ -267,6 +279,13 @@ void InputDevices::controllerAxis(const SDL_ControllerAxisEvent& e) {
         case SDL_CONTROLLER_AXIS_RIGHTY:
             rightStick_.y = v;
             break;
+        // Triggers pulled past half way: the right one fires, the left one reloads.
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            input_.setKey(Key::LeftControl, v > 0.5f);
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            input_.setKey(Key::R, v > 0.5f);
+            break;
         default:
             break;
     }
@@ -298,6 +317,20 @@ void InputDevices::controllerButton(const SDL_ControllerButtonEvent& e, bool dow
             break;
         case SDL_CONTROLLER_BUTTON_Y:
             input_.setKey(Key::E, down);
+            break;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            input_.setKey(Key::Q, down);
+            break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            input_.setKey(Key::LeftShift, down);
+            break;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+            input_.setKey(Key::G, down);
+            break;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            // The horn while driving, the door on foot: only one of their buttons is ever shown.
+            input_.setKey(Key::H, down);
+            input_.setKey(Key::T, down);
             break;
         default:
             break;

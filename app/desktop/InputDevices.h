@@ -2,12 +2,13 @@
 // Turns SDL's device events into the engine's named input and UI pointer routing.
 //
 //   keyboard    WASD and arrows -> "Horizontal"/"Vertical"; Space -> "Jump" (and the Space key);
-//               F -> "Attack" (and the F key); C, E, R, Q, Escape, Return, Left Shift, Tab, 1-3 ->
-//               their keys; + and - -> the map's zoom keys. Escape -> the topmost panel's back
-//               button (the pause panel opens and closes); Tab / Shift+Tab move the UI focus;
-//               Return presses the focused button
-//   mouse       left button -> UI pointer 0 and key Mouse0; a left click that landed off the
-//               buttons and moved no more than kClickSlop pixels -> one press of "Attack";
+//               F -> "Attack" (and the F key); C, E, G, H, R, Q, T, Escape, Return, Left Shift, Tab,
+//               1-3 -> their keys; either Ctrl -> LeftControl; + and - -> the map's zoom keys.
+//               Escape -> the topmost panel's back button (the pause panel opens and closes);
+//               Tab / Shift+Tab move the UI focus; Return presses the focused button
+//   mouse       left button -> UI pointer 0, and key Mouse0 while a press that landed off the
+//               buttons is held; a left click that landed off the buttons and moved no more than
+//               kClickSlop pixels -> one press of "Attack";
 //               right button -> key Mouse1
 //               a left drag that started on a button -> that button (UI pointer moves: the
 //               on-screen stick steers); any other drag with the left button, or any motion while
@@ -18,7 +19,9 @@
 //   controller  left stick -> "Horizontal"/"Vertical"; right stick -> "Mouse X"/"Mouse Y";
 //               A -> "Jump", or presses the focused UI button while one has focus; the d-pad moves
 //               the UI focus; B and Start -> Escape and the topmost panel's back button;
-//               X -> "Attack"; Y -> E; pressing the left stick -> C
+//               X -> "Attack"; Y -> E; pressing the left stick -> C; LB -> Q; RB -> Left Shift;
+//               pressing the right stick -> G; Back -> H and T; right trigger -> LeftControl;
+//               left trigger -> R
 //
 // Axes and buttons are written under each device's own source name, so a key held and a stick pushed
 // add up and releasing one leaves the other. Losing the window's focus releases everything.

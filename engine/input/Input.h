@@ -20,6 +20,7 @@ enum class Key {
     None, Space, C, E, F, R, Q, Escape, Return, LeftShift, Tab, Alpha1, Alpha2, Alpha3, Mouse0, Mouse1, F3,
     ZoomIn,   // the map's zoom: + and = on the keyboard
     ZoomOut,  // - on the keyboard
+    G, H, T, LeftControl,
 };
 
 class InputState final : public EngineSystem {

@@ -6,12 +6,14 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace mb {
 
 MB_METHODS(MeshRenderer, Component) {}
 MB_METHODS(Camera, Component) {}
 MB_METHODS(Light, Component) {}
+MB_METHODS(LineRenderer, Component) {}
 
 void MeshRenderer::onActivate() { Engine::current().system<RenderSystem>().add(*this); }
 
@@ -34,6 +36,33 @@ void Camera::onActivate() { Engine::current().system<RenderSystem>().cameras_.pu
 void Camera::onDeactivate() { std::erase(Engine::current().system<RenderSystem>().cameras_, this); }
 void Light::onActivate() { Engine::current().system<RenderSystem>().lights_.push_back(this); }
 void Light::onDeactivate() { std::erase(Engine::current().system<RenderSystem>().lights_, this); }
+
+void LineRenderer::onActivate() { Engine::current().system<RenderSystem>().lines_.push_back(this); }
+void LineRenderer::onDeactivate() { std::erase(Engine::current().system<RenderSystem>().lines_, this); }
+
+void LineRenderer::setPositionCount(int count) { points_.resize(static_cast<size_t>(std::max(count, 0)), glm::vec3(0.0f)); }
+
+void LineRenderer::setPosition(int index, const glm::vec3& point) {
+    if (index >= 0 && index < positionCount()) points_[static_cast<size_t>(index)] = point;
+}
+
+glm::vec3 LineRenderer::position(int index) const {
+    return index >= 0 && index < positionCount() ? points_[static_cast<size_t>(index)] : glm::vec3(0.0f);
+}
+
+namespace {
+// A unit box stretched from a to b, `width` across.
+DrawItem segment(glm::vec3 a, glm::vec3 b, float width, glm::vec4 colour) {
+    DrawItem item;
+    const glm::vec3 d = b - a;
+    const float length = glm::length(d);
+    const glm::vec3 up = std::abs(d.y) > 0.99f * length ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0);
+    item.model = glm::scale(glm::translate(glm::mat4(1.0f), (a + b) * 0.5f) * glm::mat4_cast(lookRotation(d, up)),
+                            {width, width, length});
+    item.colour = colour;
+    return item;
+}
+}  // namespace
 
 Camera* Camera::main() {
     for (Camera* c : Engine::current().system<RenderSystem>().cameras_)
@@ -122,6 +151,11 @@ RenderFrame RenderSystem::gather() {
         f.items.push_back(item);
     }
     drawBetweenSteps(f.items);
+    for (const LineRenderer* line : lines_)
+        for (int i = 0; i + 1 < line->positionCount(); ++i) {
+            const glm::vec3 a = line->position(i), b = line->position(i + 1);
+            if (glm::distance(a, b) > 1e-4f) f.items.push_back(segment(a, b, line->width, line->colour));
+        }
     f.items.insert(f.items.end(), debugItems.begin(), debugItems.end());
     debugItems.clear();
     return f;

@@ -39,6 +39,26 @@ private:
     size_t drawSlot_ = 0;  // where this renderer sits in RenderSystem's list while enabled
 };
 
+// A line through world points (a rope), drawn as thin boxes from each point to the next.
+class LineRenderer : public Component {
+    MB_COMPONENT(LineRenderer)
+public:
+    float width = 0.05f;
+    glm::vec4 colour{0.15f, 0.12f, 0.10f, 1.0f};
+    // Fewer than two points draw nothing; a new count keeps the points it already had.
+    void setPositionCount(int count);
+    int positionCount() const { return static_cast<int>(points_.size()); }
+    void setPosition(int index, const glm::vec3& point);  // an index out of range is ignored
+    glm::vec3 position(int index) const;
+
+protected:
+    void onActivate() override;
+    void onDeactivate() override;
+
+private:
+    std::vector<glm::vec3> points_;
+};
+
 class Camera : public Component {
     MB_COMPONENT(Camera)
 public:
@@ -99,6 +119,8 @@ private:
     // frame (the main camera by the character's controls too), so kept here rather than searched for.
     friend class Camera;
     friend class Light;
+    friend class LineRenderer;
+    std::vector<LineRenderer*> lines_;
     std::vector<Camera*> cameras_;
     std::vector<Light*> lights_;
 };

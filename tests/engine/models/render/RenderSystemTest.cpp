@@ -88,3 +88,42 @@ TEST(RenderSystemTest, SkyAndMainCameraComeFromTheScene) {
 
 }  // namespace
 }  // namespace mb
+
+namespace mb {
+namespace {
+
+// A line is drawn as one thin box per pair of neighbouring points, stretched between them; fewer than
+// two points, or a hidden line, draw nothing.
+TEST(RenderSystemTest, LineIsDrawnAsThinBoxesFromPointToPoint) {
+    Engine engine;
+    auto* line = SceneObject::create("Rope")->add<LineRenderer>();
+    line->width = 0.1f;
+    line->colour = {0.5f, 0.25f, 0.0f, 1};
+    RenderSystem& render = engine.system<RenderSystem>();
+    EXPECT_TRUE(render.gather().items.empty());
+    line->setPositionCount(1);
+    EXPECT_TRUE(render.gather().items.empty()) << "one point is no line";
+
+    line->setPositionCount(3);
+    line->setPosition(0, {0, 0, 0});
+    line->setPosition(1, {0, 0, 4});
+    line->setPosition(2, {0, 3, 4});
+    line->setPosition(7, {9, 9, 9});  // out of range: ignored
+    const std::vector<DrawItem> items = render.gather().items;
+    ASSERT_EQ(items.size(), 2u);
+    // The unit box's ends land on the points.
+    const glm::vec3 aEnd = glm::vec3(items[0].model * glm::vec4(0, 0, 0.5f, 1));
+    const glm::vec3 aStart = glm::vec3(items[0].model * glm::vec4(0, 0, -0.5f, 1));
+    EXPECT_NEAR(glm::distance(aStart, glm::vec3(0, 0, 0)), 0.0f, 1e-4f);
+    EXPECT_NEAR(glm::distance(aEnd, glm::vec3(0, 0, 4)), 0.0f, 1e-4f);
+    const glm::vec3 bEnd = glm::vec3(items[1].model * glm::vec4(0, 0, 0.5f, 1));
+    EXPECT_NEAR(glm::distance(bEnd, glm::vec3(0, 3, 4)), 0.0f, 1e-4f) << "a vertical segment too";
+    EXPECT_NEAR(glm::length(glm::vec3(items[0].model[0])), 0.1f, 1e-5f) << "as wide as the line";
+    EXPECT_EQ(items[0].colour, line->colour);
+
+    line->sceneObject()->setActive(false);
+    EXPECT_TRUE(render.gather().items.empty());
+}
+
+}  // namespace
+}  // namespace mb
