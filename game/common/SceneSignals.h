@@ -3,6 +3,9 @@
 // another. The level controller inherits them, so `GamePlayController::KillCounter` is this variable;
 // actors write it from here without including the level controller. They keep their values across
 // scene loads; scene start resets only KillCounter, gunShoot and stopeFire.
+//
+// The two operations below are what an actor asks of the level controller itself; an actor finds it
+// with `findFirst<SceneSignals>()`.
 
 namespace mb::game {
 
@@ -25,6 +28,12 @@ struct SceneSignals {
         checkTask = driveMode = gunShoot = stopeFire = ropePress = false;
         flyNow = stopFly = jumpNow = false;
     }
+
+    virtual void LevelWin() = 0;       // the level is won (once; later calls do nothing)
+    virtual void RespawnPlayer() = 0;  // the character shows beside the selected car
+
+  protected:
+    virtual ~SceneSignals() = default;
 };
 
 }  // namespace mb::game

@@ -8,9 +8,10 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Render.h"
 #include "game/actors/TrafficVehicleAI.h"
+#include "game/actors/VehicleCollisionDetect.h"
 #include "game/play/Climbable.h"
 #include "game/play/DoorOpen.h"
-#include "game/play/InputSystem.h"
+#include "game/actors/InputSystem.h"
 #include "game/play/MyMinimap.h"
 #include "game/world/CityDoorSwing.h"
 #include "platform/minimap/Minimap.h"
@@ -410,15 +411,25 @@ void buildParkedCars(Context& ctx, Transform& parent) {
             b.angularDrag = 0.3f;
         });
         solid(*car, {0, kCarBodyBottom + kCarBody.y * 0.5f, 0}, kCarBody);
-        solid(*car, {0, 1.0f, 0}, {kCarBody.x + 2.6f, 2.5f, kCarBody.z + 2.0f},
-              true);  // where the player can get in
+        // Where the player can get in: on a body of its own, so its contacts are the character's
+        // business and never the car's (the car's body alone picks up coins and takes the gates).
+        SceneObject* zone = child("GetInZone", car->transform(), {});
+        zone->tag = "Drive";
+        zone->layer = ctx.vehicleLayer;
+        zone->add<RigidBody>([](RigidBody& b) {
+            b.isKinematic = true;
+            b.useGravity = false;
+        });
+        solid(*zone, {0, 1.0f, 0}, {kCarBody.x + 2.6f, 2.5f, kCarBody.z + 2.0f}, true);
         auto* controller = car->add<vehicle::CarController>();
         const auto wheels = carWheels(*car, controller->settings);
         for (size_t w = 0; w < wheels.size(); ++w) controller->wheels[w] = wheels[w];
-        auto* input =
-            car->add<InputSystem>([](InputSystem& in) { in.control = ControlMode::Keyboard; });
+        // Driven from the on-screen controls, which the keyboard presses too: keyboard mode would
+        // overwrite the buttons' values every frame.
+        auto* input = car->add<InputSystem>([](InputSystem& in) { in.control = ControlMode::Touch; });
         input->setEnabled(false);  // the level controller enables it while the player drives
         SceneObject* seat = child("TPSPlayerPos", car->transform(), {-(kCarBody.x * 0.5f + 1.0f), 0, 0.4f});
+        car->add<VehicleCollisionDetect>([&](VehicleCollisionDetect& d) { d.TPSPlayerPos = seat; });
         SceneObject* bay = child("ParkingBay", place->transform(), {});
         drawBox(*bay, {0, 0.01f, 0}, {kCarBody.x + 0.8f, 0.02f, kCarBody.z + 1.0f}, {0.95f, 0.95f, 0.95f, 1});
         out.root = root;

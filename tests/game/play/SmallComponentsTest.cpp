@@ -7,7 +7,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "game/play/DoorOpen.h"
 #include "game/support/GameTestSupport.h"
-#include "game/play/InputSystem.h"
+#include "game/actors/InputSystem.h"
 #include "game/play/MyMinimap.h"
 #include "game/world/CityDoorSwing.h"
 #include "platform/vehicle/CarController.h"

@@ -251,7 +251,8 @@ TEST(CityPlanTest, TheSameSeedGivesTheSameCityAndAnotherSeedAnother) {
 }
 
 // The eleven levels of levels.json place their player and their content in the city's areas, one
-// each, on open ground.
+// each, on open ground; the gates a car drives through ("win", "finish") stand on a street, on no
+// block, and may lie away from the area (the drive is the point).
 TEST(CityPlanTest, EveryLevelsContentLiesInItsOwnAreaOnOpenGround) {
     const mb::game::LevelSet levels = mb::game::loadLevels(mbtest::assetDir() / mb::game::kLevelsFileName);
     const CityLayout& l = asset();
@@ -260,7 +261,17 @@ TEST(CityPlanTest, EveryLevelsContentLiesInItsOwnAreaOnOpenGround) {
         const auto& level = levels.levels[i];
         const auto& area = l.levels[i];
         std::vector<glm::vec3> points{level.playerStart};
-        for (const auto& item : level.content) points.push_back(item.position);
+        for (const auto& item : level.content) {
+            if (item.kind == "win" || item.kind == "finish") {
+                const glm::vec2 g(item.position.x, item.position.z);
+                for (int row = 0; row < l.grid.rows; ++row)
+                    for (int column = 0; column < l.grid.columns; ++column)
+                        EXPECT_FALSE(l.block(column, row).shrunk(l.sidewalkWidth).contains(g))
+                            << area.name << "'s " << item.kind << " gate stands on block " << column << ", " << row;
+                continue;
+            }
+            points.push_back(item.position);
+        }
         for (const auto& item : level.easyTask) points.push_back(item.position);
         for (const auto& item : level.enemies) points.push_back(item.position);
         for (const glm::vec3& p : points) {

@@ -12,7 +12,7 @@
 #include "game/play/Climbable.h"
 #include "game/play/DoorOpen.h"
 #include "game/support/GameTestSupport.h"
-#include "game/play/InputSystem.h"
+#include "game/actors/InputSystem.h"
 #include "game/world/City.h"
 #include "platform/minimap/Minimap.h"
 #include "platform/vehicle/CarController.h"
@@ -158,14 +158,16 @@ TEST_F(CityScene, ParkedCarsWaitForTheDriverAndThenDrive) {
         EXPECT_EQ(c.tpsPlayerPos->transform().parent(), &c.car->transform());
     }
     EXPECT_EQ(info.nearestParkedCar(0), 0);
-    // Getting in as the level controller does it: dynamic body, input on; then the keyboard drives.
+    // Getting in as the level controller does it: dynamic body, input on; then the on-screen throttle
+    // drives, and the keyboard's axes (which press those buttons in play) do not overwrite it.
     SceneObject* car = info.parkedCars[0].car.get();
     const glm::vec3 before = car->transform().position();
     run(1.0);
     EXPECT_LT(glm::distance(car->transform().position(), before), 1e-3f) << "parked cars stay put";
     car->component<mb::RigidBody>()->isKinematic = false;
     car->component<mb::game::InputSystem>()->setEnabled(true);
-    mb::Input::state().setAxis("Vertical", 1.0f);
+    car->component<mb::game::InputSystem>()->AccelInput(1.0f);
+    mb::Input::state().setAxis("Vertical", 0.0f);
     run(3.0);
     const glm::vec3 moved = car->transform().position() - before;
     EXPECT_GT(glm::length(glm::vec2(moved.x, moved.z)), 8.0f);

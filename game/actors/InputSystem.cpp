@@ -1,4 +1,4 @@
-#include "game/play/InputSystem.h"
+#include "game/actors/InputSystem.h"
 
 #include "engine/input/Input.h"
 
