@@ -21,6 +21,7 @@
 namespace mb {
 class CharacterMotor;
 class CameraRig;
+class StateMachine;
 }  // namespace mb
 
 namespace mb::game {
@@ -52,6 +53,16 @@ class GamePlayController : public LevelHud {
     // the player's action set.
     Ref<SceneObject> GetinBtn, GetOutBtn, doorOpenButton;
 
+    // ---- The player's three control sets (on foot with fists, with the pistol, driving).
+    Ref<SceneObject> PlayerCam, VehicleCam;
+    Ref<SceneObject> cF2Controls;       // the on-foot stick, jump and crouch
+    Ref<SceneObject> PlayerControls;    // the melee buttons
+    Ref<SceneObject> shootingControls;  // the pistol buttons
+    Ref<SceneObject> VehicleControls;   // the driving buttons
+    Ref<SceneObject> playerMap;         // the minimap camera, with MyMinimap
+    Ref<SceneObject> VehicleInputManager;  // carries VehicleInputControls
+    std::shared_ptr<const StateMachine> ShootingAnimator, CombatAnimator;
+
     // ---- HUD.
     Ref<Text> ObjectiveTxt;
     Ref<Text> minutesTxt, secondTxt;
@@ -67,23 +78,53 @@ class GamePlayController : public LevelHud {
     void uiController(int choice);
     void SceneObjective();
     void ModeChecker();
-    void LevelWin();
+    void LevelWin() override;
     void LevelFailed();
     void PlayerHealth(float health);
     void TaskPanel_On();
     void TaskPanel_Off();
+    void RespawnPlayer() override;
+
+    // ---- The player's modes and action buttons (GamePlayControllerActions.cpp).
+    void EnterVehicle();
+    void ExitVehicle();
+    void ShootingModeActive();
+    void ShootingModeDeActive();
+    void OnShootDown();
+    void OnShootUp();
+    void ReloadDown();
+    void ReloadUp();
+    void FastRunPointerDown();
+    void FastRunPointerUp();
+    void FlyButton();
+    void StoprFly();
+    void JumpButton();
+    void RopeButton();
+    void DoorOpenPress();
+    void CarHornPointerDown();
+    void LaserFirePointerDown();
+    void LaserFirePointerUp();
+    void DoubleReward();
+    void Show_RewardedInterstitial();
+    void Show_OtherAd();
 
     // Read-only views for the scene's tools and tests.
     int levelIndex() const { return level; }
     float remainingTime() const { return timer; }
     bool countdownRunning() const { return startTimer; }
+    int magazine() const { return remainingBullets; }
+    int reserve() const { return totalBullets; }
+    bool sprinting() const { return isSprint; }
 
   protected:
     void onStart() override;
     void onFrame() override;
+    void onPhysicsStep() override;
 
   private:
     static void describeActions(MethodTable& table);
+    Routine waitForReload();
+    SceneObject* selectedCar() const;
 
     void TaskChecker();
     Routine waitForWinPanel();
@@ -99,6 +140,7 @@ class GamePlayController : public LevelHud {
     bool startTimer = false;
     int totalBullets = 36;
     int remainingBullets = 0;
+    bool isSprint = false;
     SceneInfo scene;
     // The companions found at scene start; the player's modes and actions drive them.
     Ref<PlayerController> pc;

@@ -4,6 +4,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
+#include "game/actors/InputSystem.h"
 #include "game/actors/TrafficVehicleAI.h"
 #include "game/play/CurrentPlayer.h"
 #include "game/actors/FightingModeController.h"
@@ -50,6 +51,14 @@ uint64_t contactKey(const Object& other) {
     return other.id().index | (uint64_t{other.id().generation} << 32);
 }
 
+// What a collider belongs to for the character: a car (its body and its get-in zone), a traffic car
+// (its body and its sensor), else the collider's own object. One contact per owner.
+SceneObject& owner(Collider& other) {
+    if (auto* car = other.componentInParent<InputSystem>()) return *car->sceneObject();
+    if (auto* traffic = other.componentInParent<TrafficVehicleAI>()) return *traffic->sceneObject();
+    return *other.sceneObject();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- scene start
@@ -88,15 +97,17 @@ void PlayerController::onDeactivate() {
 }
 
 void PlayerController::onTriggerBegin(Collider& other) {
-    if (++touching_[contactKey(other)] == 1) entered(*other.sceneObject());
+    SceneObject& o = owner(other);
+    if (++touching_[contactKey(o)] == 1) entered(o);
 }
 
 void PlayerController::onTriggerEnd(Collider& other) {
-    auto it = touching_.find(contactKey(other));
+    SceneObject& o = owner(other);
+    auto it = touching_.find(contactKey(o));
     if (it == touching_.end()) return;
     if (--it->second > 0) return;
     touching_.erase(it);
-    left(*other.sceneObject());
+    left(o);
 }
 
 void PlayerController::entered(SceneObject& other) {

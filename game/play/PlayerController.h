@@ -5,8 +5,10 @@
 // cars, enemy fists, traffic) and serves the small operations the character's clips call at set times.
 //
 // PlayerModel carries a solid capsule and a slightly larger trigger volume; both report to this
-// component. Something touching both is one contact here: it takes effect when the first of them
-// meets it and ends when the last lets go, so a coin is picked up once, not once per volume.
+// component. Contacts are counted per thing touched: a car with its get-in zone, a traffic car with
+// its sensor, else the collider's own object. A thing takes effect when the first of its colliders
+// meets one of the character's and ends when the last lets go, so a coin is picked up once, a car
+// rings once, and a traffic car stays stopped while any part of it still touches the character.
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
@@ -55,7 +57,7 @@ class PlayerController : public Component {
     void entered(SceneObject& other);
     void left(SceneObject& other);
     void pickUp(SceneObject& pickup);
-    // Contacts per other collider, across the character's own volumes.
+    // Colliders in contact, per thing touched, across the character's own volumes.
     std::map<uint64_t, int> touching_;
 };
 
