@@ -8,6 +8,7 @@
 #include "game/actors/FightingModeController.h"
 #include "game/actors/ShootingRaycast.h"
 #include "game/play/CurrentPlayer.h"
+#include "game/play/GrapplingGun.h"
 #include "game/cast/PlayerAnimators.h"
 #include "game/cast/PlayerPose.h"
 
@@ -269,6 +270,21 @@ PlayerBuild buildPlayerModel(glm::vec3 position) {
     model->add<PlayerLimbPose>();
     out.fighting = model->add<FightingModeController>();
     model->add<AttackInput>();
+
+    // The rope leaves from the right hand's height and aims up the wall ahead.
+    SceneObject* tip = SceneObject::create("GunTip", &model->transform());
+    tip->transform().setLocalPosition({0.3f, 1.2f, 0.35f});
+    SceneObject* ropeGun = SceneObject::create("RopeGun", &model->transform());
+    ropeGun->transform().setLocalPosition({0.0f, 1.4f, 0.0f});
+    ropeGun->transform().setLocalRotation(euler(-35.0f, 0.0f, 0.0f));
+    ropeGun->add<LineRenderer>([](LineRenderer& l) {
+        l.width = 0.05f;
+        l.colour = {0.20f, 0.16f, 0.12f, 1};
+    });
+    out.rope = ropeGun->add<GrapplingGun>([&](GrapplingGun& g) {
+        g.gunTip = tip;
+        g.player = model;
+    });
 
     out.camera = buildCameraRig(*model);
     out.rig = out.camera->component<CameraRig>();

@@ -9,12 +9,14 @@
 // "PlayerPunch" and "PlayerLeg") and an Animator whose avatar names it. All four start inactive;
 // PlayerController shows the chosen one when the scene starts. PlayerModel also carries the melee
 // combo (FightingModeController, with AttackInput for the "Attack" button), and the rig's pivot
-// the pistol's hit-scan (ShootingRaycast, on the camera's line of sight).
+// the pistol's hit-scan (ShootingRaycast, on the camera's line of sight). The rope component sits on
+// a child of PlayerModel ("RopeGun", aimed up ahead) with the rope leaving from "GunTip".
 
 #include "engine/anim/Animator.h"
 #include "engine/core/SceneObject.h"
 #include "game/actors/FightingModeController.h"
 #include "game/play/CharacterInputControl.h"
+#include "game/play/GrapplingGun.h"
 #include "game/play/PlayerController.h"
 #include "platform/character/CameraRig.h"
 #include "platform/character/CharacterMotor.h"
@@ -37,6 +39,7 @@ struct PlayerBuild {
     CharacterInputControl* input = nullptr;
     Animator* animator = nullptr;
     FightingModeController* fighting = nullptr;  // the melee combo, with AttackInput beside it
+    GrapplingGun* rope = nullptr;  // on "RopeGun", with the rope's line; its gunTip is "GunTip"
     std::array<SceneObject*, kPlayerBodies> bodies{};
     SceneObject* camera = nullptr;  // "PlayerCam", the rig's root
     CameraRig* rig = nullptr;

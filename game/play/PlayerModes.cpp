@@ -4,7 +4,7 @@
 #include "game/actors/VehicleInputControls.h"
 #include "game/common/UiKit.h"
 #include "game/play/ActionKeys.h"
-#include "game/play/FightingModeController.h"
+#include "game/actors/FightingModeController.h"
 #include "game/play/VehicleCamera.h"
 #include "game/play/WinCutScene.h"
 
@@ -85,10 +85,11 @@ PlayerModesParts buildPlayerModes(GamePlayController& c, Transform& canvas, cons
     // ---- On foot with fists (the default): beside the touch package's jump and crouch.
     SceneObject* fists = set("PlayerControls", onFoot, true);
     Transform& f = fists->transform();
-    auto* melee = fists->add<FightingModeController>();
     Button* attack = pad("AttackBtn", f, "ATTACK", {-120, -130}, 150, kAttack, 28.0f);
-    // The combo is the melee controller's; the button takes it once the controller offers it.
-    if (FightingModeController::staticMethods().find("OnClick")) attack->onPointerDown.addListener(melee, "OnClick");
+    // The character's melee combo takes the press, as it takes F and a click off the buttons.
+    if (c.PlayerModel)
+        if (auto* melee = c.PlayerModel->component<FightingModeController>())
+            attack->onPointerDown.addListener(melee, "OnClick");
     Button* sprint = pad("SprintBtn", f, "SPRINT", {-290, -110}, 104, kAction);
     press(sprint, &c, "FastRunPointerDown", "FastRunPointerUp");
     Button* rope = pad("RopeBtn", f, "ROPE", {-420, -110}, 96, kAction);

@@ -7,7 +7,10 @@
 #include "game/world/City.h"
 #include "game/scenes/GameScenes.h"
 #include "game/world/Pickups.h"
+#include "game/cast/Civilians.h"
+#include "game/cast/PlayerAnimators.h"
 #include "game/cast/PlayerModel.h"
+#include "game/play/PlayerModes.h"
 #include "game/common/SceneHelpers.h"
 #include "game/common/UiKit.h"
 #include "platform/minimap/Minimap.h"
@@ -136,8 +139,7 @@ Transform& buildHud(GamePlayController& c, Transform& canvas) {
         ui::button("PauseBtn", hud, "II", {{1, 0}, {-24, 16}, {72, 72}, {1, 0}}, ui::kNeutral, 36.0f);
     pause->onClick.addListener(&c, "uiController", 1);
     hud.sceneObject()->add<UiPanel>()->backButton = pause;  // Escape and Start pause the game
-    Transform& ammo = strip("AmmoBack", hud, "AMMO", {{1, 0}, {-24, 100}, {260, 44}, {1, 0}});
-    pair(ammo, "remainingBulletTxt", "totalBulletsTxt", c.remainingBulletTxt, c.totalBulletsTxt, 44);
+    // The ammunition strip belongs to the pistol's control set (buildPlayerModes).
     return hud;
 }
 
@@ -246,14 +248,21 @@ void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& 
     c->skymaterial = skyMaterial("NightSky", {0.02f, 0.03f, 0.08f}, {0.08f, 0.10f, 0.18f}, 160.0f);
     const PlayerBuild player = buildPlayerModel();
     c->PlayerModel = player.model;
+    c->PlayerCam = player.camera;
+    c->CombatAnimator = playerAnimators().combat;
+    c->ShootingAnimator = playerAnimators().shooting;
     buildLevels(*c, levels);
     // Last of the world: the city collects the navigation sources placed so far when it is built.
     CityInfo cityInfo = buildCity(scene, city, options);
+    buildCivilians(cityInfo, city);
     SceneObject* map = buildMinimap(scene, *c->PlayerModel, cityInfo);
+    c->playerMap = map;
 
     Transform& canvas = ui::canvas("Canvas")->transform();
     buildMapFrame(*map, buildHud(*c, canvas));
-    const TouchControlsParts controls = buildTouchControls(canvas);  // before the panels, which block them
+    // Before the panels, which draw over the controls and block them.
+    const TouchControlsParts controls = buildTouchControls(canvas);
+    buildPlayerModes(*c, canvas, controls);
     SceneObject::create("PlaySettings")->add<ApplyPlaySettings>([&](ApplyPlaySettings& a) {
         a.rig = player.rig;
         a.controls = controls.root;

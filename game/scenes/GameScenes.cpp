@@ -1,6 +1,7 @@
 #include "game/scenes/GameScenes.h"
 #include "game/world/Pickups.h"
 #include "game/cast/EnemyModel.h"
+#include "game/actors/CarGoals.h"
 
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
@@ -40,6 +41,7 @@ SceneObject* buildSoundController() {
 void registerContentKinds() {
     registerPickupKinds();
     registerEnemyKinds();
+    registerCarGoalKinds();
 }
 
 GameWorld loadGameWorld(const std::filesystem::path& assetDir) {
