@@ -247,10 +247,18 @@ TEST_F(PlayerModes, TwelveShotsEmptyTheMagazineAndTheThirteenthWaitsForTheReload
     EXPECT_EQ(text("remainingBulletTxt"), "0");
     EXPECT_TRUE(GamePlayController::stopeFire);
     EXPECT_EQ(heard("pistol_shot"), 12);
-    GamePlayController::gunShoot = false;  // as the hit-scan leaves it
-    fire(1);
+    // The shot's request, as the hit-scan finds it on its next physics step.
+    auto requested = [&] {
+        GamePlayController::gunShoot = false;
+        mb::Button* b = button("FireBtn");
+        b->pointerDown();
+        const bool shot = GamePlayController::gunShoot;
+        b->pointerUp(true);
+        engine.step();
+        return shot;
+    };
+    EXPECT_FALSE(requested()) << "no thirteenth shot";
     EXPECT_EQ(gc()->magazine(), 0);
-    EXPECT_FALSE(GamePlayController::gunShoot) << "no thirteenth shot";
 
     press("ReloadBtn");
     release("ReloadBtn");
@@ -264,9 +272,8 @@ TEST_F(PlayerModes, TwelveShotsEmptyTheMagazineAndTheThirteenthWaitsForTheReload
     EXPECT_EQ(gc()->reserve(), 12);
     EXPECT_EQ(text("remainingBulletTxt"), "12");
     EXPECT_EQ(text("totalBulletsTxt"), "12");
-    fire(1);
+    EXPECT_TRUE(requested());
     EXPECT_EQ(gc()->magazine(), 11);
-    EXPECT_TRUE(GamePlayController::gunShoot);
 }
 
 TEST_F(PlayerModes, TwoRefillsMakeThirtySixShotsAndAnEmptyReloadKeepsTheBlock) {
