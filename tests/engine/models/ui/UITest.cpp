@@ -251,7 +251,7 @@ TEST_F(UIFixture, FocusKeepsToTheTopmostPanelAndStartsOnItsMainButton) {
     Button* home = button("Home", {0.5f, 0.5f}, {-200, 0}, {120, 60}, &dialog->transform());
     Button* resume = button("Resume", {0.5f, 0.5f}, {200, 0}, {120, 60}, &dialog->transform());
     Button* hidden = button("Hidden", {0.5f, 0.5f}, {0, 100}, {120, 60}, &dialog->transform());
-    button("Covered", {0.5f, 0.5f}, {0, -100}, {120, 60}, &dialog->transform());
+    Button* covered = button("Covered", {0.5f, 0.5f}, {0, -100}, {120, 60}, &dialog->transform());
     SceneObject* cover = SceneObject::create("Cover", &dialog->transform());
     cover->add<UiRect>()->setAnchored({0.5f, 0.5f}, {0, -100}, {140, 80});
     cover->add<Image>();
