@@ -123,7 +123,7 @@ TEST_F(Markers, TheMapKeepsToItsCornerAtEveryWindowShape) {
     for (glm::vec2 canvas : {glm::vec2(1280, 720), glm::vec2(1280, 1024), glm::vec2(1646, 720)}) {
         engine.system<mb::UISystem>().setCanvasSize(canvas);
         engine.step();
-        const mb::RenderView& map = engine.system<mb::RenderSystem>().gather().overlays.at(0);
+        const mb::RenderView map = engine.system<mb::RenderSystem>().gather().overlays.at(0);  // a copy: the frame is a temporary
         EXPECT_NEAR((map.rect.x + map.rect.width) * canvas.x, canvas.x - 24, 1e-2f) << canvas.x;
         EXPECT_NEAR((1 - map.rect.y - map.rect.height) * canvas.y, 156, 1e-2f) << canvas.y;
         EXPECT_NEAR(map.rect.width * canvas.x, 200, 1e-2f);
