@@ -101,13 +101,13 @@ void InputState::releaseAll() {
             if (held) feed(h, s, false);
 }
 
-float Input::getAxis(std::string_view name) { return state().axis(name); }
-bool Input::getButton(std::string_view name) { return state().button(name); }
-bool Input::getButtonDown(std::string_view name) { return state().buttonDown(name); }
-bool Input::getButtonUp(std::string_view name) { return state().buttonUp(name); }
-bool Input::getKey(Key key) { return state().key(key); }
-bool Input::getKeyDown(Key key) { return state().keyDown(key); }
-bool Input::getKeyUp(Key key) { return state().keyUp(key); }
+float Input::getAxis(std::string_view name) { return state().blocked() ? 0.0f : state().axis(name); }
+bool Input::getButton(std::string_view name) { return !state().blocked() && state().button(name); }
+bool Input::getButtonDown(std::string_view name) { return !state().blocked() && state().buttonDown(name); }
+bool Input::getButtonUp(std::string_view name) { return !state().blocked() && state().buttonUp(name); }
+bool Input::getKey(Key key) { return !state().blocked() && state().key(key); }
+bool Input::getKeyDown(Key key) { return !state().blocked() && state().keyDown(key); }
+bool Input::getKeyUp(Key key) { return !state().blocked() && state().keyUp(key); }
 glm::vec2 Input::mousePosition() { return state().mousePosition(); }
 
 }  // namespace mb

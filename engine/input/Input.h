@@ -43,6 +43,11 @@ public:
     // Drops every source's values (a window losing focus releases everything).
     void releaseAll();
 
+    // While blocked (a full-screen overlay is up) the game's reads through Input see nothing held;
+    // the devices keep feeding, so a key still held when the block ends reads as held again.
+    void setBlocked(bool blocked) { blocked_ = blocked; }
+    bool blocked() const { return blocked_; }
+
 private:
     struct Held {
         std::map<std::string, bool, std::less<>> sources;
@@ -56,6 +61,7 @@ private:
     std::map<std::string, Held, std::less<>> buttons_;
     std::map<Key, Held> keys_;
     glm::vec2 mouse_{0.0f};
+    bool blocked_ = false;
 };
 
 // The static view the game's components read.
