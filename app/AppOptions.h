@@ -14,6 +14,7 @@ struct AppOptions {
     std::optional<std::string> dataDir;   // where the preferences store lives
     bool offline = false;                 // network reachability reads as none
     std::optional<int> deviceMemoryMB;    // play as a phone with this much memory
+    std::optional<std::string> remoteConfig;  // the remote configuration service's address
     std::optional<std::string> screenshot;  // write a PNG after `frames` frames, then exit
     std::optional<int> frames;            // run this many frames, then exit
     std::optional<std::string> record;    // write the run's input and states to this file

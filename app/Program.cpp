@@ -19,6 +19,8 @@
 #include "platform/vehicle/CarController.h"
 #include "game/autoplay/Autoplay.h"
 #include "game/autoplay/Replay.h"
+#include "game/common/Settings.h"
+#include "game/scenes/AdScenes.h"
 #include "game/scenes/GameScenes.h"
 
 #include <cstdio>
@@ -115,6 +117,8 @@ int runProgram(const AppOptions& given) {
         std::fprintf(stderr, "metrobrawl: %s\n", e.what());
         return 1;
     }
+    if (o.remoteConfig) game::Settings::setOverride("remoteConfig", "address", *o.remoteConfig);
+    game::configureAdLayer(o.headless);
     if (o.scene && engine.buildIndexOf(*o.scene) < 0) {
         std::fprintf(stderr, "metrobrawl: there is no scene named '%s' (scenes: %s)\n", o.scene->c_str(),
                      sceneNames(engine).c_str());

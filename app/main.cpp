@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--offline", o.offline, "Behave as if the device had no network");
     cli.add_option("--device-memory", o.deviceMemoryMB, "Play as a device with this much memory (MB)")
         ->check(CLI::Range(256, 65536));
+    cli.add_option("--remote-config", o.remoteConfig, "Fetch the ad flags from the service at this http(s) address");
     cli.add_option("--screenshot", o.screenshot, "Write a PNG of the last frame to FILE, then exit");
     cli.add_option("--frames", o.frames, "Run this many frames, then exit")->check(CLI::Range(1, 100000000));
     cli.add_option("--record", o.record, "Record the run's input and states into FILE");

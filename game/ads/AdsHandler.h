@@ -1,11 +1,8 @@
 #pragma once
-// The one door through which game code asks for ads. Callers never rely on a result: play goes on
-// whether an ad is shown or not.
-//
-// For now the interstitial entry point applies its gates in their final order and, because no
-// remote-flag component exists yet, stops at the second one, exactly as it does in a run where the
-// remote flags are absent; the rewarded one finds no video ready. The network dispatch joins them
-// with the ads layer.
+// The one door through which game code asks for ads: static operations without state of their own.
+// Each request passes the device's online state and the remote flags, then goes to the network whose
+// handler holds a ready ad, falling back to the other network for interstitials. Callers never rely on
+// a result: play goes on whether an ad is shown or not.
 
 #include "game/ads/Placeholders.h"
 
@@ -18,9 +15,13 @@ class AdsHandler {
     AdsHandler() = delete;
 
     static void ShowInterstitial(Placeholders sequenceID);
+    static bool IsRewardedVideoAvailable();
     // Shows a ready rewarded video and calls `rewardedFuction` once when the player has earned the
     // reward. With no video ready nothing is called; `onSkipVideo` is accepted and never called.
-    static void ShowRewardedVideo(std::function<void()> rewardedFuction, std::function<void()> onSkipVideo);
+    static void ShowRewardedVideo(std::function<void()> rewardedFuction, std::function<void()> onSkipVideo = nullptr);
+    static void ShowBanner();
+    static void HideBanner();
+    static void RemoveAdvertisements();
 
     // Sees every interstitial request, before any gate, so tests and diagnostics can tell which
     // placements were asked for. One observer at a time; an empty function removes it.

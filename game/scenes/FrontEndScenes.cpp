@@ -17,6 +17,7 @@
 #include "game/frontend/TurnTable.h"
 #include "game/play/SettingsPopUp.h"
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/AdScenes.h"
 
 #include <fmt/format.h>
 
@@ -223,11 +224,6 @@ void levelCards(LevelGrid& c, Transform& parent, const LevelSet& levels, Place a
 }
 
 // ---------------------------------------------------------------- consent and splash
-
-void buildConsentStandIn(Scene&) {
-    // Until the consent gate exists position 0 only goes on to the splash.
-    SceneObject::create("SceneStart")->add<LoadSceneOnStart>()->sceneName = kSplashScene;
-}
 
 void buildSplashScene(Scene&) {
     Transform& canvas = ui::canvas("Canvas")->transform();
@@ -777,8 +773,11 @@ void buildLevelSelectionScene(Scene&, const LevelSet& levels) {
 }  // namespace
 
 void registerFrontEndScenes(Engine& engine, std::shared_ptr<const LevelSet> levels) {
-    engine.addScene(kConsentScene, buildConsentStandIn);
-    engine.addScene(kSplashScene, buildSplashScene);
+    engine.addScene(kConsentScene, buildConsentScene);
+    engine.addScene(kSplashScene, [](Scene& s) {
+        buildSplashScene(s);
+        buildAdServices();  // the first scene after the consent gate brings the ad layer
+    });
     engine.addScene(kMainMenuScene, [levels](Scene& s) { buildMainMenuScene(s, *levels); });
     engine.addScene(kModePanelScene, buildModePanelScene);
     engine.addScene(kMidLoadingScene,

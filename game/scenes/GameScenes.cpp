@@ -1,4 +1,5 @@
 #include "game/scenes/GameScenes.h"
+#include "game/scenes/AdScenes.h"
 #include "game/world/Pickups.h"
 #include "game/cast/EnemyModel.h"
 #include "game/actors/CarGoals.h"

@@ -28,7 +28,7 @@ void registerContentKinds();
 
 // Reads `assetDir`/levels.json and city.json and adds the eight scenes to the engine's build list. Throws
 // LevelDataError or CityLayoutError, with a message naming the file and the problem, when a file is bad.
-// Until the consent gate exists, position 0 only goes on to the splash.
+// Position 0 is the consent gate, which goes on to the splash.
 void registerGameScenes(Engine& engine, const std::filesystem::path& assetDir);
 
 // What the gameplay scene is built over: the levels, the city and how much of it to build. Tests and

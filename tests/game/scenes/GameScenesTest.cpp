@@ -2,6 +2,7 @@
 // run headless: a level won and the next one lost through their panels, with the progress kept in a
 // real SQLite store.
 
+#include "engine/device/Device.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/prefs/SqlitePrefs.h"
 #include "game/support/GameTestSupport.h"
@@ -41,7 +42,14 @@ TEST_F(Scenes, BuildPositionsAreTheOnesLoadersUseByNumber) {
 // something covers cannot be pressed.
 class FrontEndRoads : public mbtest::GameFixture {
   protected:
-    void SetUp() override { mb::game::registerGameScenes(engine, mbtest::smallLevelWorld()); }
+    // Offline, with the game's consent panel accepted on an earlier run: the consent gate goes on to
+    // the splash a tenth of a second after the start, and no ad covers the buttons pressed here.
+    void SetUp() override {
+        mb::Device::setReachabilityOverride(mb::Reachability::Offline);
+        Prefs::setInt("Consent", 1);
+        mb::game::registerGameScenes(engine, mbtest::smallLevelWorld());
+    }
+    void TearDown() override { mb::Device::setReachabilityOverride(std::nullopt); }
     std::string scene() { return mb::Scenes::active().name; }
     void press(std::string_view name) {
         mb::Button* b = button(name);
