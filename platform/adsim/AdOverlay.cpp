@@ -197,10 +197,15 @@ bool AdOverlay::showConsentForm(std::function<void(FormAnswer)> answered) {
           18.0f, {0.4f, 0.4f, 0.45f, 1.0f});
     button("ConsentFormConsentBtn", t, "CONSENT", {0.5f, 1.0f}, {-190, -80}, {330, 72}, {0.10f, 0.40f, 0.85f, 1.0f})
         ->onClick.addListener([this] { answerConsentForm(FormAnswer::Consent); });
-    button("ConsentFormRefuseBtn", t, "DO NOT CONSENT", {0.5f, 1.0f}, {190, -80}, {330, 72}, {0.10f, 0.40f, 0.85f, 1.0f})
-        ->onClick.addListener([this] { answerConsentForm(FormAnswer::Refuse); });
-    button("ConsentFormCloseBtn", t, "x", {1.0f, 0.0f}, {-34, 34}, {44, 44}, {0.8f, 0.8f, 0.84f, 1.0f}, 24.0f)
-        ->onClick.addListener([this] { answerConsentForm(FormAnswer::Dismiss); });
+    Button* refuse = button("ConsentFormRefuseBtn", t, "DO NOT CONSENT", {0.5f, 1.0f}, {190, -80}, {330, 72},
+                            {0.10f, 0.40f, 0.85f, 1.0f});
+    refuse->onClick.addListener([this] { answerConsentForm(FormAnswer::Refuse); });
+    Button* dismiss = button("ConsentFormCloseBtn", t, "x", {1.0f, 0.0f}, {-34, 34}, {44, 44}, {0.8f, 0.8f, 0.84f, 1.0f}, 24.0f);
+    dismiss->onClick.addListener([this] { answerConsentForm(FormAnswer::Dismiss); });
+    // A controller's focus comes to the form; it starts on the choice that shares nothing.
+    auto* panel = root->add<UiPanel>();
+    panel->mainButton = refuse;
+    panel->backButton = dismiss;
     form_ = root;
     blockScene(true);
     return true;
@@ -237,7 +242,15 @@ void AdOverlay::onFrame() {
             countdown->sceneObject()->component<Text>()->text =
                 rewarded_ ? "Reward earned" : fmt::format("Reward in {} s", static_cast<int>(std::ceil(left)));
     }
-    if (auto* close = fullScreen_->transform().find("AdCloseBtn")) close->sceneObject()->setActive(closable);
+    if (auto* close = fullScreen_->transform().find("AdCloseBtn")) {
+        close->sceneObject()->setActive(closable);
+        // Once it can be closed, a controller's focus comes to the close control.
+        if (closable && !fullScreen_->component<UiPanel>()) {
+            auto* panel = fullScreen_->add<UiPanel>();
+            panel->mainButton = close->sceneObject()->component<Button>();
+            panel->backButton = panel->mainButton;
+        }
+    }
     const bool autoClose = t.autoCloseSeconds >= 0.0f && shownFor >= t.autoCloseSeconds &&
                            (kind_ != Kind::Rewarded || rewarded_);
     if (autoClose) closeFullScreen();
