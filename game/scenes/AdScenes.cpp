@@ -79,6 +79,7 @@ void buildConsentScene(Scene&) {
     CMP* cmp = gate->add<CMP>([](CMP& g) {
         g.consentBehaviour.network = networkBehaviour();
         g.consentBehaviour.inEEA = Settings::getBool("consent", "inEEA", true);
+        g.consentBehaviour.formLoadFailureRate = Settings::getDouble("consent", "formLoadFailureRate", 0.0);
         const std::string geography = Settings::getString("consent", "debugGeography");
         g.debugGeography = geography == "eea"       ? admob::DebugGeography::EEA
                            : geography == "not-eea" ? admob::DebugGeography::NotEEA
