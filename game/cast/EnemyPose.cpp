@@ -47,23 +47,29 @@ EnemyPose enemyPoseFor(std::string_view state, float phase) {
     return p;
 }
 
+bool EnemyLimbPose::findLimbs() {
+    if (mesh_) return true;
+    Transform* mesh = transform()->find("Mesh");
+    if (!mesh) return false;
+    mesh_ = mesh->sceneObject();
+    const char* names[4] = {"LeftArm", "RightArm", "LeftLeg", "RightLeg"};
+    for (int i = 0; i < 4; ++i)
+        if (Transform* t = mesh->find(names[i])) limbs_[i] = t->sceneObject();
+    return true;
+}
+
 void EnemyLimbPose::onLateFrame() {
     auto* animator = component<Animator>();
-    if (!animator) return;
-    Transform* mesh = transform()->find("Mesh");
-    if (!mesh) return;
+    if (!animator || !findLimbs()) return;
     const AnimatorPose pose = animator->pose();
     if (pose.state == "Die") down_ = true;
     const EnemyPose p = down_ ? enemyPoseFor("Die", pose.state == "Die" ? pose.phase : 1.0f)
                               : enemyPoseFor(pose.state, pose.phase);
-    auto turn = [&](const char* limbName, float degrees) {
-        if (Transform* t = mesh->find(limbName)) t->setLocalRotation(euler(degrees, 0.0f, 0.0f));
-    };
-    turn("LeftArm", p.limbs.leftArm);
-    turn("RightArm", p.limbs.rightArm);
-    turn("LeftLeg", p.limbs.leftLeg);
-    turn("RightLeg", p.limbs.rightLeg);
-    mesh->setLocalRotation(euler(-p.lean, 0.0f, 0.0f));
+    const float angles[4] = {p.limbs.leftArm, p.limbs.rightArm, p.limbs.leftLeg, p.limbs.rightLeg};
+    for (int i = 0; i < 4; ++i)
+        if (SceneObject* limb = limbs_[i].get())
+            limb->transform().setLocalRotation(euler(angles[i], 0.0f, 0.0f));
+    if (SceneObject* mesh = mesh_.get()) mesh->transform().setLocalRotation(euler(-p.lean, 0.0f, 0.0f));
 }
 
 }  // namespace mb::game

@@ -9,6 +9,7 @@
 // the limbs, so a punch reaches as far as the arm is thrown.
 
 #include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
 #include "game/cast/PlayerPose.h"
 
 #include <string_view>
@@ -29,7 +30,12 @@ class EnemyLimbPose : public Component {
     void onLateFrame() override;
 
   private:
+    bool findLimbs();
+
     bool down_ = false;  // it has died: the body stays lying
+    // The mesh and its four limbs, found by name once: a body keeps its parts for life.
+    Ref<SceneObject> mesh_;
+    Ref<SceneObject> limbs_[4];
 };
 
 }  // namespace mb::game
