@@ -19,7 +19,7 @@ struct AppOptions {
     std::optional<int> frames;            // run this many frames, then exit
     std::optional<std::string> record;    // write the run's input and states to this file
     std::optional<std::string> replay;    // play a recorded run back and check it ends the same
-    std::string logLevel = "info";
+    std::string logLevel = "warn";  // the terminal's; the log file keeps information lines too
     bool fullscreen = false;
     int width = 1280;
     int height = 720;

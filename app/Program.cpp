@@ -29,13 +29,25 @@
 
 namespace mb {
 
+std::filesystem::path installedDataDirectory() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    // <prefix>/bin/metrobrawl beside <prefix>/share/metrobrawl.
+    const std::filesystem::path share = exe.parent_path().parent_path() / "share" / "metrobrawl";
+    if (!std::filesystem::exists(share / "assets" / "levels.json", ec)) return {};
+    return share;
+}
+
 std::filesystem::path assetDirectory() {
     if (const char* env = std::getenv("MB_ASSET_DIR"); env && *env) return env;
+    if (std::filesystem::path share = installedDataDirectory(); !share.empty()) return share / "assets";
     return MB_ASSET_DIR;
 }
 
 std::filesystem::path soundDirectory() {
     if (const char* env = std::getenv("MB_SOUND_DIR"); env && *env) return env;
+    if (std::filesystem::path share = installedDataDirectory(); !share.empty()) return share / "sounds";
     return std::filesystem::path(MB_GENERATED_DIR) / "sounds";
 }
 
@@ -56,7 +68,27 @@ long runHeadless(Engine& engine, std::optional<int> frames, const FrameHooks& ho
     return done;
 }
 
+std::filesystem::path stateDirectory() {
+    // XDG says a relative XDG_STATE_HOME is invalid and must be ignored.
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "metrobrawl";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::filesystem::path(home) / ".local" / "state" / "metrobrawl";
+    return {};
+}
+
 namespace {
+
+// The log file lives for the whole run and closes last.
+struct LogFile {
+    LogFile() {
+        const std::filesystem::path dir = stateDirectory();
+        if (dir.empty()) return;
+        const std::filesystem::path file = dir / kLogFileName;
+        if (std::string problem = log::logToFile(file, kLogRunsKept); !problem.empty())
+            log::warn("no log file '{}': {}", file.string(), problem);
+    }
+    ~LogFile() { log::closeFile(); }
+};
 
 // Closes the store after the run. What the disk or another program's lock refused until the very end
 // is a failure the player must hear of (exit 1), not only a line in the log. A replay has no store.
@@ -80,6 +112,7 @@ std::string sceneNames(const Engine& engine) {
 int runProgram(const AppOptions& given) {
     AppOptions o = given;
     log::setLevel(o.logLevel);
+    LogFile logFile;
 
     // A replay starts where its recording started, on a store of its own: the player's saved progress
     // is neither read nor written.
@@ -145,6 +178,11 @@ int runProgram(const AppOptions& given) {
     if (o.offline) Device::setReachabilityOverride(Reachability::Offline);
     if (o.deviceMemoryMB) Device::setMemoryOverrideMB(*o.deviceMemoryMB);
 
+    if (!prefs.setAside.empty())
+        engine.system<UISystem>().notify(
+            "Your saved progress could not be read, so the game starts afresh. The old file is kept as " +
+                prefs.setAside.filename().string(),
+            12.0f);
     // Headless runs keep the engine's silent recording backend; a window gets the sound device.
     if (!o.headless) engine.system<AudioSystem>().setBackend(std::make_shared<SdlMixerAudioBackend>(soundDirectory()));
     if (o.autoplay) {

@@ -16,10 +16,20 @@ int runProgram(const AppOptions& options);
 // number of frames run.
 long runHeadless(Engine& engine, std::optional<int> frames, const FrameHooks& hooks = {});
 
-// Where the game's data files are: $MB_ASSET_DIR, else the source tree's assets folder.
+// An installed game's data: <prefix>/share/metrobrawl beside <prefix>/bin/metrobrawl, when it holds
+// the levels file; empty for the build tree's program.
+std::filesystem::path installedDataDirectory();
+// Where the game's data files are: $MB_ASSET_DIR, else the installed data, else the source tree's
+// assets folder.
 std::filesystem::path assetDirectory();
-// Where the generated sounds are: $MB_SOUND_DIR, else the build tree's generated/sounds.
+// Where the generated sounds are: $MB_SOUND_DIR, else the installed data, else the build tree's
+// generated/sounds.
 std::filesystem::path soundDirectory();
+
+// Where the log files are: $XDG_STATE_HOME/metrobrawl, else ~/.local/state/metrobrawl.
+std::filesystem::path stateDirectory();
+inline constexpr const char* kLogFileName = "metrobrawl.log";
+inline constexpr int kLogRunsKept = 3;
 
 // The build list: the game's scenes in their build positions.
 void registerScenes(Engine& engine, const std::filesystem::path& assets);

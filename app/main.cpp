@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     cli.add_option("--frames", o.frames, "Run this many frames, then exit")->check(CLI::Range(1, 100000000));
     cli.add_option("--record", o.record, "Record the run's input and states into FILE");
     cli.add_option("--replay", o.replay, "Play a recorded run back from FILE and check it ends the same");
-    cli.add_option("--log-level", o.logLevel, "trace, debug, info, warn, error or off")
+    cli.set_version_flag("--version", std::string("metrobrawl ") + MB_VERSION);
+    cli.add_option("--log-level", o.logLevel, "What the terminal shows: trace, debug, info, warn (the default), error or off")
         ->check(CLI::IsMember({"trace", "debug", "info", "warn", "error", "off"}));
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen");
     cli.add_option("--width", o.width, "Window width")->check(CLI::Range(320, 7680));

@@ -25,6 +25,8 @@ function(mb_test_suite name folder)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
+  # The data files as the program finds them in a build tree: the source tree's, not a folder above.
+  target_compile_definitions(${name} PRIVATE MB_SOURCE_ASSET_DIR="${PROJECT_SOURCE_DIR}/assets")
   mb_warnings(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
 endfunction()

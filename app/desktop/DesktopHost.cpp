@@ -11,8 +11,11 @@
 
 #include <SDL.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 
 namespace mb {
 
@@ -78,11 +81,57 @@ glm::vec2 DesktopHost::canvasToWindow(glm::vec2 canvasPoint) const {
 }
 
 bool DesktopHost::frame() {
+    const auto began = std::chrono::steady_clock::now();
     pollEvents();
     if (closeRequested_) return false;
     advanceWorld();
     drawFrame();
+    // The frame's cost: the world, the drawing and the UI, up to the swap (which waits for the screen).
+    countFrame(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
     return finishFrame();
+}
+
+void DesktopHost::toggleStats() {
+    showStats_ = !showStats_;
+    statsFrames_ = 0;
+    statsCost_ = statsWorst_ = 0.0;
+    statsSince_ = std::chrono::steady_clock::now();
+    if (engine_) engine_->system<UISystem>().statusLine = showStats_ ? "measuring..." : "";
+}
+
+void DesktopHost::countFrame(double cost) {
+    if (!showStats_ || !engine_) return;
+    ++statsFrames_;
+    statsCost_ += cost;
+    statsWorst_ = std::max(statsWorst_, cost);
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - statsSince_).count();
+    if (elapsed < 0.5) return;
+    engine_->system<UISystem>().statusLine =
+        fmt::format("{:.0f} fps   frame {:.1f} ms (worst {:.1f} ms)", statsFrames_ / elapsed,
+                    statsCost_ / statsFrames_ * 1000.0, statsWorst_ * 1000.0);
+    statsFrames_ = 0;
+    statsCost_ = statsWorst_ = 0.0;
+    statsSince_ = std::chrono::steady_clock::now();
+}
+
+void DesktopHost::saveScreenshot(const RgbImage& image) {
+    const std::filesystem::path folder = picturesDirectory();
+    UISystem* ui = engine_ ? &engine_->system<UISystem>() : nullptr;
+    std::error_code ec;
+    if (folder.empty() || (std::filesystem::create_directories(folder, ec), ec)) {
+        log::get().error("screenshot: no pictures folder to write to ('{}')", folder.string());
+        if (ui) ui->notify("The screenshot could not be saved: no pictures folder");
+        return;
+    }
+    const std::filesystem::path file = screenshotPath(folder);
+    if (!writePng(file.string(), image)) {
+        if (ui) ui->notify("The screenshot could not be saved to " + folder.string());
+        return;
+    }
+    lastShot_ = file;
+    log::get().info("screenshot written to '{}'", file.string());
+    if (ui) ui->notify("Screenshot saved to " + file.string());
+    if (engine_) engine_->skipElapsedTime();  // writing the picture is not game time
 }
 
 void DesktopHost::pollEvents() {
@@ -99,6 +148,12 @@ void DesktopHost::pollEvents() {
             window_->toggleFullscreen();
             game::PlaySettings::setFullscreen(window_->fullscreen());  // the settings panel shows it
         }
+        if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F12 && !e.key.repeat)
+            shotRequested_ = true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.scancode == SDL_SCANCODE_F2 && !e.key.repeat) toggleStats();
+        // A window hidden or minimised stops the loop's clock-watching: that time is not game time.
+        if (e.type == SDL_WINDOWEVENT && (e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN) && engine_)
+            engine_->skipElapsedTime();
         if (devices_ && hooks_.deviceInput) devices_->handle(e, scaler, windowSize);
     }
     // The settings panel's fullscreen switch, at once.
@@ -152,6 +207,10 @@ bool DesktopHost::finishFrame() {
     if (captureNext_) {
         captureNext_ = false;
         capture_ = readBackBuffer(pixels.x, pixels.y);
+    }
+    if (shotRequested_) {
+        shotRequested_ = false;
+        saveScreenshot(readBackBuffer(pixels.x, pixels.y));
     }
     if (frameLimit_ > 0 && framesDone_ >= frameLimit_) {
         if (options_.screenshot) {

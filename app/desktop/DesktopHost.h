@@ -4,6 +4,8 @@
 // RenderFrame and the UI model over it, and swaps. With --screenshot it writes a PNG of the last of
 // --frames frames (1 when not given) and ends.
 //
+// Keys of its own: F11 fullscreen, F12 a screenshot into the pictures folder, F2 frame figures.
+//
 // Exit codes: 0 when the window is closed, the game asks to quit or the frames are done; 1 on a
 // runtime failure (no display, no OpenGL 3.3, a screenshot that cannot be written), with one
 // logged line saying what to do.
@@ -17,6 +19,7 @@
 #include <glm/glm.hpp>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -60,6 +63,12 @@ class DesktopHost {
     const RgbImage& lastCapture() const { return capture_; }
 
     void setFrameHooks(FrameHooks hooks) { hooks_ = std::move(hooks); }
+    // F12: the next frame goes to the pictures folder as a PNG, and a notice says where.
+    void takeScreenshot() { shotRequested_ = true; }
+    const std::filesystem::path& lastScreenshot() const { return lastShot_; }
+    // F2: frames per second and the frame's cost in the window's top-left corner.
+    void toggleStats();
+    bool statsShown() const { return showStats_; }
 
     DesktopWindow& window() { return *window_; }
     // Where a canvas point (1280x720 reference, top-left origin) is in window coordinates, by the same
@@ -73,6 +82,8 @@ class DesktopHost {
     void advanceWorld();
     void drawFrame();
     bool finishFrame();
+    void countFrame(double cost);
+    void saveScreenshot(const RgbImage& image);
 
     AppOptions options_;
     std::unique_ptr<DesktopWindow> window_;  // first in, last out: the GL context outlives the drawing
@@ -93,6 +104,12 @@ class DesktopHost {
     std::chrono::steady_clock::time_point start_, lastFrame_;
     float lastDelta_ = 0.0f;
     FrameHooks hooks_;
+    bool shotRequested_ = false;
+    std::filesystem::path lastShot_;
+    bool showStats_ = false;
+    int statsFrames_ = 0;
+    double statsCost_ = 0.0, statsWorst_ = 0.0;
+    std::chrono::steady_clock::time_point statsSince_;
 };
 
 // The whole windowed run of the engine's active scene; returns the exit code.

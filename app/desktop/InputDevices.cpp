@@ -227,12 +227,14 @@ void InputDevices::updateKeyboardAxes() {
     auto held = [&](SDL_Scancode a, SDL_Scancode b) {
         return held_.count(a) || held_.count(b) ? 1.0f : 0.0f;
     };
-    // Opposite keys held together cancel out, as on a stick pushed both ways.
+    // Opposite keys held together cancel out, as on a stick pushed both ways. A key is the stick pushed
+    // all the way (a run); with Alt held it is the half push (a walk). Ctrl is the pistol's.
+    const float push = held(SDL_SCANCODE_LALT, SDL_SCANCODE_RALT) > 0.0f ? kWalkPush : 1.0f;
     input_.setAxis("Horizontal",
-                   held(SDL_SCANCODE_D, SDL_SCANCODE_RIGHT) - held(SDL_SCANCODE_A, SDL_SCANCODE_LEFT),
+                   push * (held(SDL_SCANCODE_D, SDL_SCANCODE_RIGHT) - held(SDL_SCANCODE_A, SDL_SCANCODE_LEFT)),
                    "keyboard");
     input_.setAxis("Vertical",
-                   held(SDL_SCANCODE_W, SDL_SCANCODE_UP) - held(SDL_SCANCODE_S, SDL_SCANCODE_DOWN),
+                   push * (held(SDL_SCANCODE_W, SDL_SCANCODE_UP) - held(SDL_SCANCODE_S, SDL_SCANCODE_DOWN)),
                    "keyboard");
 }
 

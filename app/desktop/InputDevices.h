@@ -1,7 +1,8 @@
 #pragma once
 // Turns SDL's device events into the engine's named input and UI pointer routing.
 //
-//   keyboard    WASD and arrows -> "Horizontal"/"Vertical"; Space -> "Jump" (and the Space key);
+//   keyboard    WASD and arrows -> "Horizontal"/"Vertical" (half way with Alt held: a walk);
+//               Space -> "Jump" (and the Space key);
 //               F -> "Attack" (and the F key); C, E, G, H, R, Q, T, Escape, Return, Left Shift, Tab,
 //               1-3 -> their keys; either Ctrl -> LeftControl; + and - -> the map's zoom keys.
 //               Escape -> the topmost panel's back button (the pause panel opens and closes);
@@ -41,6 +42,7 @@ namespace mb {
 inline constexpr float kMouseLookPerPixel = 0.1f;
 inline constexpr float kStickLookPerSecond = 12.0f;
 inline constexpr float kStickDeadZone = 0.2f;
+inline constexpr float kWalkPush = 0.5f;  // the move keys with Alt held: the stick pushed half way
 inline constexpr int kMousePointer = 0;
 inline constexpr float kClickSlop = 8.0f;  // pixels a click may move and still be a click
 

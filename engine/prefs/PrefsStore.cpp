@@ -153,6 +153,7 @@ PrefsOpenResult openIn(const fs::path& dir) {
     if (std::string error = lockFolder(dir, lock); !error.empty()) return failure(dir, {}, error);
 
     const fs::path file = dir / kPrefsFileName;
+    fs::path movedTo;  // where a damaged store went, for the player to be told
     // Only a regular file is opened: a link (dangling, to a file elsewhere, to a device, a loop), a
     // pipe or a folder in its place is moved aside, never followed or opened.
     if (const auto st = fs::symlink_status(file, ec); fs::exists(st) && !fs::is_regular_file(st)) {
@@ -162,6 +163,7 @@ PrefsOpenResult openIn(const fs::path& dir) {
         log::get().warn("preferences store '{}' is damaged (it is {}, not a file); moved it to '{}' and starting "
                         "a fresh store",
                         file.string(), describeType(st.type()), aside->string());
+        movedTo = *aside;
     }
     // A regular store file with a -wal or -shm that is not one would fail or write through a link:
     // that is the player's progress and not ours to set aside.
@@ -181,6 +183,7 @@ PrefsOpenResult openIn(const fs::path& dir) {
         if (!aside) return failure(dir, file, error);
         log::get().warn("preferences store '{}' is damaged ({}); moved it to '{}' and starting a fresh store",
                         file.string(), opened.error, aside->string());
+        movedTo = *aside;
         opened = SqlitePrefs::open(file);
     }
     if (opened.status != SqlitePrefs::OpenStatus::Ok) {
@@ -192,6 +195,7 @@ PrefsOpenResult openIn(const fs::path& dir) {
     result.file = file;
     result.store = std::move(opened.store);
     result.store->holdFolderLock(lock.release());
+    result.setAside = movedTo;
     return result;
 }
 

@@ -20,6 +20,7 @@ struct PrefsOpenResult {
     std::string error;                   // says which path and why, ready to print
     std::filesystem::path dir;           // the data folder used or tried
     std::filesystem::path file;          // the store file that was opened or tried
+    std::filesystem::path setAside;      // where a damaged store file was moved, if it was
 };
 
 // $XDG_DATA_HOME/metrobrawl when that is an absolute path, else ~/.local/share/metrobrawl; empty when

@@ -164,7 +164,60 @@ std::vector<UIDrawItem> UISystem::gather() const {
                      [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     std::vector<UIDrawItem> out;
     for (Canvas* c : canvases) gatherObject(*c->sceneObject(), out, focus_.get());
+    gatherOverlay(out);
     return out;
+}
+
+namespace {
+constexpr float kNoticeHeight = 44.0f, kNoticeGap = 8.0f, kNoticeBottom = 24.0f, kNoticeFont = 24.0f;
+constexpr glm::vec4 kNoticeBack{0.05f, 0.06f, 0.09f, 0.88f};
+double realNow() { return Engine::exists() ? Engine::current().time().realTime : 0.0; }
+}  // namespace
+
+void UISystem::notify(std::string text, float seconds) {
+    log::info("notice: {}", text);
+    notices_.push_back({std::move(text), realNow() + std::max(seconds, 0.0f)});
+}
+
+std::vector<std::string> UISystem::notices() const {
+    const double now = realNow();
+    std::erase_if(notices_, [&](const Notice& n) { return n.until <= now; });
+    std::vector<std::string> out;
+    for (const Notice& n : notices_) out.push_back(n.text);
+    return out;
+}
+
+// Notices and the status line: no graphic, so they never take the pointer.
+void UISystem::gatherOverlay(std::vector<UIDrawItem>& out) const {
+    const std::vector<std::string> shown = notices();
+    float bottom = canvasSize_.y - kNoticeBottom;
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+        const float width = std::min(canvasSize_.x - 40.0f, 40.0f + 13.0f * static_cast<float>(it->size()));
+        const Rect r{(canvasSize_.x - width) * 0.5f, bottom - kNoticeHeight, width, kNoticeHeight};
+        UIDrawItem back;
+        back.kind = UIDrawItem::Kind::Image;
+        back.rect = r;
+        back.colour = kNoticeBack;
+        back.fontSize = 0.0f;
+        out.push_back(back);
+        UIDrawItem text;
+        text.kind = UIDrawItem::Kind::Text;
+        text.rect = r;
+        text.text = *it;
+        text.fontSize = kNoticeFont;
+        out.push_back(text);
+        bottom -= kNoticeHeight + kNoticeGap;
+    }
+    if (!statusLine.empty()) {
+        UIDrawItem line;
+        line.kind = UIDrawItem::Kind::Text;
+        line.rect = {4.0f, 0.0f, 600.0f, 20.0f};
+        line.text = statusLine;
+        line.fontSize = 16.0f;
+        line.alignment = TextAlign::UpperLeft;
+        line.colour = {1.0f, 1.0f, 0.4f, 1.0f};
+        out.push_back(line);
+    }
 }
 
 Button* UISystem::hitTest(glm::vec2 point) const {

@@ -216,6 +216,14 @@ public:
     // Finds a button's screen rect by the name of its object (tests click by name).
     Button* findButton(std::string_view objectName) const;
 
+    // A short message to the player, shown over everything at the bottom of the window for
+    // `seconds` of real time (a screenshot saved, saved progress that could not be read). Several
+    // stack, newest at the bottom.
+    void notify(std::string text, float seconds = 5.0f);
+    std::vector<std::string> notices() const;  // those shown now, oldest first
+    // A line at the window's top-left corner over everything (frame figures); empty hides it.
+    std::string statusLine;
+
     // The canvas's size in reference pixels: the window's shape (CanvasScale::canvasSize). The
     // program sets it every frame; 1280x720 until then.
     glm::vec2 canvasSize() const { return canvasSize_; }
@@ -238,6 +246,12 @@ private:
     mutable bool panelSeen_ = false;
     bool submitHeld_ = false;
     glm::vec2 canvasSize_ = kReferenceResolution;
+    struct Notice {
+        std::string text;
+        double until;  // real time
+    };
+    mutable std::vector<Notice> notices_;
+    void gatherOverlay(std::vector<UIDrawItem>& out) const;
 };
 
 // Maps the canvas to a window: the scale that fits the reference 1280x720 inside the window (its

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <string>
 
+#include <cstdlib>
 #include <unistd.h>
 #include <set>
 
@@ -239,6 +240,49 @@ TEST_F(HostClickTest, ClosingTheWindowOrTheGamesQuitEndsTheLoopWithZero) {
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
     EXPECT_FALSE(host_->frame());
     EXPECT_EQ(host_->exitCode(), 0);
+}
+
+// F12 writes the frame into the pictures folder (XDG) and a notice says where; F2 shows the frame
+// figures in the corner and hides them again.
+TEST_F(HostClickTest, F12SavesAScreenshotInThePicturesFolderAndF2ShowsTheFrameFigures) {
+    const std::filesystem::path pictures = dir_ / "Pictures";
+    setenv("XDG_PICTURES_DIR", pictures.c_str(), 1);
+    auto key = [&](SDL_Scancode code) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.scancode = code;
+        e.key.state = SDL_PRESSED;
+        e.key.windowID = SDL_GetWindowID(host_->window().sdl());
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    };
+    key(SDL_SCANCODE_F12);
+    ASSERT_TRUE(host_->frame());
+    unsetenv("XDG_PICTURES_DIR");
+    const std::filesystem::path shot = host_->lastScreenshot();
+    ASSERT_FALSE(shot.empty());
+    EXPECT_EQ(shot.parent_path(), pictures);
+    const RgbImage image = loadPng(shot.string());
+    EXPECT_EQ(image.width, host_->window().drawableSize().x);
+    const glm::vec2 at = onScreen(scene_.playButton);
+    EXPECT_THAT(test::pixelAt(image, static_cast<int>(at.x), static_cast<int>(at.y)),
+                test::NearColour(test::toBytes(glm::vec3(0.2f, 0.3f, 0.8f)), 2))
+        << "the picture is the frame";
+    const std::vector<std::string> notices = scene_.ui().notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(shot.string()), std::string::npos) << notices[0];
+
+    key(SDL_SCANCODE_F2);
+    ASSERT_TRUE(host_->frame());
+    EXPECT_TRUE(host_->statsShown());
+    for (int i = 0; i < 60 && scene_.ui().statusLine.find("fps") == std::string::npos; ++i) {
+        ASSERT_TRUE(host_->frame());
+        SDL_Delay(15);
+    }
+    EXPECT_NE(scene_.ui().statusLine.find("fps"), std::string::npos) << scene_.ui().statusLine;
+    EXPECT_NE(scene_.ui().statusLine.find("ms"), std::string::npos);
+    key(SDL_SCANCODE_F2);
+    ASSERT_TRUE(host_->frame());
+    EXPECT_TRUE(scene_.ui().statusLine.empty());
 }
 
 TEST_F(DesktopHostTest, ScreenshotThatCannotBeWrittenIsExitCodeOne) {

@@ -124,6 +124,18 @@ TEST_F(InputDevicesTest, KeyboardDrivesTheMoveAxesFromWasdAndArrows) {
     }
 }
 
+TEST_F(InputDevicesTest, AltMakesTheMoveKeysAHalfPushAWalk) {
+    feed({keyEvent(SDL_SCANCODE_W, true)});
+    EXPECT_FLOAT_EQ(axis("Vertical"), 1.0f) << "a run, as the stick pushed all the way";
+    feed({keyEvent(SDL_SCANCODE_LALT, true)});
+    EXPECT_FLOAT_EQ(axis("Vertical"), kWalkPush) << "Alt pressed while moving slows to a walk at once";
+    feed({keyEvent(SDL_SCANCODE_A, true)});
+    EXPECT_FLOAT_EQ(axis("Horizontal"), -kWalkPush);
+    feed({keyEvent(SDL_SCANCODE_LALT, false)});
+    EXPECT_FLOAT_EQ(axis("Vertical"), 1.0f);
+    EXPECT_FLOAT_EQ(axis("Horizontal"), -1.0f);
+}
+
 TEST_F(InputDevicesTest, ReleasingOneOfTwoKeysForADirectionKeepsIt) {
     feed({keyEvent(SDL_SCANCODE_A, true), keyEvent(SDL_SCANCODE_LEFT, true)});
     feed({keyEvent(SDL_SCANCODE_LEFT, false)});

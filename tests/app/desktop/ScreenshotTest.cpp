@@ -61,3 +61,67 @@ TEST(Screenshot, UnwritablePathOrEmptyImageIsAnErrorNotACrash) {
 
 }  // namespace
 }  // namespace mb
+
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+namespace mb {
+namespace {
+
+// Sets an environment variable for the test's lifetime, putting back what was there.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            setenv(name, value->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(PicturesFolder, FollowsTheUsersFoldersFileThenTheUsualPlace) {
+    mbtest::TempDir home;
+    ScopedEnv h("HOME", home.path().string());
+    ScopedEnv config("XDG_CONFIG_HOME", std::nullopt);
+    ScopedEnv pictures("XDG_PICTURES_DIR", std::nullopt);
+    EXPECT_EQ(picturesDirectory(), home / "Pictures") << "no user-dirs.dirs";
+
+    std::filesystem::create_directories(home / ".config");
+    std::ofstream(home / ".config" / "user-dirs.dirs")
+        << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+    EXPECT_EQ(picturesDirectory(), home / "Bilder");
+
+    std::ofstream(home / ".config" / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/\"\n";
+    EXPECT_EQ(picturesDirectory(), home / "Pictures") << "a folder set to the home itself means none";
+
+    ScopedEnv set("XDG_PICTURES_DIR", "/srv/shots");
+    EXPECT_EQ(picturesDirectory(), std::filesystem::path("/srv/shots"));
+}
+
+TEST(PicturesFolder, AScreenshotNeverReplacesAnEarlierOne) {
+    mbtest::TempDir dir;
+    const std::filesystem::path first = screenshotPath(dir.path());
+    EXPECT_EQ(first.parent_path(), dir.path());
+    EXPECT_EQ(first.extension(), ".png");
+    std::ofstream(first) << "x";
+    const std::filesystem::path second = screenshotPath(dir.path());
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(std::filesystem::exists(second));
+}
+
+}  // namespace
+}  // namespace mb

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -19,10 +20,12 @@ struct ProgramRun {
     std::string output;
 };
 
-// `env` goes before the program, e.g. "MB_ASSET_DIR=/x".
-ProgramRun run(const std::string& args, const std::string& env = "") {
+// `env` goes before the program, e.g. "MB_ASSET_DIR=/x". Without `ourBinary`, `args` starts with the
+// program to run.
+ProgramRun run(const std::string& args, const std::string& env = "", bool ourBinary = true) {
     ProgramRun r;
-    const std::string command = env + " '" MB_METROBRAWL_BINARY "' " + args + " 2>&1";
+    const std::string command =
+        env + (ourBinary ? " '" MB_METROBRAWL_BINARY "' " : " ") + args + " 2>&1";
     FILE* p = popen(command.c_str(), "r");
     if (!p) return r;
     std::array<char, 512> buf{};
@@ -35,31 +38,47 @@ ProgramRun run(const std::string& args, const std::string& env = "") {
 class CommandLine : public ::testing::Test {
   protected:
     void SetUp() override { std::filesystem::create_directories(data_); }
-    void TearDown() override { std::filesystem::remove_all(data_); }
+    void TearDown() override {
+        std::filesystem::remove_all(data_);
+        std::filesystem::remove_all(state());
+    }
     std::string dataArg() const { return "--data-dir '" + data_.string() + "'"; }
+    // The program's log files go into the test's own state folder, not the user's.
+    ProgramRun game(const std::string& args, const std::string& env = "") {
+        return run(args, "XDG_STATE_HOME='" + state().string() + "' " + env);
+    }
+    // Beside the data folder, not in it: a data folder holding other files gets a folder of its own.
+    std::filesystem::path state() const { return data_.string() + "_state"; }
+    std::filesystem::path logFile(const char* name = "metrobrawl.log") const { return state() / "metrobrawl" / name; }
     std::filesystem::path data_ =
         std::filesystem::path(::testing::TempDir()) /
-        (std::string("mb_cli_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        (std::string("mb_cli_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+         std::to_string(getpid()));
 };
 
+std::string readAll(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 TEST_F(CommandLine, HeadlessRunsTheDemoSceneForAThousandFramesAndTheGameFromPositionZero) {
-    ProgramRun demo = run("--headless --frames 1000 --scene Demo " + dataArg());
+    ProgramRun demo = game("--headless --frames 1000 --scene Demo --log-level info " + dataArg());
     EXPECT_EQ(demo.exitCode, 0) << demo.output;
     EXPECT_NE(demo.output.find("headless run done: 1000 frames"), std::string::npos) << demo.output;
 
-    ProgramRun game = run("--headless --frames 120 --level 3 " + dataArg());
-    EXPECT_EQ(game.exitCode, 0) << game.output;
+    ProgramRun play = game("--headless --frames 120 --level 3 " + dataArg());
+    EXPECT_EQ(play.exitCode, 0) << play.output;
     EXPECT_TRUE(std::filesystem::exists(data_ / "prefs.sqlite")) << "the store lives in --data-dir";
 }
 
 TEST_F(CommandLine, BadArgumentsPrintTheUsageAndExitTwo) {
     for (const char* args : {"--no-such-flag", "--frames 0", "--level 11", "--log-level loud", "--frames ten",
                              "--screenshot out.png"}) {
-        ProgramRun r = run(std::string("--headless ") + args + " " + dataArg());
+        ProgramRun r = game(std::string("--headless ") + args + " " + dataArg());
         EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.output;
         EXPECT_NE(r.output.find("Usage:"), std::string::npos) << args;
     }
-    ProgramRun unknownScene = run("--headless --frames 1 --scene Nowhere " + dataArg());
+    ProgramRun unknownScene = game("--headless --frames 1 --scene Nowhere " + dataArg());
     EXPECT_EQ(unknownScene.exitCode, 2) << unknownScene.output;
     EXPECT_NE(unknownScene.output.find("no scene named 'Nowhere'"), std::string::npos) << unknownScene.output;
 }
@@ -69,7 +88,7 @@ TEST_F(CommandLine, ADataDirectoryThatCannotBeMadeIsOneClearMessageAndExitOne) {
     FILE* f = std::fopen(file.c_str(), "w");
     ASSERT_NE(f, nullptr);
     std::fclose(f);
-    ProgramRun r = run("--headless --frames 1 --data-dir '" + (file / "saves").string() + "'");
+    ProgramRun r = game("--headless --frames 1 --data-dir '" + (file / "saves").string() + "'");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find((file / "saves").string()), std::string::npos) << "the message names the path";
 }
@@ -81,9 +100,82 @@ TEST_F(CommandLine, ABadLevelsFileStopsStartUpWithOneMessageNamingIt) {
     ASSERT_NE(f, nullptr);
     std::fputs("{ not json", f);
     std::fclose(f);
-    ProgramRun r = run("--headless --frames 1 " + dataArg(), "MB_ASSET_DIR='" + assets.string() + "'");
+    ProgramRun r = game("--headless --frames 1 " + dataArg(), "MB_ASSET_DIR='" + assets.string() + "'");
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find((assets / "levels.json").string()), std::string::npos) << r.output;
+}
+
+// The terminal shows warnings and errors; the log file in the state folder keeps the information
+// lines too, a file per run, the last three runs kept.
+TEST_F(CommandLine, TheLogGoesToAFileInTheStateFolderAndTheTerminalShowsOnlyWarnings) {
+    for (int i = 0; i < 4; ++i) {
+        ProgramRun r = game("--headless --frames 2 --scene Demo " + dataArg());
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.output.find("[info]"), std::string::npos) << r.output;
+    }
+    const std::string log = readAll(logFile());
+    EXPECT_NE(log.find("[info] headless run done: 2 frames"), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::exists(logFile("metrobrawl.1.log")));
+    EXPECT_TRUE(std::filesystem::exists(logFile("metrobrawl.2.log")));
+    EXPECT_FALSE(std::filesystem::exists(logFile("metrobrawl.3.log"))) << "three runs kept";
+
+    ProgramRun loud = game("--headless --frames 2 --scene Demo --log-level info " + dataArg());
+    EXPECT_NE(loud.output.find("[info] headless run done"), std::string::npos) << loud.output;
+}
+
+// A damaged store is set aside with a warning on the terminal and a notice to the player, once.
+TEST_F(CommandLine, ADamagedStoreIsSetAsideAndToldToThePlayerOnce) {
+    {
+        std::ofstream junk(data_ / "prefs.sqlite", std::ios::binary);
+        junk << std::string(5000, '\x5a');
+    }
+    ProgramRun first = game("--headless --frames 2 --scene Demo " + dataArg());
+    EXPECT_EQ(first.exitCode, 0) << first.output;
+    EXPECT_NE(first.output.find("is damaged"), std::string::npos) << first.output;
+    ProgramRun second = game("--headless --frames 2 --scene Demo " + dataArg());
+    EXPECT_EQ(second.exitCode, 0) << second.output;
+    const std::string told = readAll(logFile("metrobrawl.1.log")), again = readAll(logFile());
+    EXPECT_NE(told.find("notice: Your saved progress could not be read"), std::string::npos) << told;
+    EXPECT_EQ(again.find("notice:"), std::string::npos) << "the fresh store is fine: nothing to tell";
+}
+
+TEST_F(CommandLine, VersionPrintsTheVersion) {
+    ProgramRun r = game("--version");
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_NE(r.output.find("metrobrawl " MB_VERSION), std::string::npos) << r.output;
+}
+
+// cmake --install into a temporary prefix: the installed program finds its data in
+// <prefix>/share/metrobrawl (not the source tree) and starts headless; the desktop entry and the icon
+// are in place.
+TEST_F(CommandLine, AnInstalledTreeStartsHeadlessAndFindsItsData) {
+    const std::filesystem::path prefix = data_.string() + "_prefix";
+    struct Remove {
+        std::filesystem::path p;
+        ~Remove() { std::filesystem::remove_all(p); }
+    } removePrefix{prefix};
+    const std::string install = std::string("'" MB_CMAKE_COMMAND "' --install '" MB_BUILD_DIR "' --prefix '") +
+                                prefix.string() + "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0);
+    const std::filesystem::path bin = prefix / "bin" / "metrobrawl";
+    ASSERT_TRUE(std::filesystem::exists(bin));
+    EXPECT_TRUE(std::filesystem::exists(prefix / "share/metrobrawl/assets/levels.json"));
+    EXPECT_TRUE(std::filesystem::exists(prefix / "share/metrobrawl/sounds/manifest.json"));
+    EXPECT_TRUE(std::filesystem::exists(prefix / "share/applications/metrobrawl.desktop"));
+    EXPECT_TRUE(std::filesystem::exists(prefix / "share/icons/hicolor/scalable/apps/metrobrawl.svg"));
+
+    // A levels file the source tree does not have proves which data the installed game read.
+    std::ofstream(prefix / "share/metrobrawl/assets/levels.json") << "{ broken";
+    ProgramRun broken = run("'" + bin.string() + "' --headless --frames 1 " + dataArg(),
+                            "XDG_STATE_HOME='" + state().string() + "'", false);
+    EXPECT_EQ(broken.exitCode, 1) << broken.output;
+    EXPECT_NE(broken.output.find((prefix / "share/metrobrawl/assets/levels.json").string()), std::string::npos)
+        << broken.output;
+    std::filesystem::copy_file(MB_SOURCE_ASSET_DIR "/levels.json", prefix / "share/metrobrawl/assets/levels.json",
+                               std::filesystem::copy_options::overwrite_existing);
+    ProgramRun good = run("'" + bin.string() + "' --headless --frames 30 " + dataArg(),
+                          "XDG_STATE_HOME='" + state().string() + "'", false);
+    EXPECT_EQ(good.exitCode, 0) << good.output;
 }
 
 }  // namespace

@@ -170,6 +170,7 @@ TEST_P(DamagedStoreTest, IsSetAsideAndTheGameGoesOnWithAFreshStore) {
     // Moved, not deleted: the player's old file is still there to look at.
     const auto aside = setAsideFiles(dir_.path());
     ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(opened.setAside, aside[0]) << "the program is told where, to tell the player";
     if (wasFile) {
         EXPECT_TRUE(test::readFile(aside[0]) == original)
             << "the set-aside file differs from the damaged one";

@@ -380,9 +380,10 @@ ProgramRun runAutoplayProgram(int perturb) {
     std::string pattern = (std::filesystem::temp_directory_path() / "mb-autoplay-XXXXXX").string();
     if (!mkdtemp(pattern.data())) return r;
     const std::filesystem::path data = pattern;
-    const std::string command = "MALLOC_PERTURB_=" + std::to_string(perturb) +
-                                " '" MB_METROBRAWL_BINARY
-                                "' --headless --autoplay --scene GamePlay --frames 1800 --data-dir '" +
+    // The scripted player's lines are information lines: the terminal shows them when asked to.
+    const std::string command = "MALLOC_PERTURB_=" + std::to_string(perturb) + " XDG_STATE_HOME='" +
+                                (data / "state").string() + "' '" MB_METROBRAWL_BINARY
+                                "' --headless --autoplay --scene GamePlay --frames 1800 --log-level info --data-dir '" +
                                 data.string() + "' 2>&1";
     if (FILE* pipe = popen(command.c_str(), "r")) {
         char buffer[4096];

@@ -28,19 +28,11 @@ namespace mbtest {
 // its levels file.
 inline const bool kContentKindsRegistered = (mb::game::registerContentKinds(), true);
 
-// $MB_ASSET_DIR, else the nearest "assets" folder holding levels.json above the working directory
-// or the test program (build trees live inside the source tree).
+// The game's data files found the way the program finds them: $MB_ASSET_DIR, else the source tree's
+// assets folder (wherever the build tree is, and whatever the working directory is).
 inline std::filesystem::path assetDir() {
-    namespace fs = std::filesystem;
     if (const char* env = std::getenv("MB_ASSET_DIR"); env && *env) return env;
-    std::error_code ec;
-    for (fs::path start : {fs::current_path(ec), fs::read_symlink("/proc/self/exe", ec).parent_path()})
-        for (fs::path p = start; !p.empty(); p = p.parent_path()) {
-            if (fs::exists(p / "assets" / "levels.json", ec)) return p / "assets";
-            if (p == p.root_path()) break;
-        }
-    ADD_FAILURE() << "no assets/levels.json above " << fs::current_path(ec) << "; set MB_ASSET_DIR";
-    return {};
+    return MB_SOURCE_ASSET_DIR;
 }
 
 // The real levels over a city of 2 x 2 blocks with no traffic and no navigation bake: what the level

@@ -292,6 +292,35 @@ TEST_F(UIFixture, FocusKeepsToTheTopmostPanelAndStartsOnItsMainButton) {
     EXPECT_EQ(rec->calls.size(), 3u);
 }
 
+// Notices to the player stack at the bottom of the window over everything, go after their time, and
+// never take the pointer from a button under them.
+TEST_F(UIFixture, NoticesShowOverEverythingForTheirTimeAndLetThePointerThrough) {
+    Button* under = button("Under", {0.5f, 1}, {0, -46}, {400, 60});
+    under->onClick.addListener(rec, "Choice", 7);
+    UISystem& ui = engine.system<UISystem>();
+    ui.notify("Screenshot saved", 2.0f);
+    ui.notify("Your saved progress could not be read", 4.0f);
+    engine.step(0.1);
+    EXPECT_EQ(ui.notices(), (std::vector<std::string>{"Screenshot saved", "Your saved progress could not be read"}));
+    const std::vector<UIDrawItem> items = ui.gather();
+    auto drawn = [&](const std::string& text) {
+        auto it = std::find_if(items.begin(), items.end(), [&](const UIDrawItem& i) { return i.text == text; });
+        EXPECT_NE(it, items.end()) << text;
+        return it == items.end() ? Rect{} : it->rect;
+    };
+    const Rect newest = drawn("Your saved progress could not be read"), older = drawn("Screenshot saved");
+    EXPECT_GT(newest.y, older.y) << "the newest lowest";
+    EXPECT_LE(newest.y + newest.height, kReferenceResolution.y);
+    EXPECT_NE(items[0].text, "Screenshot saved") << "over the canvas: drawn after it";
+    ui.pointerDown(0, newest.center());
+    ui.pointerUp(0, newest.center());
+    EXPECT_EQ(rec->calls, (std::vector<std::string>{"choice 7"}));
+    for (int i = 0; i < 25; ++i) engine.step(0.1);
+    EXPECT_EQ(ui.notices(), (std::vector<std::string>{"Your saved progress could not be read"}));
+    for (int i = 0; i < 20; ++i) engine.step(0.1);
+    EXPECT_TRUE(ui.notices().empty());
+}
+
 TEST(CanvasScaleTest, TheShorterSideMatchesTheReferenceAndTheCanvasTakesTheWindowsShape) {
     struct Case {
         glm::vec2 window;
