@@ -4,6 +4,7 @@
 #include "engine/render/Render.h"
 #include "game/play/ApplyPlaySettings.h"
 #include "game/play/GamePlayController.h"
+#include "game/play/TaskProgress.h"
 #include "game/world/City.h"
 #include "game/scenes/GameScenes.h"
 #include "game/world/Pickups.h"
@@ -170,7 +171,7 @@ Text* body(const std::string& name, Transform& card, const std::string& text, fl
                      TextAlign::MiddleCenter, colour);
 }
 
-void buildPanels(GamePlayController& c, Transform& canvas) {
+void buildPanels(GamePlayController& c, SceneObject& controllerObject, Transform& canvas) {
     Image* blood = ui::stretched("bloodImg", canvas)->add<Image>();
     blood->color = {0.85f, 0.0f, 0.0f, 0.35f};
     blood->raycastTarget = false;  // a hit never swallows a button press
@@ -178,21 +179,35 @@ void buildPanels(GamePlayController& c, Transform& canvas) {
 
     const glm::vec2 card{680, 440};
 
-    ui::Modal task = ui::modal("TaskPanel", canvas, "TASK", {600, 460});
-    Text* taskText = body("TaskTxt", *task.card, "", 100, 150, ui::kWhite, 540);
+    ui::Modal task = ui::modal("TaskPanel", canvas, "TASK", {640, 580});
+    Text* taskText = body("TaskTxt", *task.card, "", 92, 110, ui::kWhite, 560);
     auto* mirror = taskText->sceneObject()->add<TextMirror>();
-    Transform& diamonds =
-        strip("DiamondsBack", *task.card, "GEMS", {{0.5f, 0}, {-130, 262}, {260, 44}, {0.5f, 0}});
-    pair(diamonds, "CollectDiamondsTxt", "totalDiamondsTxt", c.CollectDiamondsTxt, c.totalDiamondsTxt, 44);
-    Transform& cars = strip("CarsBack", *task.card, "CARS", {{0.5f, 0}, {140, 262}, {260, 44}, {0.5f, 0}});
+    // How the level stands, kept fresh by TaskProgress while the panel is up.
+    auto* progress = controllerObject.add<TaskProgress>();
+    progress->panel = task.root;
+    const std::pair<const char*, Ref<Text>*> rows[] = {{"KILLS", &progress->killsTxt},
+                                                       {"COINS", &progress->coinsTxt},
+                                                       {"DIAMONDS", &progress->diamondsTxt},
+                                                       {"TIME LEFT", &progress->timeTxt}};
+    float y = 214;
+    for (const auto& [caption, label] : rows) {
+        const std::string name = std::string(caption) + "Progress";
+        ui::label(name + "Caption", *task.card, caption, {{0.5f, 0}, {-150, y}, {220, 36}, {0.5f, 0}}, 24.0f,
+                  TextAlign::MiddleLeft, ui::kAccent)
+            ->bold = true;
+        *label = ui::label(name + "Txt", *task.card, "", {{0.5f, 0}, {110, y}, {220, 36}, {0.5f, 0}}, 28.0f,
+                           TextAlign::MiddleLeft);
+        y += 40;
+    }
+    Transform& cars = strip("CarsBack", *task.card, "CARS", {{0.5f, 0}, {0, 380}, {260, 44}, {0.5f, 0}});
     pair(cars, "pickCarsTxt", "totalCarsTxt", c.pickCarsTxt, c.totalCarsTxt, 44);
-    // The level's coin goal; the HUD counts the coins picked up.
-    Transform& goal = strip("TotalCoinsBack", *task.card, "", {{0.5f, 0}, {0, 314}, {260, 44}, {0.5f, 0}});
-    ui::label("TotalCoinsCaption", goal, "COIN GOAL", {{0, 0.5f}, {14, 0}, {130, 44}, {0, 0.5f}}, 20.0f,
-              TextAlign::MiddleLeft, ui::kAccent)
-        ->bold = true;
-    c.totalCoinsTxt = ui::label("totalCoinsTxt", goal, "0", {{0, 0.5f}, {150, 0}, {96, 44}, {0, 0.5f}}, 30.0f,
-                                TextAlign::MiddleLeft);
+    // The level controller's diamond and coin-goal labels: the progress rows above say more, so these
+    // stay out of sight (the level flow still writes them).
+    SceneObject* kept = ui::node("KeptCounters", *task.card, {{0, 0}, {0, 0}, {0, 0}, {0, 0}});
+    kept->setActive(false);
+    Transform& diamonds = strip("DiamondsBack", kept->transform(), "GEMS", {{0, 0}, {0, 0}, {260, 44}, {0, 0}});
+    pair(diamonds, "CollectDiamondsTxt", "totalDiamondsTxt", c.CollectDiamondsTxt, c.totalDiamondsTxt, 44);
+    c.totalCoinsTxt = ui::label("totalCoinsTxt", kept->transform(), "0", {{0, 0}, {0, 0}, {96, 44}, {0, 0}});
     Button* closeTask = ui::button("TaskCloseBtn", *task.card, "CLOSE", {{0.5f, 1}, {0, -24}, {190, 64}, {0.5f, 1}},
                                    ui::kNeutral, 28.0f);
     closeTask->onClick.addListener(&c, "TaskPanel_Off");
@@ -267,7 +282,7 @@ void buildGamePlayScene(Scene& scene, const LevelSet& levels, const CityLayout& 
         a.rig = player.rig;
         a.controls = controls.root;
     });
-    buildPanels(*c, canvas);
+    buildPanels(*c, *controllerObject, canvas);
 }
 
 }  // namespace mb::game

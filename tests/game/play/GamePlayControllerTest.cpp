@@ -6,6 +6,9 @@
 #include "game/scenes/GameScenes.h"
 #include "engine/device/Device.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -504,6 +507,33 @@ TEST_F(Level, AnUnknownChoiceOnlyClicks) {
     EXPECT_FALSE(gc()->countdownRunning());
     EXPECT_TRUE(interstitials.empty());
     EXPECT_EQ(activeScene(), "GamePlay");
+}
+
+// The task panel tells how the level stands: kills of the target, coins and diamonds found of those
+// the level placed, and the time left.
+TEST_F(Level, TaskPanelShowsTheLevelsRealProgress) {
+    start(0, 1);
+    auto placed = [&](const char* kind) {
+        const auto& items = levels.levels[0].content;
+        return static_cast<int>(std::count_if(items.begin(), items.end(), [&](const auto& i) { return i.kind == kind; }));
+    };
+    const int coins = placed("coin"), diamonds = placed("diamond");
+    ASSERT_GT(coins, 1);
+    ASSERT_TRUE(click("ObjectiveCloseBtn"));
+    // A coin taken as the character takes one: counted, and gone from the street.
+    mb::SceneObject* coin = mb::SceneObject::findWithTag("Coin");
+    ASSERT_NE(coin, nullptr);
+    mb::Object::destroy(coin);
+    pickCoin();
+    kill();
+    run(1.0);
+    ASSERT_TRUE(click("TaskBtn"));
+    engine.step();
+    EXPECT_EQ(text("KILLSProgressTxt"), fmt::format("1 / {}", levels.levels[0].killTarget));
+    EXPECT_EQ(text("COINSProgressTxt"), fmt::format("1 / {}", coins));
+    EXPECT_EQ(text("DIAMONDSProgressTxt"), fmt::format("0 / {}", diamonds));
+    EXPECT_EQ(text("TIME LEFTProgressTxt"), "2:59");
+    EXPECT_EQ(text("totalDiamondsTxt"), "0") << "the level flow's own labels keep what it wrote";
 }
 
 TEST_F(Level, TaskButtonSwapsWithTheTaskPanel) {
