@@ -173,16 +173,16 @@ int runProgram(const AppOptions& given) {
         // the run, where a loss can still change the exit code.
         store = std::move(prefs.store);
         Prefs::setBackend(std::shared_ptr<PrefsBackend>(std::shared_ptr<PrefsBackend>(), store.get()));
+        if (!prefs.setAside.empty())
+            engine.system<UISystem>().notify(
+                "Your saved progress could not be read, so the game starts afresh. The old file is kept as " +
+                    prefs.setAside.filename().string(),
+                12.0f);
     }
     if (o.level) Prefs::setInt("Level", *o.level);
     if (o.offline) Device::setReachabilityOverride(Reachability::Offline);
     if (o.deviceMemoryMB) Device::setMemoryOverrideMB(*o.deviceMemoryMB);
 
-    if (!prefs.setAside.empty())
-        engine.system<UISystem>().notify(
-            "Your saved progress could not be read, so the game starts afresh. The old file is kept as " +
-                prefs.setAside.filename().string(),
-            12.0f);
     // Headless runs keep the engine's silent recording backend; a window gets the sound device.
     if (!o.headless) engine.system<AudioSystem>().setBackend(std::make_shared<SdlMixerAudioBackend>(soundDirectory()));
     if (o.autoplay) {
