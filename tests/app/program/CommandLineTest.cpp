@@ -186,13 +186,13 @@ namespace {
 // and a replay leaves the player's saved progress alone.
 TEST_F(CommandLine, ARecordedRunReplaysToTheSameEndAndAChangedOneSaysWhereItParted) {
     const std::string file = (data_ / "run.replay").string();
-    ProgramRun rec = run("--headless --scene GamePlay --level 0 --autoplay --frames 600 --log-level warn --record '" +
+    ProgramRun rec = game("--headless --scene GamePlay --level 0 --autoplay --frames 600 --log-level warn --record '" +
                          file + "' " + dataArg());
     ASSERT_EQ(rec.exitCode, 0) << rec.output;
     ASSERT_TRUE(std::filesystem::exists(file));
     const auto storeTime = std::filesystem::last_write_time(data_ / "prefs.sqlite");
 
-    ProgramRun same = run("--headless --replay '" + file + "' " + dataArg());
+    ProgramRun same = game("--headless --log-level info --replay '" + file + "' " + dataArg());
     EXPECT_EQ(same.exitCode, 0) << same.output;
     EXPECT_NE(same.output.find("600 frames, the same state hash"), std::string::npos) << same.output;
     EXPECT_EQ(std::filesystem::last_write_time(data_ / "prefs.sqlite"), storeTime) << "the store is not touched";
@@ -208,11 +208,11 @@ TEST_F(CommandLine, ARecordedRunReplaysToTheSameEndAndAChangedOneSaysWhereItPart
     char& digit = text[at + 9];
     digit = digit == '0' ? '1' : '0';
     std::ofstream(file, std::ios::trunc) << text;
-    ProgramRun parted = run("--headless --replay '" + file + "' " + dataArg());
+    ProgramRun parted = game("--headless --replay '" + file + "' " + dataArg());
     EXPECT_EQ(parted.exitCode, 1) << parted.output;
     EXPECT_NE(parted.output.find("parted by frame 300"), std::string::npos) << parted.output;
 
-    ProgramRun mixed = run("--headless --replay '" + file + "' --level 2 " + dataArg());
+    ProgramRun mixed = game("--headless --replay '" + file + "' --level 2 " + dataArg());
     EXPECT_EQ(mixed.exitCode, 2) << "a replay says where it starts";
     ProgramRun missing = run("--headless --replay '" + (data_ / "nothing.replay").string() + "' " + dataArg());
     EXPECT_EQ(missing.exitCode, 1) << missing.output;
