@@ -12,11 +12,12 @@ using mb::game::RemoteConfigVariable;
 
 class RemoteFlags : public AdsFixture {
   protected:
+    // The manager, or null when it removed itself during its first frame.
     RemoteConfigManager* manager(std::vector<RemoteConfigVariable> records) {
-        auto* m = mb::SceneObject::create("RemoteConfigManager")->add<RemoteConfigManager>(
+        mb::Ref<RemoteConfigManager> m = mb::SceneObject::create("RemoteConfigManager")->add<RemoteConfigManager>(
             [&](RemoteConfigManager& r) { r.remoteConfigVariables = std::move(records); });
         engine.step();
-        return m;
+        return m.get();
     }
     // Steps until the fetch has come back (or not), the service answering on its own thread.
     void settle(double seconds = 3.0) {
@@ -100,10 +101,9 @@ TEST_F(RemoteFlags, WithoutACompletedFetchTheLoadedValuesStay) {
 TEST_F(RemoteFlags, ASecondManagerRemovesItselfAndChangesNothing) {
     RemoteConfigManager* first = manager({{Placeholders::UseBannerAd, true}});
     mb::Prefs::setInt("UseBannerAd", 0);  // would be read by a second start sequence
-    mb::Ref<RemoteConfigManager> second = manager({{Placeholders::UseBannerAd, false}});
+    EXPECT_EQ(manager({{Placeholders::UseBannerAd, false}}), nullptr) << "its scene object is gone";
     engine.step();
     EXPECT_EQ(RemoteConfigManager::Instance.get(), first);
-    EXPECT_FALSE(second) << "its scene object is gone";
     EXPECT_TRUE(first->GetRemoteConfigBoolValue(Placeholders::UseBannerAd));
     EXPECT_EQ(mb::Prefs::getInt("UseBannerAd", -1), 0);
     engine.loadSceneNow("Next");
