@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -130,13 +131,47 @@ std::string lockFolder(const fs::path& dir, FolderLock& lock) {
     return {};
 }
 
+// The store holds the remote service's sign-in token: the folder the game makes for it is the
+// player's alone (0700). Its parents are made as usual; a folder that exists is left as it is.
+void makeDataFolder(const fs::path& dir, std::error_code& ec) {
+    if (fs::exists(fs::symlink_status(dir, ec))) return;
+    ec.clear();
+    if (dir.has_parent_path()) fs::create_directories(dir.parent_path(), ec);
+    if (ec) return;
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) ec = std::error_code(errno, std::generic_category());
+}
+
+// The store file and its companions are the player's alone (0600), whatever the umask: a missing
+// store file is made so before SQLite opens it (SQLite gives its -wal and -shm the file's mode), and
+// one kept from an earlier run with wider modes is narrowed, and so is a copy set aside. Never
+// through a link. A file this user cannot narrow (not its owner) keeps working with a warning.
+void keepToOwner(const fs::path& file) {
+    auto narrow = [](const fs::path& f, bool create) {
+        const int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT | O_EXCL : 0);
+        const int fd = open(f.c_str(), flags, 0600);
+        if (fd < 0) return;  // gone, a link or not ours to open: the open that follows says what is wrong
+        struct stat st {};
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0077) != 0 && fchmod(fd, st.st_mode & 0700) != 0) {
+            const int error = errno;
+            log::get().warn("cannot make '{}' private to this user: {}", f.string(), std::strerror(error));
+        }
+        close(fd);
+    };
+    std::error_code ec;
+    narrow(file, !fs::exists(fs::symlink_status(file, ec)));
+    for (const char* suffix : kCompanionSuffixes) {
+        const fs::path companion = file.string() + suffix;
+        if (fs::exists(fs::symlink_status(companion, ec))) narrow(companion, false);
+    }
+}
+
 PrefsOpenResult openIn(const fs::path& dir) {
     if (dir.empty()) {
         return failure(
             {}, {}, "no data directory: neither XDG_DATA_HOME nor a home directory is set; pass --data-dir");
     }
     std::error_code ec;
-    fs::create_directories(dir, ec);
+    makeDataFolder(dir, ec);
     if (ec) {
         return failure(dir, {},
                        fmt::format("cannot create data directory '{}': {}", dir.string(), ec.message()));
@@ -176,6 +211,7 @@ PrefsOpenResult openIn(const fs::path& dir) {
         }
     }
 
+    keepToOwner(file);
     auto opened = SqlitePrefs::open(file);
     if (opened.status == SqlitePrefs::OpenStatus::Damaged) {
         std::string error;
@@ -184,6 +220,8 @@ PrefsOpenResult openIn(const fs::path& dir) {
         log::get().warn("preferences store '{}' is damaged ({}); moved it to '{}' and starting a fresh store",
                         file.string(), opened.error, aside->string());
         movedTo = *aside;
+        keepToOwner(*aside);
+        keepToOwner(file);
         opened = SqlitePrefs::open(file);
     }
     if (opened.status != SqlitePrefs::OpenStatus::Ok) {

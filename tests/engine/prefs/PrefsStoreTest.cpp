@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,45 @@ TEST(PrefsOpen, DefaultDirectoryIsCreatedWithItsParents) {
     opened.store->set("Policy", 1);
     opened.store.reset();
     EXPECT_EQ(openPrefsStore(tmp / "a/b/metrobrawl").store->get("Policy"), 1);
+}
+
+// The store keeps the remote service's sign-in token: what the game makes is the player's alone,
+// under the usual umask, and a store kept from a run that made it readable to all is narrowed and
+// still holds its keys. The folders above the game's own are made as usual.
+TEST(PrefsOpen, TheStoreAndTheFolderTheGameMakesAreThePlayersAlone) {
+    auto mode = [](const fs::path& p) { return static_cast<int>(fs::status(p).permissions() & fs::perms::mask); };
+    struct Umask {
+        mode_t old = umask(022);
+        ~Umask() { umask(old); }
+    } usual;
+    test::TempDir tmp;
+    {
+        auto opened = openPrefsStore(tmp / "up/metrobrawl");
+        ASSERT_NE(opened.store, nullptr) << opened.error;
+        opened.store->set("remoteconfig.token", 7);  // the write-ahead log and its index exist now
+        const fs::path file = opened.file;
+        for (const fs::path& f : {file, fs::path(file.string() + "-wal"), fs::path(file.string() + "-shm")}) {
+            ASSERT_TRUE(fs::exists(f)) << f;
+            EXPECT_EQ(mode(f), 0600) << f;
+        }
+        EXPECT_EQ(mode(tmp / "up/metrobrawl"), 0700);
+        EXPECT_EQ(mode(tmp / "up"), 0755) << "a parent is not the game's to narrow";
+    }
+
+    // A store left readable to all by an earlier run, in a folder the player made.
+    const fs::path old = tmp / "old";
+    fs::create_directories(old);
+    {
+        auto opened = openPrefsStore(old);
+        ASSERT_NE(opened.store, nullptr) << opened.error;
+        opened.store->set("TotalCash", 900);
+    }
+    fs::permissions(old / kPrefsFileName, fs::perms(0644));
+    auto again = openPrefsStore(old);
+    ASSERT_NE(again.store, nullptr) << again.error;
+    EXPECT_EQ(again.store->get("TotalCash"), 900);
+    EXPECT_EQ(mode(old / kPrefsFileName), 0600);
+    EXPECT_EQ(mode(old), 0755) << "a folder that was there is left as the player made it";
 }
 
 // What a damaged store looks like on disk; each is built in the data directory before opening.
