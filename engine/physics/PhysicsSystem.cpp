@@ -531,16 +531,57 @@ void PhysicsSystem::writeBack() {
     poses.beginStep();
     for (RigidBody* r : bodies_) {
         const auto motion = world_.motion(r->synced_.body);
-        if (!motion) continue;  // asleep, kinematic or gone: its transform stays as it is
+        if (!motion) {  // asleep, kinematic or gone: its transform stays as it is
+            if (r->isKinematic) steppedKinematic(*r, poses);
+            continue;
+        }
         Transform& t = *r->transform();
         const Pose before{t.position(), t.rotation()};
         t.setPosition(motion->position);
         t.setRotation(motion->rotation);
         poses.moved(t, before);
-        r->synced_.revision = t.worldRevision();
+        r->synced_.revision = r->synced_.restRevision = t.worldRevision();
+        r->synced_.restPosition = motion->position;
+        r->synced_.restRotation = motion->rotation;
         r->velocity = r->synced_.velocity = motion->velocity;
         r->angularVelocity = r->synced_.angularVelocity = motion->angularVelocity;
     }
+}
+
+namespace {
+
+// Under another body it rides along, and is drawn with that body's pose.
+bool ridesOnABody(const Transform& t) {
+    for (const Transform* p = t.parent(); p; p = p->parent())
+        if (p->sceneObject()->component<RigidBody>()) return true;
+    return false;
+}
+
+}  // namespace
+
+void PhysicsSystem::rest(RigidBody& r) {
+    const Transform& t = *r.transform();
+    r.synced_.restPosition = t.position();
+    r.synced_.restRotation = t.rotation();
+    r.synced_.restRevision = t.worldRevision();
+}
+
+// A kinematic body that the game moved during the step (the character climbing a wall, a civilian
+// walking) is drawn between where it stood and where it went, as a dynamic body is.
+void PhysicsSystem::steppedKinematic(RigidBody& r, SteppedPoses& poses) {
+    RigidBody::Synced& s = r.synced_;
+    Transform& t = *r.transform();
+    if (t.worldRevision() == s.restRevision) return;
+    const bool known = s.restRevision != ~0ull;
+    const Pose before{s.restPosition, s.restRotation};
+    rest(r);
+    if (known && !ridesOnABody(t)) poses.moved(t, before);
+}
+
+// One moved in the frame instead is drawn where it is; its next step starts from there.
+void PhysicsSystem::afterLateUpdate(float) {
+    for (RigidBody* r : bodies_)
+        if (r->isKinematic && r->transform()->worldRevision() != r->synced_.restRevision) rest(*r);
 }
 
 // ------------------------------------------------------------------------- events

@@ -23,6 +23,7 @@ namespace mb {
 
 class Collider;
 class SpringJoint;
+class SteppedPoses;
 
 class PhysicsSystem final : public EngineSystem {
   public:
@@ -33,6 +34,7 @@ class PhysicsSystem final : public EngineSystem {
     static PhysicsSystem* find();
 
     void fixedStep(float dt) override;
+    void afterLateUpdate(float dt) override;
     void syncTransforms();
 
     // The nearest hit: the collider, point, normal and distance (see Physics::Raycast).
@@ -78,6 +80,8 @@ class PhysicsSystem final : public EngineSystem {
     static bool isPart(const Collider& c, const RigidBody* r);
     static int layerOf(Collider& c);
     void writeBack();
+    void steppedKinematic(RigidBody& r, SteppedPoses& poses);
+    static void rest(RigidBody& r);
     void deliver(const ContactEvent& e);
     void deliverQueuedEnds();
     void send(Collider& self, Collider& other, const ContactEvent& e, bool selfIsA);

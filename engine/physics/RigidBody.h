@@ -103,6 +103,11 @@ class RigidBody final : public Component {
         AxisLocks constraints = AxisLocks::None;
         glm::vec3 velocity{0.0f}, angularVelocity{0.0f};
         bool fresh = true;  // props not yet given to `body`
+        // Where it stood when the last step or frame ended: a kinematic body that the game moves
+        // during a step is drawn from here towards where it was moved.
+        glm::vec3 restPosition{0.0f};
+        glm::quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
+        uint64_t restRevision = ~0ull;
     } synced_;
     BodyId bodyFor(PhysicsSystem*& physics);
     std::vector<PendingForce> pending_;  // forces added before the body was made

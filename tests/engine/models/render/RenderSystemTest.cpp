@@ -1,11 +1,13 @@
 #include "engine/render/Render.h"
 
 #include "engine/core/SteppedPoses.h"
+#include "engine/core/Time.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/RigidBody.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 namespace mb {
@@ -67,6 +69,82 @@ TEST(RenderSystemTest, BodiesMovedByPhysicsAreDrawnBetweenTheirLastTwoSteps) {
     // Moved by the game after the step (a teleport): drawn where it is, not between old poses.
     box->transform().setPosition({-50, 0, 0});
     EXPECT_NEAR(drawnX(), -50.0f, 1e-4f);
+}
+
+// Moves its kinematic body at a steady speed, as the climbing character is moved: by its transform,
+// in every physics step.
+class StepMover : public Component {
+    MB_COMPONENT(StepMover)
+  public:
+    glm::vec3 perSecond{0.0f};
+    bool inSteps = true;  // else in every frame
+
+  protected:
+    void onPhysicsStep() override {
+        if (inSteps) transform()->translate(perSecond * Time::physicsStepDuration());
+    }
+    void onFrame() override {
+        if (!inSteps) transform()->translate(perSecond * Time::frameDuration());
+    }
+};
+MB_METHODS(StepMover, Component) {}
+
+// A kinematic body moved 3 m/s in each step is drawn 0.05 m further on every frame, between where the
+// last two steps left it, as a dynamic body is; one moved in each frame is drawn where it is, and so
+// is a kinematic part riding on another body (drawn with that body, not twice over).
+TEST(RenderSystemTest, KinematicBodiesMovedInStepsAreDrawnBetweenTheirLastTwoSteps) {
+    Engine engine;
+    auto kinematic = [](const char* name, glm::vec3 perSecond, bool inSteps, Transform* parent = nullptr) {
+        SceneObject* o = SceneObject::create(name, parent);
+        o->add<BoxCollider>();
+        o->add<RigidBody>([](RigidBody& r) { r.isKinematic = true; });
+        o->add<StepMover>([&](StepMover& m) {
+            m.perSecond = perSecond;
+            m.inSteps = inSteps;
+        });
+        o->add<MeshRenderer>();
+        return o;
+    };
+    SceneObject* climber = kinematic("Climber", {0, 3, 0}, true);
+    SceneObject* walker = kinematic("Walker", {0, 0, 3}, false);
+    walker->transform().setPosition({10, 0, 0});
+    SceneObject* car = SceneObject::create("Car");
+    car->transform().setPosition({-10, 0, 0});
+    car->add<BoxCollider>();
+    car->add<RigidBody>([](RigidBody& r) {
+        r.useGravity = false;
+        r.velocity = {3, 0, 0};
+    });
+    car->add<MeshRenderer>();
+    kinematic("Part", {}, true, &car->transform())->component<BoxCollider>()->isTrigger = true;  // no push on the car
+    // Items are in the order the renderers came: climber, walker, car, part.
+    auto at = [&](size_t slot) { return glm::vec3(engine.system<RenderSystem>().gather().items.at(slot).model[3]); };
+    engine.step(1.0 / 60, 6);
+    glm::vec3 last[4] = {at(0), at(1), at(2), at(3)};
+    int inBetween = 0;
+    for (int i = 0; i < 60; ++i) {
+        engine.step(1.0 / 60);
+        const glm::vec3 climb = at(0), walk = at(1), carAt = at(2), partAt = at(3);
+        EXPECT_NEAR(climb.y - last[0].y, 0.05f, 1e-3f) << "frame " << i;
+        EXPECT_LE(climb.y, climber->transform().position().y + 1e-4f) << "never ahead of the last step";
+        if (std::abs(climb.y - climber->transform().position().y) > 1e-3f) ++inBetween;
+        EXPECT_NEAR(walk.z, walker->transform().position().z, 1e-5f) << "moved in the frame: drawn where it is";
+        EXPECT_NEAR(partAt.x - carAt.x, 0.0f, 1e-4f) << "the part rides with the car's drawn pose, frame " << i;
+        EXPECT_NEAR(carAt.x - last[2].x, 0.05f, 1e-3f) << "frame " << i;
+        last[0] = climb;
+        last[1] = walk;
+        last[2] = carAt;
+        last[3] = partAt;
+    }
+    EXPECT_GT(inBetween, 40) << "most frames fall between two steps";
+    EXPECT_NEAR(SteppedPoses::drawnPosition(climber->transform()).y, last[0].y, 1e-4f) << "what the camera follows";
+
+    // The walker stops: still drawn where it is, not back between its poses at two steps.
+    walker->component<StepMover>()->setEnabled(false);
+    for (int i = 0; i < 6; ++i) {
+        engine.step(1.0 / 60);
+        EXPECT_NEAR(at(1).z, walker->transform().position().z, 1e-5f) << "frame " << i << " after it stopped";
+    }
 }
 
 TEST(RenderSystemTest, SkyAndMainCameraComeFromTheScene) {
