@@ -243,3 +243,68 @@ TEST_F(Handlers, EventsFromTheNetworksThreadsArriveWhileASceneLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+// While a full-screen ad is up the music is lowered, and it comes back to its own volume when the ad
+// closes: an AdMob interstitial through the dispatcher, and an AppLovin rewarded video watched to its
+// reward. Effects keep their volume, and music that was not playing is not touched.
+TEST_F(Handlers, TheMusicIsLoweredWhileAFullScreenAdIsUpAndRestoredWhenItCloses) {
+    startAll();
+    auto source = [&](const char* name, bool music, bool playing) {
+        auto* s = mb::SceneObject::create(name)->add<mb::AudioSource>([&](mb::AudioSource& a) {
+            a.clip = engine.system<mb::AudioSystem>().clip(name);
+            a.music = music;
+            a.loop = music;
+        });
+        s->setVolume(0.5f);
+        if (playing) s->play();
+        return s;
+    };
+    mb::AudioSource* music = source("menuMusic", true, true);
+    mb::AudioSource* quiet = source("gameOverMusic", true, false);
+    mb::AudioSource* effects = source("btnClickSound", false, true);
+    audio().setClipLength("menuMusic", 600.0f);
+    audio().setClipLength("btnClickSound", 600.0f);
+    engine.step();
+    // What the sound device was last told for the music's voice.
+    auto heard = [&] {
+        int voice = 0;
+        float v = -1.0f;
+        for (const mb::AudioEvent& e : audio().events()) {
+            if (e.kind == mb::AudioEvent::Kind::Play && e.clip == "menuMusic") {
+                voice = e.voice;
+                v = e.volume;
+            } else if (e.kind == mb::AudioEvent::Kind::Volume && voice != 0 && e.voice == voice) {
+                v = e.volume;
+            }
+        }
+        return v;
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+    };
+    for (const Case& c : {Case{"AdMob interstitial", [] { AdsHandler::ShowInterstitial(Placeholders::UseMainMenu); }},
+                          Case{"AppLovin rewarded", [] { AdsHandler::ShowRewardedVideo([] {}, nullptr); }}}) {
+        ASSERT_FALSE(fullScreenUp()) << c.name;
+        c.show();
+        engine.step(1.0 / 60, 3);
+        ASSERT_TRUE(fullScreenUp()) << c.name;
+        EXPECT_FLOAT_EQ(music->volume, 0.125f) << c.name;
+        EXPECT_FLOAT_EQ(heard(), 0.125f) << c.name << ": the sound device hears it";
+        EXPECT_FLOAT_EQ(effects->volume, 0.5f) << c.name << ": effects keep theirs";
+        EXPECT_FLOAT_EQ(quiet->volume, 0.5f) << c.name << ": music that is not playing is left";
+        run(6.0);  // past a rewarded ad's countdown
+        ASSERT_TRUE(fullScreenUp()) << c.name << ": the player closes it";
+        EXPECT_FLOAT_EQ(music->volume, 0.125f) << c.name << ": lowered for as long as it is up";
+        closeAd();
+        EXPECT_FLOAT_EQ(music->volume, 0.5f) << c.name;
+        EXPECT_FLOAT_EQ(heard(), 0.5f) << c.name;
+        EXPECT_TRUE(music->isPlaying()) << c.name;
+        run(4.0);  // the next ads load
+    }
+}
+
+}  // namespace
