@@ -77,6 +77,15 @@ std::string lineOf(const InputEvent& e) {
     return out;
 }
 
+// A word of the file as a message quotes it: short, so that a damaged file is one short line.
+std::string excerpt(const std::string& word) {
+    constexpr size_t kMaxChars = 40;
+    std::string out = word.size() <= kMaxChars ? word : word.substr(0, kMaxChars) + "...";
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return "'" + out + "'";
+}
+
 class LineReader {
   public:
     LineReader(const std::string& source, int number, const std::string& line)
@@ -114,14 +123,14 @@ class LineReader {
         try {
             v = std::stoull(w, &used, 16);
         } catch (const std::exception&) {
-            fail("expected a hash in hexadecimal, not '" + w + "'");
+            fail("expected a hash in hexadecimal, not " + excerpt(w));
         }
-        if (used != w.size()) fail("expected a hash in hexadecimal, not '" + w + "'");
+        if (used != w.size()) fail("expected a hash in hexadecimal, not " + excerpt(w));
         return v;
     }
     void end() {
         std::string rest;
-        if (in_ >> rest) fail("unexpected '" + rest + "' at the end of the line");
+        if (in_ >> rest) fail("unexpected " + excerpt(rest) + " at the end of the line");
     }
 
   private:
@@ -140,7 +149,7 @@ InputEvent eventFrom(LineReader& r) {
             e.kind = k.kind;
             known = true;
         }
-    if (!known) r.fail("unknown input '" + kind + "'");
+    if (!known) r.fail("unknown input " + excerpt(kind));
     switch (e.kind) {
         case InputEvent::Kind::Axis:
             e.name = r.text();
@@ -242,7 +251,7 @@ Replay Replay::parse(const std::string& text, const std::string& source) {
             r.endHash = lr.hash();
             ended = true;
         } else {
-            lr.fail("unknown record '" + what + "'");
+            lr.fail("unknown record " + excerpt(what));
         }
         lr.end();
     }

@@ -47,6 +47,12 @@ SceneObject* rewardPanel(SceneObject& handler, const std::string& name) {
     return panel;
 }
 
+// A time of the ads' from the file, within what a player can wait: a huge value would keep a headless
+// run's ad up for ever, and one past a float's range is no time at all.
+float adSeconds(std::string_view key, double fallback) {
+    return static_cast<float>(std::clamp(Settings::getDouble("adNetworks", key, fallback), 0.0, 600.0));
+}
+
 }  // namespace
 
 void configureAdLayer(bool headless) {
@@ -57,9 +63,9 @@ void configureAdLayer(bool headless) {
         {"ELEVEN LEVELS", "Can you clear the whole metro?", {0.18f, 0.12f, 0.28f, 1.0f}, {1.0f, 0.78f, 0.18f, 1.0f}},
     });
     adsim::OverlayTiming t;
-    t.closeButtonSeconds = static_cast<float>(Settings::getDouble("adNetworks", "closeButtonSeconds", 3.0));
-    t.rewardedSeconds = static_cast<float>(Settings::getDouble("adNetworks", "rewardedSeconds", 5.0));
-    t.autoCloseSeconds = headless ? static_cast<float>(Settings::getDouble("adNetworks", "headlessCloseSeconds", 3.0)) : -1.0f;
+    t.closeButtonSeconds = adSeconds("closeButtonSeconds", 3.0);
+    t.rewardedSeconds = adSeconds("rewardedSeconds", 5.0);
+    t.autoCloseSeconds = headless ? adSeconds("headlessCloseSeconds", 3.0) : -1.0f;
     adsim::setOverlayTiming(t);
 }
 

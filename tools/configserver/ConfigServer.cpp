@@ -90,6 +90,10 @@ void ConfigServer::routes() {
     });
     server_->Get("/ping", [](const httplib::Request&, httplib::Response& res) { res.set_content("ok", "text/plain"); });
     server_->Post("/auth/anonymous", [this](const httplib::Request& req, httplib::Response& res) {
+        if (const Switches s = switches(); s.signInReply) {
+            res.set_content(*s.signInReply, "application/json");
+            return;
+        }
         const auto body = nlohmann::json::parse(req.body, nullptr, false);
         std::string token;
         if (body.is_object() && body.contains("token") && body["token"].is_string())
@@ -99,6 +103,10 @@ void ConfigServer::routes() {
         json(res, {{"token", token}});
     });
     server_->Post("/configs", [this](const httplib::Request& req, httplib::Response& res) {
+        if (const Switches s = switches(); s.fetchReply) {
+            res.set_content(*s.fetchReply, "application/json");
+            return;
+        }
         const std::string auth = req.get_header_value("Authorization");
         if (!auth.starts_with("Bearer ") || !wellFormedToken(auth.substr(7))) {
             json(res, {{"error", "sign in first"}}, 401);

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -28,6 +29,8 @@ struct Switches {
     int delayMs = 0;            // every answer waits this long first
     bool fail = false;          // every answer is a 500
     std::set<std::string> dropKeys;  // left out of the fetched flags
+    // Answered word for word with status 200 in place of the real reply: a broken or hostile service.
+    std::optional<std::string> signInReply, fetchReply;
 };
 
 class ConfigServer {

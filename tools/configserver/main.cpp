@@ -2,7 +2,7 @@
 // file on a loopback port until it is stopped (SIGINT or SIGTERM).
 //
 //   configserver --flags tools/configserver/flags.json [--port 0] [--port-file FILE]
-//                [--delay-ms N] [--fail] [--drop KEY]...
+//                [--delay-ms N] [--fail] [--drop KEY]... [--sign-in-reply FILE] [--fetch-reply FILE]
 #include "tools/configserver/ConfigServer.h"
 
 #include <CLI/CLI.hpp>
@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 namespace {
@@ -30,8 +31,17 @@ int main(int argc, char** argv) {
     cli.add_option("--delay-ms", switches.delayMs, "Answer every request this much later")->check(CLI::Range(0, 600000));
     cli.add_flag("--fail", switches.fail, "Answer every request with an error");
     cli.add_option("--drop", drop, "Leave this key out of the fetched flags");
+    std::string signInReply, fetchReply;
+    cli.add_option("--sign-in-reply", signInReply, "Answer every sign-in with the bytes of this file")->check(CLI::ExistingFile);
+    cli.add_option("--fetch-reply", fetchReply, "Answer every fetch with the bytes of this file")->check(CLI::ExistingFile);
     CLI11_PARSE(cli, argc, argv);
     switches.dropKeys.insert(drop.begin(), drop.end());
+    const auto bytesOf = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    if (!signInReply.empty()) switches.signInReply = bytesOf(signInReply);
+    if (!fetchReply.empty()) switches.fetchReply = bytesOf(fetchReply);
 
     nlohmann::json flags;
     if (std::string problem = mb::configserver::ConfigServer::readFlags(flagsFile, flags); !problem.empty()) {
