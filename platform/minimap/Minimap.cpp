@@ -20,6 +20,7 @@ namespace {
 constexpr glm::vec2 kLabelSize{140.0f, 22.0f};  // reference pixels
 constexpr float kLabelFont = 16.0f;
 constexpr float kLabelGap = 8.0f;  // between the marker and its name
+constexpr float kInkPerChar = 0.65f;  // a bold character's width at most, in font sizes
 }  // namespace
 
 void MinimapView::onWake() {
@@ -98,6 +99,13 @@ void MinimapView::placeLabels() {
     UiRect* f = frame.get();
     if (!f) return;
     const Rect r = f->rect();
+    struct Wanted {
+        MinimapMarker* marker;
+        glm::vec2 at;     // the marker, in the frame
+        Rect ink;         // where its name would show, in the frame
+        bool left;
+    };
+    std::vector<Wanted> wanted;
     for (MinimapMarker* m : MinimapMarker::all_) {
         if (m->style.name.empty()) continue;
         SceneObject* target = m->target.get();
@@ -114,20 +122,59 @@ void MinimapView::placeLabels() {
             m->label_ = text;
         }
         const std::optional<glm::vec2> at = target ? canvasPoint(target->transform().position()) : std::nullopt;
-        m->label_->sceneObject()->setActive(at.has_value());
-        if (!at) continue;
+        if (!at) {
+            m->label_->sceneObject()->setActive(false);
+            continue;
+        }
         // Beside the marker on the side towards the map's centre, so names stay on the map.
         const float markerRadius = m->style.size * 0.5f / static_cast<float>(zoom_) * r.height * 0.5f;
         const bool left = at->x > r.center().x;
-        UiRect* rt = m->label_->component<UiRect>();
-        rt->pivot = {left ? 1.0f : 0.0f, 0.5f};
-        m->label_->alignment = left ? TextAlign::MiddleRight : TextAlign::MiddleLeft;
         const float side = (markerRadius + kLabelGap) * (left ? -1.0f : 1.0f);
         glm::vec2 p = *at - glm::vec2(r.x, r.y) + glm::vec2(side, 0);
         // A long name near the middle would still run off the map's far side: keep it inside.
         const float w = std::min(kLabelSize.x, r.width);
         p.x = left ? std::clamp(p.x, w, r.width) : std::clamp(p.x, 0.0f, r.width - w);
-        rt->anchoredPosition = p;
+        // The name's own width (the text starts at the marker's side of its rect).
+        const float inkWidth = std::min(w, kInkPerChar * kLabelFont * static_cast<float>(m->style.name.size()));
+        const Rect ink{left ? p.x - inkWidth : p.x, p.y - kLabelSize.y * 0.5f, inkWidth, kLabelSize.y};
+        wanted.push_back({m, p, ink, left});
+    }
+    // Names nearest the middle of the map (where the player is) are placed first. One that would
+    // cover a name already placed moves up or down, just clear of it, by two lines at most; where
+    // there is no room it is left out, and its marker shows alone.
+    const glm::vec2 middle{r.width * 0.5f, r.height * 0.5f};
+    std::stable_sort(wanted.begin(), wanted.end(), [&](const Wanted& a, const Wanted& b) {
+        return glm::distance(a.at, middle) < glm::distance(b.at, middle);
+    });
+    auto overlaps = [](const Rect& a, const Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    std::vector<Rect> placed;
+    for (const Wanted& w : wanted) {
+        std::vector<float> tops{w.ink.y};
+        for (const Rect& o : placed) {
+            tops.push_back(o.y - w.ink.height);
+            tops.push_back(o.y + o.height);
+        }
+        std::stable_sort(tops.begin(), tops.end(),
+                         [&](float a, float b) { return std::abs(a - w.ink.y) < std::abs(b - w.ink.y); });
+        bool shown = false;
+        for (float top : tops) {
+            if (std::abs(top - w.ink.y) > 2.0f * kLabelSize.y + 1e-3f) break;
+            Rect ink = w.ink;
+            ink.y = top;
+            if (ink.y < 0.0f || ink.y + ink.height > r.height) continue;
+            if (std::any_of(placed.begin(), placed.end(), [&](const Rect& o) { return overlaps(ink, o); })) continue;
+            placed.push_back(ink);
+            Text* label = w.marker->label_.get();
+            UiRect* rt = label->component<UiRect>();
+            rt->pivot = {w.left ? 1.0f : 0.0f, 0.5f};
+            label->alignment = w.left ? TextAlign::MiddleRight : TextAlign::MiddleLeft;
+            rt->anchoredPosition = {w.at.x, ink.y + ink.height * 0.5f};
+            shown = true;
+            break;
+        }
+        w.marker->label_->sceneObject()->setActive(shown);
     }
 }
 

@@ -13,7 +13,8 @@
 //
 // Where the map sits on screen is a UI rect (`frame`), so it keeps to its corner at any window
 // shape. Markers (addMarker) are icons with a shape and, when they have a name, a label that the
-// view keeps beside the marker on the map, inside the frame.
+// view keeps beside the marker on the map, inside the frame. Names never cover each other: one that
+// would is moved a line or two up or down, or left out when there is no room.
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"

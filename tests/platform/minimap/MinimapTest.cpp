@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 namespace {
 
 using mb::SceneObject;
@@ -175,6 +177,63 @@ TEST_F(Markers, AnObjectivesNameSitsBesideItOnTheMapAndHidesOffIt) {
     view->setZoom(60);
     engine.step();
     EXPECT_FALSE(label->sceneObject()->isActiveInTree()) << "a hidden objective shows no name";
+}
+
+// Objectives close together on the map: their names go on lines of their own beside them instead of
+// over each other, and where there is no room left a name is left out (its marker still shows).
+TEST_F(Markers, NamesOfObjectivesCloseTogetherDoNotCoverEachOther) {
+    auto objective = [](const char* name, glm::vec3 at) {
+        SceneObject* o = SceneObject::create(name);
+        o->transform().setPosition(at);
+        mb::minimap::addMarker(*o, {mb::minimap::MarkerShape::Diamond, {1, 0, 0, 1}, 5.0f, name});
+        return o;
+    };
+    // Hideout is at (20, 30), near the top of the map: a second name right on it, a third 1.5 m south.
+    objective("Garage", {20.5f, 0, 30});
+    objective("Bank", {20, 0, 28.5f});
+    objective("Dock", {-30, 0, -30});  // far from the others
+    engine.step();
+    struct Shown {
+        std::string name;
+        mb::Rect rect;
+        glm::vec2 marker;
+    };
+    auto shown = [&] {
+        std::vector<Shown> out;
+        for (auto* m : engine.findAll<mb::minimap::MinimapMarker>()) {
+            if (!m->label() || !m->label()->sceneObject()->isActiveInTree()) continue;
+            const std::optional<glm::vec2> at = view->canvasPoint(m->target->transform().position());
+            EXPECT_TRUE(at.has_value()) << m->style.name;
+            out.push_back({m->style.name, m->label()->component<mb::UiRect>()->rect(), at.value_or(glm::vec2(0))});
+        }
+        return out;
+    };
+    auto apart = [](const mb::Rect& a, const mb::Rect& b) {
+        return a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y + 1e-3f || b.y + b.height <= a.y + 1e-3f;
+    };
+    const mb::Rect f = frame();
+    std::vector<Shown> names = shown();
+    ASSERT_EQ(names.size(), 4u) << "room for every name";
+    for (size_t i = 0; i < names.size(); ++i) {
+        const Shown& n = names[i];
+        EXPECT_TRUE(n.rect.y >= f.y && n.rect.y + n.rect.height <= f.y + f.height) << n.name << " stays on the map";
+        EXPECT_LE(std::abs(n.rect.center().y - n.marker.y), 2.5f * n.rect.height) << n.name << " stays near its marker";
+        for (size_t j = i + 1; j < names.size(); ++j)
+            EXPECT_TRUE(apart(n.rect, names[j].rect)) << n.name << " and " << names[j].name;
+        if (n.name == "Dock") EXPECT_NEAR(n.rect.center().y, n.marker.y, 1e-2f) << "a name with room stays level with its marker";
+    }
+
+    // A crowd at the same spot, near the map's top edge: no line is left within two of it, so the
+    // crowd's names are left out and the names already shown stay where they were put.
+    std::map<std::string, float> before;
+    for (const Shown& n : names) before[n.name] = n.rect.y;
+    for (const char* name : {"Alley", "Roof", "Yard", "Pier"}) objective(name, {20, 0, 30});
+    engine.step();
+    names = shown();
+    std::map<std::string, float> after;
+    for (const Shown& n : names) after[n.name] = n.rect.y;
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(SceneObject::find("PierMarker")->isActiveInTree()) << "a marker without its name still shows";
 }
 
 TEST_F(Markers, ThePlayerZoomsWithTheKeysAndTheZoomIsKept) {
