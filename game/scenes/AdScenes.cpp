@@ -55,6 +55,14 @@ float adSeconds(std::string_view key, double fallback) {
 
 }  // namespace
 
+admob::ConsentBehaviour consentBehaviour() {
+    admob::ConsentBehaviour b;
+    b.network = networkBehaviour();
+    b.inEEA = Settings::getBool("consent", "inEEA", true);
+    b.formLoadFailureRate = Settings::getDouble("consent", "formLoadFailureRate", 0.0);
+    return b;
+}
+
 void configureAdLayer(bool headless) {
     adsim::setHouseAdverts({
         {"NIGHT MODE", "The city after dark: same streets, new danger", {0.06f, 0.07f, 0.20f, 1.0f}, {0.55f, 0.75f, 1.0f, 1.0f}},
@@ -83,9 +91,7 @@ void buildConsentScene(Scene&) {
               {{0.5f, 0.0f}, {0, 170}, {780, 130}}, 24.0f);
     SceneObject* gate = SceneObject::create("ConsentGate");
     CMP* cmp = gate->add<CMP>([](CMP& g) {
-        g.consentBehaviour.network = networkBehaviour();
-        g.consentBehaviour.inEEA = Settings::getBool("consent", "inEEA", true);
-        g.consentBehaviour.formLoadFailureRate = Settings::getDouble("consent", "formLoadFailureRate", 0.0);
+        g.consentBehaviour = consentBehaviour();
         const std::string geography = Settings::getString("consent", "debugGeography");
         g.debugGeography = geography == "eea"       ? admob::DebugGeography::EEA
                            : geography == "not-eea" ? admob::DebugGeography::NotEEA

@@ -5,6 +5,7 @@
 
 #include "engine/core/Scene.h"
 #include "engine/core/SceneObject.h"
+#include "platform/admob/Consent.h"
 
 namespace mb::game {
 
@@ -14,6 +15,10 @@ void buildConsentScene(Scene& scene);
 // RemoteConfigManager, AdmobAdsHandler and ApplovinAdsHandler with their settings from the settings
 // file. In a scene that already had them, the newcomers remove themselves.
 void buildAdServices();
+
+// How the consent library behaves and where it plays the device to be, from the settings file: the
+// consent gate's and the settings panel's privacy options use the same.
+admob::ConsentBehaviour consentBehaviour();
 
 // The house adverts the simulated networks show and the overlay's timing, from the settings file;
 // `headless` closes every full-screen ad by itself after the configured time.

@@ -15,6 +15,7 @@
 #include "game/frontend/MenuController.h"
 #include "game/frontend/PlayerSelection.h"
 #include "game/frontend/TurnTable.h"
+#include "game/ads/PrivacyOptions.h"
 #include "game/play/SettingsPopUp.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/AdScenes.h"
@@ -571,7 +572,7 @@ SceneObject* buildSettingsPanel(Transform& canvas) {
     std::vector<std::shared_ptr<Sprite>> images{
         sprite("SoundOn", ui::kGo, "ON"), sprite("SoundOff", ui::kNeutral, "OFF"),
         sprite("MusicOn", ui::kGo, "ON"), sprite("MusicOff", ui::kNeutral, "OFF")};
-    const float rowHeight = 54, firstRow = 96, pitch = 62;
+    const float rowHeight = 50, firstRow = 96, pitch = 56;
     int rows = 0;
     auto caption = [&](const char* name, const char* text) {
         const float y = firstRow + pitch * static_cast<float>(rows++);
@@ -608,6 +609,15 @@ SceneObject* buildSettingsPanel(Transform& canvas) {
     const Stepper controlSize = stepper("ControlSize", "CONTROL SIZE");
     const Stepper opacity = stepper("ControlOpacity", "CONTROL OPACITY");
     Button* fullscreen = toggle("FullscreenBtn", "FULLSCREEN");
+    // The consent form again, where the consent library asks the game to offer it: one row that the
+    // panel shows or hides whole.
+    SceneObject* privacyRow = ui::node("PrivacyOptionsRow", card, {{0, 0}, {0, firstRow + pitch * static_cast<float>(rows++)}, {size.x, rowHeight}, {0, 0}});
+    ui::label("PrivacyOptionsCaption", privacyRow->transform(), "PRIVACY OPTIONS", {{0, 0}, {50, 0}, {420, rowHeight}, {0, 0}},
+              28.0f, TextAlign::MiddleLeft)
+        ->bold = true;
+    Text* adsChoice = ui::label("PrivacyOptionsTxt", privacyRow->transform(), "", {{1, 0}, {-270, 0}, {300, rowHeight}, {1, 0}},
+                                18.0f, TextAlign::MiddleRight);
+    Button* privacy = button(privacyRow->transform(), "PrivacyOptionsBtn", "CHANGE", {{1, 0}, {-50, 0}, {200, rowHeight}, {1, 0}});
 
     auto* popUp = m.root->add<SettingsPopUp>([&](SettingsPopUp& p) {
         p.btnImgList = images;
@@ -629,6 +639,12 @@ SceneObject* buildSettingsPanel(Transform& canvas) {
     opacity.down->onClick.addListener(popUp, "ControlOpacityDown");
     opacity.up->onClick.addListener(popUp, "ControlOpacityUp");
     fullscreen->onClick.addListener(popUp, "FullscreenClick");
+    auto* options = m.root->add<PrivacyOptions>([&](PrivacyOptions& o) {
+        o.entry = privacyRow;
+        o.statusTxt = adsChoice;
+        o.consentBehaviour = consentBehaviour();
+    });
+    privacy->onClick.addListener(options, "PrivacyOptionsClick");
     std::vector<Button*> made;
     cardButtons(card, size, {{"SettingsCloseBtn", "CLOSE", ui::kGo}}, &made);
     made[0]->onClick.addListener(popUp, "CloseBtnClick");

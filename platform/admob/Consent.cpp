@@ -56,6 +56,8 @@ void ConsentInformation::update(const ConsentRequestParameters& request, std::fu
             core->updated = true;
             core->formAvailable = inEEA;
             const ConsentStatus now = Core::stored();
+            Prefs::setInt(adsim::kPrivacyOptionsKey, static_cast<int>(inEEA ? PrivacyOptionsRequirementStatus::Required
+                                                                            : PrivacyOptionsRequirementStatus::NotRequired));
             if (!inEEA)
                 Core::store(ConsentStatus::NotRequired, Prefs::getInt(adsim::kConsentPersonalisedKey) == 1);
             else if (now != ConsentStatus::Obtained)
@@ -85,8 +87,32 @@ void ConsentInformation::loadForm(std::function<void(std::shared_ptr<ConsentForm
     });
 }
 
+PrivacyOptionsRequirementStatus ConsentInformation::privacyOptionsRequirementStatus() const {
+    const int s = Prefs::getInt(adsim::kPrivacyOptionsKey);
+    return s == 1 || s == 2 ? static_cast<PrivacyOptionsRequirementStatus>(s) : PrivacyOptionsRequirementStatus::Unknown;
+}
+
+void ConsentInformation::showPrivacyOptionsForm(std::function<void(std::optional<FormError>)> dismissed) {
+    std::optional<FormError> error;
+    if (privacyOptionsRequirementStatus() != PrivacyOptionsRequirementStatus::Required)
+        error = FormError{6, "privacy options are not required here"};
+    else if (!online() || core_->fails(core_->behaviour.formLoadFailureRate))
+        error = FormError{1, "the consent form could not be loaded"};
+    if (error) {
+        core_->courier.deliver([error, dismissed = std::move(dismissed)] {
+            if (dismissed) dismissed(error);
+        });
+        return;
+    }
+    auto form = std::shared_ptr<ConsentForm>(new ConsentForm());
+    form->core_ = core_;
+    // Loaded after the network's latency, then shown at once.
+    core_->courier.deliver([form, dismissed = std::move(dismissed)] { form->show(dismissed); });
+}
+
 void ConsentInformation::reset() {
     Core::store(ConsentStatus::Unknown, false);
+    Prefs::setInt(adsim::kPrivacyOptionsKey, 0);
     core_->updated = false;
 }
 

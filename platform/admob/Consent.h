@@ -5,8 +5,10 @@
 // kept in the preferences store (adsim/ConsentRecord.h), where the ad networks read it.
 //
 // The update decides the status from the geography: in the EEA consent is required until the player
-// has answered the form; elsewhere it is not required. Updates and form loads fail at the network's
-// failure rate, and need the device online as a real library does.
+// has answered the form; elsewhere it is not required. It decides too whether the app must offer
+// privacy options (an entry that shows the form again, so the player can change the answer): in the
+// EEA it must. Both are kept with the answer, so they hold in later runs before any update. Updates
+// and form loads fail at the network's failure rate, and need the device online as a real library does.
 
 #include "engine/core/MainThreadQueue.h"
 #include "platform/adsim/Courier.h"
@@ -19,6 +21,7 @@
 namespace mb::admob {
 
 enum class ConsentStatus { Unknown = 0, Required = 1, NotRequired = 2, Obtained = 3 };
+enum class PrivacyOptionsRequirementStatus { Unknown = 0, Required = 1, NotRequired = 2 };
 enum class DebugGeography { Disabled, EEA, NotEEA };
 
 struct ConsentRequestParameters {
@@ -49,6 +52,11 @@ class ConsentInformation {
     void update(const ConsentRequestParameters& request, std::function<void(std::optional<FormError>)> done);
     bool isConsentFormAvailable() const;
     void loadForm(std::function<void(std::shared_ptr<ConsentForm>, std::optional<FormError>)> done);
+    PrivacyOptionsRequirementStatus privacyOptionsRequirementStatus() const;
+    // Loads the form and shows it again where privacy options are required; `dismissed` comes once,
+    // with an error when the form could not be shown (not required, offline, a load failure, another
+    // form or full-screen ad up). The new answer replaces the stored one; closing the form keeps it.
+    void showPrivacyOptionsForm(std::function<void(std::optional<FormError>)> dismissed);
     // Forgets the stored status and choice (privacy testing).
     void reset();
     int pendingEvents() const;

@@ -190,8 +190,8 @@ bool AdOverlay::showConsentForm(std::function<void(FormAnswer)> answered) {
     label("ConsentFormTitle", t, "Metro Brawl asks for your consent to use your personal data to:", {0.5f, 0.0f}, {0, 70},
           {760, 60}, 26.0f, ink)->bold = true;
     label("ConsentFormText", t,
-          "show personalised ads and measure their performance. Your choice is kept on this device; without "
-          "your consent the ads you see are not personalised.",
+          "show personalised ads and measure their performance. Without your consent the ads you see are not "
+          "personalised. You can change your choice at any time in SETTINGS, under PRIVACY OPTIONS.",
           {0.5f, 0.0f}, {0, 170}, {740, 110}, 21.0f, {0.25f, 0.25f, 0.3f, 1.0f});
     label("ConsentFormVendors", t, "Partners: the AdMob network, the AppLovin MAX network", {0.5f, 0.0f}, {0, 250}, {740, 30},
           18.0f, {0.4f, 0.4f, 0.45f, 1.0f});

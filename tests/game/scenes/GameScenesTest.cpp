@@ -7,7 +7,10 @@
 #include "engine/prefs/SqlitePrefs.h"
 #include "game/support/GameTestSupport.h"
 #include "game/play/PlayerController.h"
+#include "game/common/Settings.h"
 #include "game/scenes/GameScenes.h"
+#include "platform/adsim/AdOverlay.h"
+#include "platform/adsim/ConsentRecord.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -160,6 +163,56 @@ TEST_F(FrontEndRoads, EveryScreenWorksFromTheController) {
             EXPECT_TRUE(active(s.afterBack)) << "back from " << s.main;
         }
     }
+}
+
+// The settings panel offers the consent form again where the consent library says privacy options
+// are required (an earlier run reached the library in the EEA): the player changes the answer there,
+// and the panel says which ads the choice allows. Where they are not required, or the library was
+// never reached, there is no such entry; offline the form cannot come and the player is told.
+TEST_F(FrontEndRoads, ThePrivacyOptionsShowTheConsentFormAgainWhereTheLibraryAsksForThem) {
+    namespace adsim = mb::adsim;
+    mb::game::Settings::setOverride("adNetworks", "failureRate", 0.0);
+    mb::Device::setReachabilityOverride(mb::Reachability::LocalNetwork);
+    Prefs::setInt("Policy", 1);
+    auto openSettings = [&] {
+        ASSERT_TRUE(engine.loadSceneNow("MainMenu"));
+        run(1);
+        press("SettingsBtn");
+    };
+    struct Before {
+        int requirement;  // what the library stored on an earlier run: 0 never reached, 1 required, 2 not
+        bool offered;
+    };
+    for (const Before& b : {Before{0, false}, Before{2, false}, Before{1, true}}) {
+        Prefs::setInt(adsim::kPrivacyOptionsKey, b.requirement);
+        openSettings();
+        EXPECT_EQ(active("PrivacyOptionsRow"), b.offered) << "requirement " << b.requirement;
+    }
+    // The first start's answer: consent to personalised ads.
+    Prefs::setInt(adsim::kConsentStatusKey, adsim::kStatusObtained);
+    Prefs::setInt(adsim::kConsentPersonalisedKey, 1);
+    openSettings();
+    EXPECT_EQ(text("PrivacyOptionsTxt"), "PERSONALISED ADS");
+    press("PrivacyOptionsBtn");
+    run(1);  // the form loads
+    auto* overlay = adsim::AdOverlay::find();
+    ASSERT_TRUE(overlay && overlay->fullScreenUp()) << "the consent form is up";
+    press("ConsentFormRefuseBtn");
+    run(0.5);
+    EXPECT_FALSE(overlay->fullScreenUp());
+    EXPECT_FALSE(adsim::personalisedAdsAllowed()) << "the new answer is what the next ad request carries";
+    EXPECT_EQ(Prefs::getInt(adsim::kConsentStatusKey), adsim::kStatusObtained);
+    EXPECT_EQ(text("PrivacyOptionsTxt"), "NON-PERSONALISED ADS");
+    EXPECT_TRUE(active("SettingsPanel")) << "back on the settings panel";
+
+    mb::Device::setReachabilityOverride(mb::Reachability::Offline);
+    press("PrivacyOptionsBtn");
+    run(1);
+    EXPECT_FALSE(overlay->fullScreenUp());
+    const std::vector<std::string> notices = engine.system<mb::UISystem>().notices();
+    ASSERT_FALSE(notices.empty());
+    EXPECT_NE(notices.back().find("privacy options could not be opened"), std::string::npos) << notices.back();
+    mb::game::Settings::clearOverrides();
 }
 
 // The canvas takes the window's shape: the backdrops reach every edge of a wide and of a tall window.

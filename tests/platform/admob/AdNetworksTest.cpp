@@ -167,10 +167,18 @@ class ConsentLibrary : public AdNetworks {
 TEST_F(ConsentLibrary, TheGeographyDecidesAndTheFormKeepsTheAnswer) {
     EXPECT_EQ(info.consentStatus(), admob::ConsentStatus::Unknown);
     EXPECT_FALSE(info.isConsentFormAvailable()) << "only after an update";
+    EXPECT_EQ(info.privacyOptionsRequirementStatus(), admob::PrivacyOptionsRequirementStatus::Unknown);
     update(admob::DebugGeography::NotEEA);
     EXPECT_FALSE(updated->has_value());
     EXPECT_EQ(info.consentStatus(), admob::ConsentStatus::NotRequired);
     EXPECT_FALSE(info.isConsentFormAvailable());
+    EXPECT_EQ(info.privacyOptionsRequirementStatus(), admob::PrivacyOptionsRequirementStatus::NotRequired);
+    std::optional<std::optional<admob::FormError>> options;
+    info.showPrivacyOptionsForm([&](std::optional<admob::FormError> e) { options = e; });
+    run(0.2);
+    ASSERT_TRUE(options.has_value());
+    EXPECT_TRUE(options->has_value()) << "no privacy options to show outside the EEA";
+    EXPECT_FALSE(adsim::AdOverlay::find() && adsim::AdOverlay::find()->fullScreenUp());
 
     update(admob::DebugGeography::EEA);
     EXPECT_EQ(info.consentStatus(), admob::ConsentStatus::Required);
@@ -198,6 +206,22 @@ TEST_F(ConsentLibrary, TheGeographyDecidesAndTheFormKeepsTheAnswer) {
     EXPECT_TRUE(again) << "a form is shown once";
     update(admob::DebugGeography::EEA);
     EXPECT_EQ(info.consentStatus(), admob::ConsentStatus::Obtained) << "an answer stands across updates";
+
+    // The privacy options show the form again, and its new answer replaces the old one.
+    EXPECT_EQ(info.privacyOptionsRequirementStatus(), admob::PrivacyOptionsRequirementStatus::Required);
+    admob::ConsentInformation later{engine.mainThread(), {behaviour(50), true, 0.0}};
+    EXPECT_EQ(later.privacyOptionsRequirementStatus(), admob::PrivacyOptionsRequirementStatus::Required)
+        << "kept for later runs, before their update";
+    options.reset();
+    later.showPrivacyOptionsForm([&](std::optional<admob::FormError> e) { options = e; });
+    run(0.2);
+    ASSERT_TRUE(overlay->fullScreenUp());
+    overlay->answerConsentForm(adsim::AdOverlay::FormAnswer::Refuse);
+    run(0.05);
+    ASSERT_TRUE(options.has_value());
+    EXPECT_FALSE(options->has_value());
+    EXPECT_EQ(info.consentStatus(), admob::ConsentStatus::Obtained);
+    EXPECT_FALSE(adsim::personalisedAdsAllowed());
 }
 
 TEST_F(ConsentLibrary, OfflineTheUpdateAndTheFormFail) {
