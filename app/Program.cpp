@@ -109,7 +109,7 @@ std::string sceneNames(const Engine& engine) {
 
 }  // namespace
 
-int runProgram(const AppOptions& given) {
+int runProgram(const AppOptions& given, const FrameHooks& driver) {
     AppOptions o = given;
     log::setLevel(o.logLevel);
     LogFile logFile;
@@ -216,6 +216,8 @@ int runProgram(const AppOptions& given) {
                 recorder->afterFrame();
                 return true;
             };
+        } else {
+            hooks = driver;
         }
 
         int rc = 0;

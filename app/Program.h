@@ -9,7 +9,10 @@
 
 namespace mb {
 
-int runProgram(const AppOptions& options);
+// `driver` plays the part of a player on top of the devices (tests): its `after` runs after every
+// frame and ends the run by returning false. A replay or a recording brings hooks of its own and
+// leaves it out.
+int runProgram(const AppOptions& options, const FrameHooks& driver = {});
 
 // Runs `frames` frames (forever when empty) of the engine on its virtual clock at 60 frames per
 // second (or the hooks' durations), until the game asks to quit or the hooks end the run. Returns the
