@@ -221,7 +221,53 @@ void AdOverlay::answerConsentForm(FormAnswer answer) {
     if (answered) answered(answer);
 }
 
+void AdOverlay::showInfoPanel(const std::string& title, std::function<InfoRows()> rows, float seconds) {
+    closeInfoPanel();
+    infoRows_ = std::move(rows);
+    const InfoRows now = infoRows_ ? infoRows_() : InfoRows{};
+    // One line of 17-pixel text a row, between the title and the close control.
+    const float rowsHeight = 18.0f * static_cast<float>(now.size());
+    SceneObject* root = node("InfoPanel", canvas_->transform(), {1.0f, 0.5f}, {-24, 0}, {560, 64 + rowsHeight + 76}, {1.0f, 0.5f});
+    root->add<Image>()->color = {0.05f, 0.06f, 0.09f, 0.94f};
+    Transform& t = root->transform();
+    label("InfoTitle", t, title, {0.5f, 0.0f}, {0, 30}, {520, 36}, 22.0f, kBadge)->bold = true;
+    label("InfoNames", t, "", {0.0f, 0.0f}, {20 + 130, 60 + rowsHeight * 0.5f}, {260, rowsHeight}, 17.0f, kGrey,
+          TextAlign::UpperLeft);
+    label("InfoValues", t, "", {1.0f, 0.0f}, {-20 - 130, 60 + rowsHeight * 0.5f}, {260, rowsHeight}, 17.0f, kWhite,
+          TextAlign::UpperRight);
+    button("InfoCloseBtn", t, "CLOSE", {0.5f, 1.0f}, {0, -38}, {180, 48}, {0.15f, 0.15f, 0.18f, 1.0f}, 22.0f)
+        ->onClick.addListener([this] { closeInfoPanel(); });
+    info_ = root;
+    const float autoClose = timing().autoCloseSeconds;
+    infoUntil_ = Time::realTime() + (autoClose >= 0.0f ? std::min(seconds, autoClose) : seconds);
+    refreshInfoPanel();
+}
+
+void AdOverlay::refreshInfoPanel() {
+    if (!info_) return;
+    std::string names, values;
+    for (const auto& [name, value] : infoRows_ ? infoRows_() : InfoRows{}) {
+        names += (names.empty() ? "" : "\n") + name;
+        values += (values.empty() ? "" : "\n") + value;
+    }
+    if (auto* n = info_->transform().find("InfoNames")) n->sceneObject()->component<Text>()->text = names;
+    if (auto* v = info_->transform().find("InfoValues")) v->sceneObject()->component<Text>()->text = values;
+}
+
+void AdOverlay::closeInfoPanel() {
+    if (!info_) return;
+    Object::destroy(info_);
+    info_ = nullptr;
+    infoRows_ = {};
+}
+
 void AdOverlay::onFrame() {
+    if (info_) {
+        if (Time::realTime() >= infoUntil_)
+            closeInfoPanel();
+        else
+            refreshInfoPanel();
+    }
     const double shownFor = Time::realTime() - shownAt_;
     const OverlayTiming& t = timing();
     if (form_ && t.autoCloseSeconds >= 0.0f && shownFor >= t.autoCloseSeconds) {

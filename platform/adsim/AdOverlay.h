@@ -72,6 +72,14 @@ class AdOverlay : public Component {
     // What the player's close control does (tests and automatic closing call it too).
     void closeFullScreen();
 
+    // A small panel at the window's right edge that does not stop the game (a network's debugging
+    // screen): rows of a name and a value, read again every frame, under a title. It closes with its
+    // control, or by itself after `seconds` of real time (sooner when ads close by themselves).
+    using InfoRows = std::vector<std::pair<std::string, std::string>>;
+    void showInfoPanel(const std::string& title, std::function<InfoRows()> rows, float seconds = 15.0f);
+    void closeInfoPanel();
+    bool infoPanelUp() const { return info_ != nullptr; }
+
     enum class FormAnswer { Consent, Refuse, Dismiss };
     bool showConsentForm(std::function<void(FormAnswer)> answered);
     void answerConsentForm(FormAnswer answer);
@@ -84,6 +92,7 @@ class AdOverlay : public Component {
   private:
     SceneObject* buildAdvertCard(Transform& parent, glm::vec2 size, const AdLabel& label, float titleSize);
     void blockScene(bool block);
+    void refreshInfoPanel();
 
     Ref<SceneObject> canvas_;
     std::map<std::string, Ref<SceneObject>> banners_;
@@ -96,6 +105,9 @@ class AdOverlay : public Component {
     bool rewarded_ = false;
     bool blocked_ = false;
     std::vector<std::pair<Ref<AudioSource>, float>> lowered_;
+    SceneObject* info_ = nullptr;
+    std::function<InfoRows()> infoRows_;
+    double infoUntil_ = 0.0;
     size_t nextAdvert_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/applovin/MaxSdk.h"
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "platform/adsim/ConsentRecord.h"
 
@@ -77,9 +78,33 @@ int MaxSdk::pendingEvents() const {
     return core_->courier.pending();
 }
 
+// The network's debugging screen: whether the SDK is up, the consent choice its requests carry, and
+// each test unit with the format asked of it and how its ad stands, as they change. The SDK key is
+// only said to be set, never shown.
 void MaxSdk::showMediationDebugger() {
     ++debuggerOpened_;
     log::info("AppLovin MAX: mediation debugger opened ({} test units)", core_->testUnits.size());
+    if (!Engine::exists()) return;
+    std::weak_ptr<Core> weak = core_;
+    adsim::AdOverlay::get().showInfoPanel("AppLovin MAX mediation debugger", [weak] {
+        adsim::AdOverlay::InfoRows rows;
+        auto core = weak.lock();
+        if (!core) return rows;
+        rows.emplace_back("SDK", core->initialized ? "initialised" : "not initialised");
+        rows.emplace_back("SDK key", core->sdkKey.empty() ? "missing" : "set");
+        rows.emplace_back("Ads", adsim::personalisedAdsAllowed() ? "personalised" : "non-personalised");
+        for (const std::string& id : core->testUnits) {
+            std::string format = "test unit";
+            for (const RequestRecord& r : core->requests)
+                if (r.unitId == id)
+                    format = r.format == Format::Banner ? "banner" : r.format == Format::Interstitial ? "interstitial" : "rewarded";
+            std::string state = "not requested";
+            if (auto it = core->units.find(id); it != core->units.end())
+                state = it->second.showing ? "showing" : it->second.loaded ? "loaded" : it->second.loading ? "loading" : "no ad";
+            rows.emplace_back(format + " " + id, state);
+        }
+        return rows;
+    });
 }
 
 void MaxSdk::load(Format format, const std::string& unitId) {

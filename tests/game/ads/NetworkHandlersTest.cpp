@@ -2,6 +2,7 @@
 // timing of rewards, and events that come from the networks' threads while scenes load.
 #include "AdsTestSupport.h"
 
+#include "engine/input/Input.h"
 #include "game/ads/AdTypes.h"
 
 #include <thread>
@@ -67,6 +68,26 @@ TEST_F(Handlers, TestAdsUseTheTestUnitsAndOpenTheMediationDebugger) {
     EXPECT_EQ(admob.interstitialID, AdmobAdsHandler::kTestInterstitialID);
     EXPECT_EQ(admob.admobRewardedInterstitialID, AdmobAdsHandler::kTestRewardedInterstitialID);
     EXPECT_EQ(max.networkClient()->mediationDebuggerOpened(), 1);
+    // The debugger is a panel at the side listing the test units and how their ads stand; the game
+    // under it goes on, and it closes with its control.
+    ASSERT_TRUE(overlay()->infoPanelUp());
+    EXPECT_FALSE(fullScreenUp());
+    EXPECT_FALSE(engine.system<mb::InputState>().blocked());
+    const std::string names = text("InfoNames"), values = text("InfoValues");
+    for (const std::string& unit : {"interstitial " + max.InterstitialId, "rewarded " + max.RewardedId, max.BannerId})
+        EXPECT_NE(names.find(unit), std::string::npos) << names;
+    EXPECT_NE(values.find("loaded"), std::string::npos) << values;
+    EXPECT_EQ(names.find(max.maxSdkKey), std::string::npos);
+    EXPECT_EQ(values.find(max.maxSdkKey), std::string::npos) << "the SDK key is never shown";
+    ASSERT_TRUE(click("InfoCloseBtn"));
+    engine.step();
+    EXPECT_FALSE(overlay()->infoPanelUp());
+    EXPECT_EQ(object("InfoPanel"), nullptr);
+    max.networkClient()->showMediationDebugger();
+    run(14.5);
+    EXPECT_TRUE(overlay()->infoPanelUp());
+    run(1.0);
+    EXPECT_FALSE(overlay()->infoPanelUp()) << "it does not stay over the game";
     ASSERT_FALSE(max.networkClient()->requests().empty());
     EXPECT_TRUE(max.networkClient()->requests().front().test);
     EXPECT_EQ(max.InterstitialViewState, AdViewState::IsLoaded);
@@ -81,6 +102,7 @@ TEST_F(Handlers, LiveAdsOnA3584MegabyteDeviceLoadNoRewardedAd) {
     AdmobAdsHandler* admob = addAdmob(quickNetwork(), AdType::LiveAds);
     run(4.0);
     EXPECT_EQ(max->InterstitialId, "00000000000000a1");
+    EXPECT_FALSE(overlay() && overlay()->infoPanelUp()) << "no debugger with live ads";
     for (const auto& r : max->networkClient()->requests()) EXPECT_NE(r.format, mb::applovin::Format::Rewarded);
     LogCapture log;
     int paid = 0;
