@@ -223,7 +223,21 @@ bool DesktopHost::finishFrame() {
         return false;
     }
     window_->swap();
+    const auto now = std::chrono::steady_clock::now();
+    if (framesDone_ == 1) firstFrameSeconds_ = std::chrono::duration<double>(now - start_).count();
+    if (framesDone_ == kWarmUpFrames) warmedUp_ = now;
     return !(engine_ && Device::quitRequested());
+}
+
+// One line a benchmark can read: how soon the window showed its first frame (fonts baked and
+// the renderer made), and the frames a second once the driver's caches are warm.
+void DesktopHost::logFrameRate() const {
+    if (framesDone_ <= kWarmUpFrames + 1) return;
+    const long frames = framesDone_ - kWarmUpFrames - 1;  // the last frame is not swapped
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - warmedUp_).count();
+    log::get().info("window: first frame {:.0f} ms after the window opened; {} frames after the first {} in "
+                    "{:.2f} s: {:.1f} frames a second",
+                    firstFrameSeconds_ * 1000.0, frames, kWarmUpFrames, seconds, frames / seconds);
 }
 
 int runDesktop(const AppOptions& options, Engine& engine, FrameHooks hooks) {
@@ -232,6 +246,7 @@ int runDesktop(const AppOptions& options, Engine& engine, FrameHooks hooks) {
     host->setFrameHooks(std::move(hooks));
     while (host->frame()) {
     }
+    host->logFrameRate();
     return host->exitCode();
 }
 

@@ -74,6 +74,8 @@ class DesktopHost {
     // Where a canvas point (1280x720 reference, top-left origin) is in window coordinates, by the same
     // canvas rule the drawing and the pointer routing use.
     glm::vec2 canvasToWindow(glm::vec2 canvasPoint) const;
+    // Logs the first frame's delay and the frame rate after a warm-up (at the end of a run).
+    void logFrameRate() const;
 
   private:
     DesktopHost(const AppOptions& options, std::unique_ptr<DesktopWindow> window);
@@ -110,6 +112,10 @@ class DesktopHost {
     int statsFrames_ = 0;
     double statsCost_ = 0.0, statsWorst_ = 0.0;
     std::chrono::steady_clock::time_point statsSince_;
+    // For the frame rate logged at the end: the first frame's time, and the frames after a warm-up.
+    static constexpr long kWarmUpFrames = 30;
+    double firstFrameSeconds_ = 0.0;
+    std::chrono::steady_clock::time_point warmedUp_;
 };
 
 // The whole windowed run of the engine's active scene; returns the exit code.

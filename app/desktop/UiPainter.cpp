@@ -4,6 +4,7 @@
 
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -35,6 +36,11 @@ const ImWchar* glyphRanges() {
                                      0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0};
     return ranges;
 }
+// Bold faces set texts only (sprite glyphs are drawn in the regular face): Latin and punctuation.
+const ImWchar* boldGlyphRanges() {
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0};
+    return ranges;
+}
 
 // Scales are baked in steps of an eighth so a window being dragged wider does not rebake every frame.
 float quantise(float scale) {
@@ -52,6 +58,10 @@ UiPainter::UiPainter(SDL_Window* window, void* glContext) {
     ImGui::StyleColorsDark();
     ImGui_ImplSDL2_InitForOpenGL(window, glContext);
     ImGui_ImplOpenGL3_Init("#version 330 core");
+    // The backend's shaders now, so that its first frame does not make a font texture of its own
+    // (it would upload the atlas a second time, in RGBA); ours replaces the one this makes.
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
 
     regularTtf_ = readFile(kUiFontPath);
     boldTtf_ = readFile(kUiBoldFontPath);
@@ -65,6 +75,7 @@ UiPainter::UiPainter(SDL_Window* window, void* glContext) {
 
 UiPainter::~UiPainter() {
     if (frameOpen_) ImGui::EndFrame();
+    if (fontTexture_) glDeleteTextures(1, &fontTexture_);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
@@ -84,17 +95,44 @@ void UiPainter::bakeFonts(float scale) {
             const float px = std::clamp(kBakedSizes[i] * scale, 8.0f, 160.0f);
             ImFontConfig cfg;
             cfg.FontDataOwnedByAtlas = false;  // the bytes stay ours for the next rebake
-            cfg.OversampleH = 2;
+            // Sideways oversampling keeps small letters crisp; large ones have pixels enough.
+            cfg.OversampleH = px < 20.0f ? 2 : 1;
             cfg.OversampleV = 1;
             regular_[i] = io.Fonts->AddFontFromMemoryTTF(
                 regularTtf_.data(), static_cast<int>(regularTtf_.size()), px, &cfg, glyphRanges());
             bold_[i] = io.Fonts->AddFontFromMemoryTTF(boldTtf_.data(), static_cast<int>(boldTtf_.size()), px,
-                                                      &cfg, glyphRanges());
+                                                      &cfg, boldGlyphRanges());
         }
     }
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
-    ImGui_ImplOpenGL3_CreateFontsTexture();
+    uploadAtlas();
     bakedScale_ = scale;
+}
+
+// The atlas goes to the GPU once, one byte a texel (the shader reads it as white with that alpha),
+// and the CPU copies go: the glyph tables that layout needs stay.
+void UiPainter::uploadAtlas() {
+    ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+    atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (!fontTexture_) glGenTextures(1, &fontTexture_);
+    glBindTexture(GL_TEXTURE_2D, fontTexture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const GLint swizzle[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(fontTexture_)));
+    atlas.ClearTexData();
+    atlasSize_ = {width, height};
+    log::get().debug("UI fonts: atlas of {}x{} texels", width, height);
 }
 
 ImFont* UiPainter::fontFor(float pixelSize, bool bold) const {

@@ -44,11 +44,14 @@ class UiPainter {
     const CanvasScale& scaler() const { return scaler_; }
     float bakedScale() const { return bakedScale_; }
     bool hasTrueTypeFont() const { return !regularTtf_.empty(); }
+    // Texels of the baked glyph atlas (one byte each on the GPU).
+    glm::ivec2 atlasSize() const { return atlasSize_; }
 
   private:
     static constexpr std::array<float, 5> kBakedSizes{16.0f, 24.0f, 36.0f, 54.0f, 80.0f};  // reference px
 
     void bakeFonts(float scale);
+    void uploadAtlas();
     ImFont* fontFor(float pixelSize, bool bold) const;
     void drawImage(ImDrawList& list, const UIDrawItem& item);
     void drawText(ImDrawList& list, const UIDrawItem& item, const std::string& text, glm::vec4 colour,
@@ -57,6 +60,8 @@ class UiPainter {
     std::vector<unsigned char> regularTtf_, boldTtf_;
     std::array<ImFont*, kBakedSizes.size()> regular_{}, bold_{};
     float bakedScale_ = 0.0f;
+    unsigned int fontTexture_ = 0;  // GL name
+    glm::ivec2 atlasSize_{0};
     CanvasScale scaler_;
     bool frameOpen_ = false;
 };
