@@ -6,6 +6,8 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
 
 namespace mb {
@@ -115,6 +117,27 @@ void bindInstanceAttributes(GLuint vao, GLuint vertices, GLuint indices, GLuint 
     glBindVertexArray(0);
 }
 
+// Radius of the sphere around each unit primitive (see PrimitiveMesh.h): the box's half diagonal,
+// half the sphere, the capsule's and the cylinder's tips at one unit up, the plane's corners.
+constexpr std::array<float, 5> kUnitRadius{0.8661f, 0.5f, 1.0f, 1.1181f, 0.7072f};
+
+// The six planes of a view's frustum (inside where dot(plane, (p, 1)) >= 0), from its clip matrix.
+std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& vp) {
+    const glm::vec4 row0(vp[0][0], vp[1][0], vp[2][0], vp[3][0]);
+    const glm::vec4 row1(vp[0][1], vp[1][1], vp[2][1], vp[3][1]);
+    const glm::vec4 row2(vp[0][2], vp[1][2], vp[2][2], vp[3][2]);
+    const glm::vec4 row3(vp[0][3], vp[1][3], vp[2][3], vp[3][3]);
+    std::array<glm::vec4, 6> planes{row3 + row0, row3 - row0, row3 + row1, row3 - row1, row3 + row2, row3 - row2};
+    for (glm::vec4& p : planes) p /= std::max(glm::length(glm::vec3(p)), 1e-20f);
+    return planes;
+}
+
+bool outside(const std::array<glm::vec4, 6>& planes, const glm::vec3& centre, float radius) {
+    for (const glm::vec4& p : planes)
+        if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return true;
+    return false;
+}
+
 void uploadInstances(GLuint buffer, const void* data, size_t bytes) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     // Orphan the old store so the driver never waits for last frame's draw to finish reading it.
@@ -163,19 +186,30 @@ GlRenderer::GlRenderer()
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-void GlRenderer::gather(const RenderFrame& frame) {
+// The items a view can see, by shape: llvmpipe shades every vertex it is given, so a city drawn
+// whole costs the vertices of the streets behind the camera too.
+void GlRenderer::gather(const RenderFrame& frame, const RenderView& view, const glm::mat4& viewProj) {
     for (ShapeBatch& b : batches_) {
         b.opaque.clear();
         b.translucent.clear();
     }
+    const std::array<glm::vec4, 6> planes = frustumPlanes(viewProj);
     for (const DrawItem& item : frame.items) {
         auto shape = static_cast<size_t>(item.shape);
         if (shape >= batches_.size() || item.colour.a <= 0.0f) continue;
+        const glm::mat4& m = item.model;
+        const float scale = std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])),
+                                                glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                                                glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
+        if (outside(planes, glm::vec3(m[3]), kUnitRadius[shape] * scale)) {
+            ++stats_.culled;
+            continue;
+        }
         auto& list = item.colour.a < 1.0f ? batches_[shape].translucent : batches_[shape].opaque;
         list.push_back({item.model, item.colour});
     }
-    // Translucent instances far to near from the main camera, so nearer glass blends over farther.
-    const glm::vec3 eye = frame.main.camera.position;
+    // Translucent instances far to near from the view's camera, so nearer glass blends over farther.
+    const glm::vec3 eye = view.camera.position;
     for (ShapeBatch& b : batches_) {
         std::sort(b.translucent.begin(), b.translucent.end(),
                   [&](const InstanceData& x, const InstanceData& y) {
@@ -197,8 +231,6 @@ void GlRenderer::upload() {
 void GlRenderer::draw(const RenderFrame& frame, int fbWidth, int fbHeight) {
     stats_ = {};
     if (fbWidth <= 0 || fbHeight <= 0) return;  // minimised
-    gather(frame);
-    upload();
 
     glDisable(GL_SCISSOR_TEST);
     glViewport(0, 0, fbWidth, fbHeight);
@@ -239,6 +271,8 @@ void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int 
     if (clear) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const glm::mat4 vp = viewProjection(view, static_cast<float>(r.width) / static_cast<float>(r.height));
+    gather(frame, view, vp);
+    upload();
 
     glUseProgram(meshProgram_.id());
     glUniformMatrix4fv(mesh_.viewProj, 1, GL_FALSE, glm::value_ptr(vp));

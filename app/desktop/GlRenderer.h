@@ -1,8 +1,9 @@
 #pragma once
-// Draws an engine RenderFrame with OpenGL 3.3 core: one instanced draw per primitive shape (opaque,
-// then translucent), a directional light shaded per vertex, linear depth fog per fragment, a
-// sky gradient filling only the pixels no geometry covered, and overlay views (the minimap) drawn
-// into their own viewport over the main view. Needs a current GL context for its whole life.
+// Draws an engine RenderFrame with OpenGL 3.3 core: per view, the items inside its frustum in one
+// instanced draw per primitive shape (opaque, then translucent), a directional light shaded per
+// vertex, linear depth fog per fragment, a sky gradient filling only the pixels no geometry covered,
+// and overlay views (the minimap) drawn into their own viewport over the main view. Needs a current
+// GL context for its whole life.
 
 #include "app/desktop/GlObjects.h"
 #include "engine/render/RenderFrame.h"
@@ -24,6 +25,7 @@ class GlRenderer {
         int views = 0;
         int drawCalls = 0;
         int instances = 0;
+        int culled = 0;  // items outside a view, summed over the views
     };
     const Stats& lastStats() const { return stats_; }
 
@@ -40,7 +42,7 @@ class GlRenderer {
         std::vector<InstanceData> opaque, translucent;
     };
 
-    void gather(const RenderFrame& frame);
+    void gather(const RenderFrame& frame, const RenderView& view, const glm::mat4& viewProj);
     void upload();
     void drawView(const RenderFrame& frame, const RenderView& view, int fbWidth, int fbHeight, bool clear);
     void drawBatches(bool translucent);

@@ -166,6 +166,20 @@ TEST_F(GlRendererTest, SkyBelowTheHorizonIsTheHorizonColour) {
     EXPECT_LT(pixelAt(img, img.width / 2, 1).x, 250) << "10 degrees above the horizon is already bluer";
 }
 
+TEST_F(GlRendererTest, ItemsOutsideTheViewAreLeftOutAndOneReachingIntoItIsDrawn) {
+    RenderFrame f = plainFrame();
+    f.items.push_back(item(PrimitiveShape::Box, {0, 0, 10}, {1, 0, 0, 1}));         // ahead
+    f.items.push_back(item(PrimitiveShape::Box, {0, 0, -10}, {0, 1, 0, 1}));        // behind the camera
+    f.items.push_back(item(PrimitiveShape::Sphere, {100, 0, 10}, {0, 1, 0, 1}));    // far to the right
+    f.items.push_back(item(PrimitiveShape::Box, {30, 0, 10}, {1, 1, 0, 1}, {50, 1, 1}));  // centre outside
+    RgbImage img = render(f);
+    const GlRenderer::Stats& s = renderer_->lastStats();
+    EXPECT_EQ(s.instances, 2);
+    EXPECT_EQ(s.culled, 2);
+    EXPECT_THAT(pixelAt(img, img.width / 2, img.height / 2), NearColour(glm::ivec3(255, 0, 0), 2));
+    EXPECT_THAT(pixelAt(img, img.width - 2, img.height / 2), NearColour(glm::ivec3(255, 255, 0), 2));
+}
+
 TEST_F(GlRendererTest, OneInstancedDrawPerShapeWhateverTheCount) {
     RenderFrame f = plainFrame();
     for (int i = 0; i < 2000; ++i)
