@@ -208,14 +208,19 @@ void GlRenderer::gather(const RenderFrame& frame, const RenderView& view, const 
         auto& list = item.colour.a < 1.0f ? batches_[shape].translucent : batches_[shape].opaque;
         list.push_back({item.model, item.colour});
     }
-    // Translucent instances far to near from the view's camera, so nearer glass blends over farther.
+    // Translucent instances far to near from the view's camera, so nearer glass blends over farther;
+    // opaque ones near to far, so that what stands behind a wall fails the depth test before it is
+    // shaded (llvmpipe is bound by the pixels it fills).
     const glm::vec3 eye = view.camera.position;
+    auto distance = [&](const InstanceData& x) {
+        const glm::vec3 d = glm::vec3(x.model[3]) - eye;
+        return glm::dot(d, d);
+    };
     for (ShapeBatch& b : batches_) {
         std::sort(b.translucent.begin(), b.translucent.end(),
-                  [&](const InstanceData& x, const InstanceData& y) {
-                      glm::vec3 dx = glm::vec3(x.model[3]) - eye, dy = glm::vec3(y.model[3]) - eye;
-                      return glm::dot(dx, dx) > glm::dot(dy, dy);
-                  });
+                  [&](const InstanceData& x, const InstanceData& y) { return distance(x) > distance(y); });
+        std::sort(b.opaque.begin(), b.opaque.end(),
+                  [&](const InstanceData& x, const InstanceData& y) { return distance(x) < distance(y); });
     }
 }
 
