@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -260,6 +261,83 @@ void BareRaysExact(benchmark::State& state) {
     bareRays(state, btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest);
 }
 
+// --- a still city at 1x, 4x and 16x ------------------------------------------------------------
+//
+// Nothing moves: a step should cost what bare Bullet pays for the same static boxes, whatever
+// their number. The city grows in area (2,000 boxes on 400 m square at 1x), as a bigger map would.
+
+std::vector<Block> stillBlocks(int scale) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    const int side = static_cast<int>(std::lround(45 * std::sqrt(static_cast<float>(scale))));
+    const float half = 200.0f * std::sqrt(static_cast<float>(scale)), lot = 2.0f * half / static_cast<float>(side);
+    std::vector<Block> blocks;
+    for (int i = 0; i < kStatics * scale; ++i) {
+        float x = -half + (static_cast<float>(i % side) + 0.5f) * lot;
+        float z = -half + (static_cast<float>(i / side) + 0.5f) * lot;
+        glm::vec3 size{3.0f + 3.0f * unit(rng), 5.0f + 25.0f * unit(rng), 3.0f + 3.0f * unit(rng)};
+        blocks.push_back({{x, size.y * 0.5f, z}, size});
+    }
+    return blocks;
+}
+
+void BareStillCity(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    BareCity c;  // the 1x city with its bodies, emptied below
+    for (auto& b : c.bodies) c.world.removeRigidBody(b.get());
+    c.bodies.clear();
+    c.movers.clear();
+    const float half = 200.0f * std::sqrt(static_cast<float>(scale));
+    c.add(std::make_unique<btBoxShape>(btVector3(half, 0.5f, half)), 0, {0, -0.5f, 0});
+    for (const Block& b : stillBlocks(scale))
+        c.add(std::make_unique<btBoxShape>(btVector3(b.size.x, b.size.y, b.size.z) * 0.5f), 0, b.center);
+    for (auto _ : state) c.world.stepSimulation(kStep, 0);
+    state.counters["colliders"] = static_cast<double>(c.bodies.size());
+}
+
+void EngineStillCity(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    mb::PhysicsWorld world;
+    const float half = 200.0f * std::sqrt(static_cast<float>(scale));
+    mb::BodyDesc ground;
+    ground.shape = mb::ShapeDesc::box({2 * half, 1, 2 * half});
+    ground.position = {0, -0.5f, 0};
+    world.createBody(ground);
+    for (const Block& b : stillBlocks(scale)) {
+        mb::BodyDesc d;
+        d.shape = mb::ShapeDesc::box(b.size);
+        d.position = b.center;
+        d.layer = 8;
+        world.createBody(d);
+    }
+    world.step(kStep);
+    for (auto _ : state) world.step(kStep);
+    state.counters["colliders"] = static_cast<double>(world.bodyCount());
+}
+
+void ComponentStillCity(benchmark::State& state) {
+    const int scale = static_cast<int>(state.range(0));
+    mb::Engine engine;
+    const float half = 200.0f * std::sqrt(static_cast<float>(scale));
+    auto* ground = mb::SceneObject::create("Ground");
+    ground->transform().setPosition({0, -0.5f, 0});
+    ground->add<mb::BoxCollider>([&](mb::BoxCollider& c) { c.size = {2 * half, 1, 2 * half}; });
+    auto* city = mb::SceneObject::create("City");
+    size_t count = 1;
+    for (const Block& b : stillBlocks(scale)) {
+        auto* o = mb::SceneObject::create("Block", &city->transform());
+        o->transform().setPosition(b.center);
+        o->layer = 8;
+        o->add<mb::BoxCollider>([&](mb::BoxCollider& c) { c.size = b.size; });
+        ++count;
+    }
+    mb::PhysicsSystem& physics = mb::PhysicsSystem::get();
+    physics.fixedStep(kStep);
+    for (auto _ : state) physics.fixedStep(kStep);
+    state.counters["colliders"] = static_cast<double>(count);
+    state.counters["synced"] = static_cast<double>(physics.collidersSynced());
+}
+
 }  // namespace
 
 BENCHMARK(BareStep)->Unit(benchmark::kMillisecond);
@@ -269,3 +347,6 @@ BENCHMARK(BareRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareRaysExact)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(ComponentRays)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareStillCity)->Arg(1)->Arg(4)->Arg(16)->ArgName("x")->Unit(benchmark::kMicrosecond);
+BENCHMARK(EngineStillCity)->Arg(1)->Arg(4)->Arg(16)->ArgName("x")->Unit(benchmark::kMicrosecond);
+BENCHMARK(ComponentStillCity)->Arg(1)->Arg(4)->Arg(16)->ArgName("x")->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,27 @@ namespace mb {
 
 class Scene;
 
+// A scene object's layer, read and set like a plain number. Setting another layer counts as a move
+// of the object's transform, so that what skips unmoved objects (physics) reads it again.
+class ObjectLayer {
+public:
+    explicit ObjectLayer(Transform& transform) : transform_(&transform) {}
+    ObjectLayer(const ObjectLayer&) = delete;
+    ObjectLayer& operator=(const ObjectLayer& other) { return *this = other.value_; }
+    ObjectLayer& operator=(int layer) {
+        if (layer != value_) {
+            value_ = layer;
+            transform_->touch();
+        }
+        return *this;
+    }
+    operator int() const { return value_; }
+
+private:
+    Transform* transform_;
+    int value_ = 0;
+};
+
 class SceneObject final : public Object {
 public:
     SceneObject(std::string name, Scene& scene);
@@ -21,7 +42,7 @@ public:
 
     std::string name;
     std::string tag = "Untagged";
-    int layer = 0;
+    ObjectLayer layer{transform_};  // the transform is made after, but its address is known
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }

@@ -14,9 +14,27 @@ namespace mb {
 
 namespace {
 uint64_t g_revision = 0;
+std::vector<Transform*> g_moved;  // null where a moved transform was destroyed
 }
 
-void Transform::touch() { revision_ = ++g_revision; }
+void Transform::touch() {
+    revision_ = ++g_revision;
+    if (movedSlot_ == kNotMoved) {
+        movedSlot_ = static_cast<uint32_t>(g_moved.size());
+        g_moved.push_back(this);
+    }
+}
+
+Transform::~Transform() {
+    if (movedSlot_ != kNotMoved) g_moved[movedSlot_] = nullptr;
+}
+
+void Transform::takeMoved(std::vector<Transform*>& out) {
+    out.clear();
+    out.swap(g_moved);
+    for (Transform* t : out)
+        if (t) t->movedSlot_ = kNotMoved;
+}
 
 void Transform::setLocalPosition(const glm::vec3& p) {
     localPosition_ = p;

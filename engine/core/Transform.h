@@ -63,11 +63,19 @@ public:
     Transform* root();
     bool isChildOf(const Transform& other) const;
 
-    // Grows whenever this transform or any ancestor changes; lets physics skip unmoved colliders.
+    // Grows whenever this transform or any ancestor changes.
     uint64_t worldRevision() const;
+
+    // The transforms changed since the last call (each once; what was destroyed meanwhile is left
+    // out), with everything under them moved too. One taker: the physics system, which thereby
+    // leaves unmoved colliders alone.
+    static void takeMoved(std::vector<Transform*>& out);
+
+    ~Transform();
 
 private:
     void touch();
+    static constexpr uint32_t kNotMoved = ~0u;
 
     SceneObject* sceneObject_;
     Transform* parent_ = nullptr;
@@ -76,8 +84,10 @@ private:
     glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
     glm::vec3 localScale_{1.0f};
     uint64_t revision_ = 0;
+    uint32_t movedSlot_ = kNotMoved;  // index in the list of moved transforms
 
     friend class SceneObject;
+    friend class ObjectLayer;
     friend class Scene;
     friend class Engine;
 };

@@ -9,8 +9,8 @@ class BoxCollider final : public Collider {
     MB_COMPONENT(BoxCollider)
 
   public:
-    glm::vec3 center{0.0f};
-    glm::vec3 size{1.0f};
+    ColliderValue<glm::vec3> center{*this, glm::vec3(0.0f)};
+    ColliderValue<glm::vec3> size{*this, glm::vec3(1.0f)};
 
     ShapeDesc shapeDesc(const glm::vec3& scale) const override;
 

@@ -10,10 +10,10 @@ class CapsuleCollider final : public Collider {
     MB_COMPONENT(CapsuleCollider)
 
   public:
-    glm::vec3 center{0.0f};
-    float radius = 0.5f;
-    float height = 2.0f;
-    int direction = 1;  // 0 = x, 1 = y, 2 = z
+    ColliderValue<glm::vec3> center{*this, glm::vec3(0.0f)};
+    ColliderValue<float> radius{*this, 0.5f};
+    ColliderValue<float> height{*this, 2.0f};
+    ColliderValue<int> direction{*this, 1};  // 0 = x, 1 = y, 2 = z
 
     ShapeDesc shapeDesc(const glm::vec3& scale) const override;
 

@@ -16,6 +16,11 @@ void Collider::onActivate() {
     PhysicsSystem::get().add(*this);
 }
 
+void Collider::markChanged() {
+    if (slot_ == SIZE_MAX || synced_.changed) return;  // out of the world: it is read when it comes in
+    if (PhysicsSystem* physics = PhysicsSystem::find()) physics->changed(*this);
+}
+
 void Collider::onDeactivate() {
     if (PhysicsSystem* physics = PhysicsSystem::find()) physics->remove(*this);
 }

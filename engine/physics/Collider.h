@@ -5,7 +5,9 @@
 // A collider is in the world while it is enabled and its object is active. It moves with its
 // transform: the physics system copies transforms into the world before every fixed step (so a
 // transform moved during a frame is seen by ray casts from the next step on, or at once after
-// Physics::syncTransforms()), and rigid bodies write their motion back after the step.
+// Physics::syncTransforms()), and rigid bodies write their motion back after the step. Only what
+// changed is copied: transforms that moved (with everything under them), colliders whose values
+// were set, objects whose layer was set, and the rigid bodies.
 //
 // Which rigid body a collider belongs to: the nearest enabled RigidBody on its own object or above
 // it. The solid box, sphere and capsule colliders of a rigid body, on its object and below it, are
@@ -42,15 +44,33 @@ namespace mb {
 
 class RigidBody;
 class PhysicsSystem;
+class Collider;
+
+// A collider's value, read and set like a plain one. Setting it tells the physics system, which
+// applies it at the next step: colliders nobody touched cost nothing per step.
+template <class T>
+class ColliderValue {
+  public:
+    ColliderValue(Collider& owner, T value) : owner_(&owner), value_(value) {}
+    ColliderValue(const ColliderValue&) = default;  // read as a value (by-value arguments)
+    ColliderValue& operator=(const T& value);
+    ColliderValue& operator=(const ColliderValue& other) { return *this = other.value_; }
+    operator const T&() const { return value_; }
+    const T& get() const { return value_; }
+
+  private:
+    Collider* owner_;
+    T value_;
+};
 
 class Collider : public Component {
     MB_COMPONENT(Collider)
 
   public:
-    bool isTrigger = false;
+    ColliderValue<bool> isTrigger{*this, false};
     // Surface of the collider (in place of a physics material).
-    float friction = 0.6f;
-    float bounciness = 0.0f;
+    ColliderValue<float> friction{*this, 0.6f};
+    ColliderValue<float> bounciness{*this, 0.0f};
 
     // The rigid body this collider moves with, or nullptr.
     RigidBody* attachedRigidbody() const;
@@ -74,7 +94,13 @@ class Collider : public Component {
     };
     virtual ShapeKey shapeKey() const = 0;
 
+  protected:
+    // A value that decides the collider's body changed: the next step applies it.
+    void markChanged();
+
   private:
+    template <class T>
+    friend class ColliderValue;
     friend class PhysicsSystem;
     enum class Role { None, Static, Part, Rider };
     // What the physics system last told the world; compared each step to find changes.
@@ -94,9 +120,18 @@ class Collider : public Component {
         bool warnedLayer = false;
         bool failed = false;  // the world refused the shape
         bool mesh = false;    // a mesh never carries a rigid body
+        bool changed = false; // in the system's list of changed colliders
+        uint64_t visit = 0;   // the sync that last took it up
     } synced_;
     size_t slot_ = SIZE_MAX;  // index in the system's list while in the world
 };
+
+template <class T>
+ColliderValue<T>& ColliderValue<T>::operator=(const T& value) {
+    value_ = value;
+    owner_->markChanged();
+    return *this;
+}
 
 // A solid contact as the components on one side see it.
 struct Collision {

@@ -16,7 +16,7 @@ MB_METHODS(CapsuleCollider, Collider) {}
 MB_METHODS(MeshCollider, Collider) {}
 
 ShapeDesc BoxCollider::shapeDesc(const glm::vec3& scale) const {
-    return ShapeDesc::box(size * glm::abs(scale), center * scale);
+    return ShapeDesc::box(size.get() * glm::abs(scale), center.get() * scale);
 }
 
 Collider::ShapeKey BoxCollider::shapeKey() const {
@@ -29,7 +29,7 @@ Collider::ShapeKey BoxCollider::shapeKey() const {
 
 ShapeDesc SphereCollider::shapeDesc(const glm::vec3& scale) const {
     glm::vec3 s = glm::abs(scale);
-    return ShapeDesc::sphere(radius * std::max({s.x, s.y, s.z}), center * scale);
+    return ShapeDesc::sphere(radius * std::max({s.x, s.y, s.z}), center.get() * scale);
 }
 
 Collider::ShapeKey SphereCollider::shapeKey() const {
@@ -42,10 +42,10 @@ Collider::ShapeKey SphereCollider::shapeKey() const {
 
 ShapeDesc CapsuleCollider::shapeDesc(const glm::vec3& scale) const {
     glm::vec3 s = glm::abs(scale);
-    int axis = std::clamp(direction, 0, 2);
+    int axis = std::clamp(direction.get(), 0, 2);
     float across = axis == 0 ? std::max(s.y, s.z) : axis == 1 ? std::max(s.x, s.z) : std::max(s.x, s.y);
     // An axis outside 0..2 reaches the world as it is, which refuses it with a warning.
-    return ShapeDesc::capsule(radius * across, height * s[axis], direction, center * scale);
+    return ShapeDesc::capsule(radius * across, height * s[axis], direction, center.get() * scale);
 }
 
 Collider::ShapeKey CapsuleCollider::shapeKey() const {

@@ -102,8 +102,15 @@ void PhysicsSystem::add(Collider& c) {
     deliverQueuedEnds();
 }
 
+void PhysicsSystem::changed(Collider& c) {
+    if (c.slot_ == kOut || c.synced_.changed) return;
+    c.synced_.changed = true;
+    changed_.push_back(&c);
+}
+
 void PhysicsSystem::remove(Collider& c) {
     if (c.slot_ == kOut) return;
+    if (c.synced_.changed) std::erase(changed_, &c);
     eraseSlot(colliders_, c);
     ++epoch_;
     const bool wasPart = c.synced_.role == Collider::Role::Part;
@@ -187,31 +194,75 @@ int PhysicsSystem::layerOf(Collider& c) {
     return 0;
 }
 
+template <class F>
+void PhysicsSystem::forCollidersUnder(Transform& t, F&& f) {
+    for (const auto& comp : t.sceneObject()->components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->slot_ != kOut) f(*c);
+    for (Transform* child : t.children()) forCollidersUnder(*child, f);
+}
+
+// A rigid body's parts lie on its object and below it.
 void PhysicsSystem::gatherParts(RigidBody& r) {
     r.synced_.gathered.clear();
-    for (Collider* c : colliders_)
-        if (rigidbodyOf(*c) == &r && isPart(*c, &r)) r.synced_.gathered.push_back(c);
+    forCollidersUnder(*r.transform(), [&](Collider& c) {
+        if (rigidbodyOf(c) == &r && isPart(c, &r)) r.synced_.gathered.push_back(&c);
+    });
+}
+
+void PhysicsSystem::takeUp(Collider& c, bool attach) {
+    if (c.synced_.visit == syncCount_) {
+        if (attach)
+            for (Visit& v : visits_)
+                if (v.collider == &c) v.attach = true;
+        return;
+    }
+    c.synced_.visit = syncCount_;
+    visits_.push_back({&c, attach});
 }
 
 void PhysicsSystem::syncTransforms() {
-    // Who belongs to which rigid body: looked at again for colliders that moved (they may have a
-    // new parent) and for all of them when components came or went.
-    const bool all = epoch_ != settled_;
-    settled_ = epoch_;
-    for (RigidBody* r : bodies_) r->synced_.gathered.clear();
-    for (Collider* c : colliders_) {
+    // What changed since the last sync; every other collider stands as the world has it.
+    ++syncCount_;
+    visits_.clear();
+    Transform::takeMoved(moved_);
+    for (Transform* t : moved_)
+        if (t) forCollidersUnder(*t, [&](Collider& c) { takeUp(c, false); });
+    for (Collider* c : changed_) {
+        c->synced_.changed = false;
+        takeUp(*c, false);
+    }
+    changed_.clear();
+    // A rigid body that came: the colliders under it may be its parts or riders now.
+    for (RigidBody* r : bodies_)
+        if (r->synced_.arrived) {
+            r->synced_.arrived = false;
+            r->synced_.partsChanged = true;
+            forCollidersUnder(*r->transform(), [&](Collider& c) { takeUp(c, true); });
+        }
+    for (size_t i = 0; i < visits_.size(); ++i) {
+        Collider* c = visits_[i].collider;
+        if (c->slot_ == kOut) continue;
         const uint64_t revision = c->synced_.transform->worldRevision();
-        RigidBody* r = c->synced_.rigidbody.id().index != 0 ? rigidbodyOf(*c) : nullptr;
-        // A rigid body on the collider's own object is as near as one can be; no need to look.
-        if (all || (revision != c->synced_.revision && !(r && r->sceneObject() == c->sceneObject()))) {
+        RigidBody* before = rigidbodyOf(*c);
+        RigidBody* r = before;
+        // Which rigid body it belongs to: looked at again when it moved (it may have a new parent)
+        // or a rigid body came above it. A rigid body on its own object is as near as one can be.
+        if (visits_[i].attach || (revision != c->synced_.revision && !(r && r->sceneObject() == c->sceneObject()))) {
             c->synced_.rigidbody = attachmentOf(*c);
             r = rigidbodyOf(*c);
         }
-        if (isPart(*c, r)) r->synced_.gathered.push_back(c);
+        if (before) before->synced_.partsChanged = true;
+        if (r) r->synced_.partsChanged = true;
         syncCollider(*c, r, revision);
     }
-    for (RigidBody* r : bodies_) syncRigidbody(*r, true, true);
+    for (RigidBody* r : bodies_) {
+        const bool parts = r->synced_.partsChanged || !r->synced_.body.valid();
+        if (parts) gatherParts(*r);
+        r->synced_.partsChanged = false;
+        syncRigidbody(*r, parts, true);
+    }
     for (SpringJoint* j : joints_) syncJoint(*j);
+    settled_ = epoch_;
     // Colliders that became parts left their own bodies; their contacts end here.
     deliverQueuedEnds();
 }
@@ -234,8 +285,8 @@ void PhysicsSystem::syncCollider(Collider& c, RigidBody* r, uint64_t revision) {
     const bool moved = revision != s.revision;
     // Unmoved and unchanged, as almost every wall is at almost every step.
     if (!moved && c.isTrigger == s.trigger && (r ? Role::Rider : Role::Static) == s.role && s.body.valid() &&
-        c.sceneObject()->layer == s.layer && same(c.friction, s.friction) &&
-        same(c.bounciness, s.bounciness) && c.shapeKey() == s.shape)
+        c.sceneObject()->layer == s.layer && same(c.friction.get(), s.friction) &&
+        same(c.bounciness.get(), s.bounciness) && c.shapeKey() == s.shape)
         return;
     const Collider::ShapeKey key = c.shapeKey();
     Transform& t = *s.transform;
@@ -294,7 +345,7 @@ void PhysicsSystem::syncCollider(Collider& c, RigidBody* r, uint64_t revision) {
         s.shape = key;
         s.scale = scale;
     }
-    if (!same(c.friction, s.friction) || !same(c.bounciness, s.bounciness)) {
+    if (!same(c.friction.get(), s.friction) || !same(c.bounciness.get(), s.bounciness)) {
         world_.setMaterial(s.body, c.friction, c.bounciness);
         s.friction = c.friction;
         s.bounciness = c.bounciness;

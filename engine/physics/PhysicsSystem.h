@@ -4,8 +4,9 @@
 // contact events. Made on first use by Engine::system<PhysicsSystem>().
 //
 // Each fixed step, after every onPhysicsStep:
-//   1. sync: moved transforms, changed collider and rigid-body fields, new or changed joints go
-//      into the world;
+//   1. sync: moved transforms (and what is under them), colliders whose values were set, rigid
+//      bodies' fields, new or changed joints go into the world; a collider nothing touched is not
+//      looked at;
 //   2. one world step of the fixed time step;
 //   3. dynamic rigid bodies that moved write their pose to their transforms and their velocities
 //      to their fields;
@@ -63,6 +64,10 @@ class PhysicsSystem final : public EngineSystem {
     BodyId syncNow(RigidBody& r);
     // The nearest enabled rigid body on `c`'s object or above it.
     static RigidBody* attachmentOf(const Collider& c);
+    // A value of `c` was set (see ColliderValue): the next sync applies it.
+    void changed(Collider& c);
+    // Colliders the last sync looked at (moved, changed, or under a rigid body that came).
+    size_t collidersSynced() const { return visits_.size(); }
 
   private:
     struct Delivery {
@@ -77,6 +82,10 @@ class PhysicsSystem final : public EngineSystem {
     void syncRigidbody(RigidBody& r, bool parts, bool freshRevisions = false);
     void syncJoint(SpringJoint& j);
     void gatherParts(RigidBody& r);
+    // Takes up a collider for this sync (once); `attach`: decide its rigid body again.
+    void takeUp(Collider& c, bool attach);
+    template <class F>
+    static void forCollidersUnder(Transform& t, F&& f);
     static bool isPart(const Collider& c, const RigidBody* r);
     static int layerOf(Collider& c);
     void writeBack();
@@ -93,6 +102,16 @@ class PhysicsSystem final : public EngineSystem {
     std::vector<Collider*> colliders_;
     std::vector<RigidBody*> bodies_;
     std::vector<SpringJoint*> joints_;
+    // What the next sync looks at: colliders whose values were set, and this sync's list (from the
+    // moved transforms, those changes and the arrived rigid bodies).
+    std::vector<Collider*> changed_;
+    std::vector<Transform*> moved_;
+    struct Visit {
+        Collider* collider;
+        bool attach;
+    };
+    std::vector<Visit> visits_;
+    uint64_t syncCount_ = 0;
     // Grows when rigid bodies or colliders come or go: which collider belongs to which rigid body
     // is then decided again at the next sync.
     uint64_t epoch_ = 1;

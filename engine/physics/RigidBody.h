@@ -108,6 +108,8 @@ class RigidBody final : public Component {
         glm::vec3 restPosition{0.0f};
         glm::quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
         uint64_t restRevision = ~0ull;
+        bool arrived = true;  // new in the world: the colliders under it may become its parts
+        bool partsChanged = true;  // a part moved or changed, or one came or went: gather them again
     } synced_;
     BodyId bodyFor(PhysicsSystem*& physics);
     std::vector<PendingForce> pending_;  // forces added before the body was made

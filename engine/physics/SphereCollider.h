@@ -9,8 +9,8 @@ class SphereCollider final : public Collider {
     MB_COMPONENT(SphereCollider)
 
   public:
-    glm::vec3 center{0.0f};
-    float radius = 0.5f;
+    ColliderValue<glm::vec3> center{*this, glm::vec3(0.0f)};
+    ColliderValue<float> radius{*this, 0.5f};
 
     ShapeDesc shapeDesc(const glm::vec3& scale) const override;
 

@@ -231,6 +231,34 @@ TEST_F(Scene3D, MovingATransformMovesItsColliderAtTheNextStep) {
     EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
 }
 
+TEST_F(Scene3D, StillCollidersAreLeftAloneWhileSetValuesAndLayersReachTheWorld) {
+    SceneObject* wall = box("Wall", {0, 1, 10}, {4, 2, 1});
+    for (int i = 0; i < 20; ++i) box("Still", {40.0f + 3.0f * static_cast<float>(i), 1, 0}, {1, 2, 1});
+    run(0.1f);
+    PhysicsSystem& physics = PhysicsSystem::get();
+    EXPECT_EQ(physics.collidersSynced(), 0u) << "nothing moved or changed";
+    RaycastHit hit;
+    auto* collider = wall->component<BoxCollider>();
+
+    collider->size = {4, 2, 11};
+    run(0.02f);
+    EXPECT_EQ(physics.collidersSynced(), 1u);
+    ASSERT_TRUE(Physics::raycast({0, 1, 0}, {0, 0, 1}, hit));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f) << "the new size";
+
+    collider->isTrigger = true;
+    run(0.02f);
+    EXPECT_FALSE(Physics::raycast({0, 1, 0}, {0, 0, 1}, hit, 30)) << "a trigger now";
+
+    collider->isTrigger = false;
+    wall->layer = Layers::index("Wall");
+    run(0.02f);
+    EXPECT_FALSE(Physics::raycast({0, 1, 0}, {0, 0, 1}, hit, 30, ~Layers::mask({"Wall"}))) << "on its new layer";
+    EXPECT_TRUE(Physics::raycast({0, 1, 0}, {0, 0, 1}, hit, 30));
+    run(0.1f);
+    EXPECT_EQ(physics.collidersSynced(), 0u);
+}
+
 TEST_F(Scene3D, RaycastFindsTheNearestColliderAndReportsItsObject) {
     const int wall = Layers::index("Wall");
     ASSERT_GE(wall, 0);
