@@ -11,6 +11,7 @@
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/PlaneCollider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 
@@ -135,10 +136,14 @@ struct ComponentCity {
     mb::Engine engine;
     std::vector<mb::RigidBody*> movers;
 
-    ComponentCity() {
+    explicit ComponentCity(bool planeGround = false) {
         auto* ground = mb::SceneObject::create("Ground");
-        ground->transform().setPosition({0, -0.5f, 0});
-        ground->add<mb::BoxCollider>([](mb::BoxCollider& c) { c.size = {400, 1, 400}; });
+        if (planeGround) {
+            ground->add<mb::PlaneCollider>();
+        } else {
+            ground->transform().setPosition({0, -0.5f, 0});
+            ground->add<mb::BoxCollider>([](mb::BoxCollider& c) { c.size = {400, 1, 400}; });
+        }
         for (const Block& b : city().blocks) {
             auto* o = mb::SceneObject::create("Block");
             o->transform().setPosition(b.center);
@@ -159,7 +164,7 @@ struct ComponentCity {
 };
 
 void ComponentStep(benchmark::State& state) {
-    ComponentCity c;
+    ComponentCity c(state.range(0) != 0);
     mb::PhysicsSystem& physics = mb::PhysicsSystem::get();
     for (auto _ : state) {
         for (mb::RigidBody* r : c.movers) r->wakeUp();
@@ -202,10 +207,13 @@ struct BareCity {
         return bodies.back().get();
     }
 
-    BareCity() {
+    explicit BareCity(bool planeGround = false) {
         world.setGravity({0, -9.81f, 0});
         world.setForceUpdateAllAabbs(false);
-        add(std::make_unique<btBoxShape>(btVector3(200, 0.5f, 200)), 0, {0, -0.5f, 0});
+        if (planeGround)
+            add(std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), 0), 0, {0, 0, 0});
+        else
+            add(std::make_unique<btBoxShape>(btVector3(200, 0.5f, 200)), 0, {0, -0.5f, 0});
         for (const Block& b : city().blocks)
             add(std::make_unique<btBoxShape>(btVector3(b.size.x, b.size.y, b.size.z) * 0.5f), 0, b.center);
         for (const Mover& m : city().movers) {
@@ -225,7 +233,7 @@ struct BareCity {
 };
 
 void BareStep(benchmark::State& state) {
-    BareCity c;
+    BareCity c(state.range(0) != 0);
     for (auto _ : state) {
         for (btRigidBody* b : c.movers) b->activate(true);
         c.world.stepSimulation(kStep, 0);
@@ -340,9 +348,10 @@ void ComponentStillCity(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BareStep)->Unit(benchmark::kMillisecond);
+// plane:0 stands the city on a 400 m box, plane:1 on an endless plane (as the game's city now).
+BENCHMARK(BareStep)->Arg(0)->Arg(1)->ArgName("plane")->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(ComponentStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(ComponentStep)->Arg(0)->Arg(1)->ArgName("plane")->Unit(benchmark::kMillisecond);
 BENCHMARK(BareRays)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareRaysExact)->Unit(benchmark::kMillisecond);
 BENCHMARK(EngineRays)->Unit(benchmark::kMillisecond);

@@ -119,7 +119,7 @@ class Collider : public Component {
         uint32_t group = 0;
         bool warnedLayer = false;
         bool failed = false;  // the world refused the shape
-        bool mesh = false;    // a mesh never carries a rigid body
+        bool mesh = false;    // a mesh or a plane never carries a rigid body
         bool changed = false; // in the system's list of changed colliders
         uint64_t visit = 0;   // the sync that last took it up
     } synced_;

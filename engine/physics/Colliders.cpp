@@ -3,6 +3,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/PlaneCollider.h"
 #include "engine/physics/SphereCollider.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ MB_METHODS(BoxCollider, Collider) {}
 MB_METHODS(SphereCollider, Collider) {}
 MB_METHODS(CapsuleCollider, Collider) {}
 MB_METHODS(MeshCollider, Collider) {}
+MB_METHODS(PlaneCollider, Collider) {}
 
 ShapeDesc BoxCollider::shapeDesc(const glm::vec3& scale) const {
     return ShapeDesc::box(size.get() * glm::abs(scale), center.get() * scale);
@@ -55,6 +57,17 @@ Collider::ShapeKey CapsuleCollider::shapeKey() const {
     k.radius = radius;
     k.height = height;
     k.axis = direction;
+    return k;
+}
+
+// The plane through the object's origin; scale does not change an endless plane.
+ShapeDesc PlaneCollider::shapeDesc(const glm::vec3&) const {
+    return ShapeDesc::plane();
+}
+
+Collider::ShapeKey PlaneCollider::shapeKey() const {
+    ShapeKey k;
+    k.type = ShapeType::Plane;
     return k;
 }
 

@@ -228,7 +228,7 @@ bool PhysicsWorld::setShape(BodyId id, const ShapeDesc& desc) {
     Impl& w = *impl_;
     Body* b = w.find(id, "setShape");
     if (!b) return false;
-    if (desc.type == ShapeType::Mesh && b->dynamic()) {
+    if ((desc.type == ShapeType::Mesh || desc.type == ShapeType::Plane) && b->dynamic()) {
         logger().warn("physics: a dynamic body cannot take a mesh shape");
         return false;
     }

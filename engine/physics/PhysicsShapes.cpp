@@ -32,6 +32,13 @@ ShapeDesc ShapeDesc::capsule(float radius, float height, int axis, glm::vec3 cen
     return s;
 }
 
+ShapeDesc ShapeDesc::plane(float height) {
+    ShapeDesc d;
+    d.type = ShapeType::Plane;
+    d.center = {0.0f, height, 0.0f};
+    return d;
+}
+
 ShapeDesc ShapeDesc::mesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices) {
     ShapeDesc s;
     s.type = ShapeType::Mesh;
@@ -93,6 +100,11 @@ static bool addPrimitive(const ShapeDesc& d, Shape& s, btTransform& local) {
                 s.primitives.push_back(std::make_unique<btCapsuleShapeZ>(radius, segment));
             break;
         }
+        case ShapeType::Plane:
+            // Bullet's plane carries its own height; sideways offsets change nothing.
+            s.primitives.push_back(std::make_unique<btStaticPlaneShape>(btVector3(0, 1, 0), d.center.y));
+            s.hasMesh = true;  // never dynamic, as a mesh
+            return true;
         case ShapeType::Mesh: {
             if (d.indices.empty() || d.indices.size() % 3 != 0) {
                 logger().warn("physics: mesh refused, {} indices is not a whole number of triangles",
@@ -148,7 +160,8 @@ std::unique_ptr<Shape> buildShape(const ShapeDesc& d) {
 std::unique_ptr<Shape> buildParts(const std::vector<BodyPart>& parts) {
     // One part at the body's origin is the common case (a collider on the rigid body's own
     // object): no compound, which Bullet would make slower to test.
-    if (parts.size() == 1 && parts[0].position == glm::vec3(0.0f) && parts[0].shape.type != ShapeType::Mesh) {
+    if (parts.size() == 1 && parts[0].position == glm::vec3(0.0f) && parts[0].shape.type != ShapeType::Mesh &&
+        parts[0].shape.type != ShapeType::Plane) {
         auto q = cleanRotation(parts[0].rotation);
         if (q && std::abs(q->w) > 1.0f - 1e-7f) return buildShape(parts[0].shape);
     }
@@ -156,8 +169,8 @@ std::unique_ptr<Shape> buildParts(const std::vector<BodyPart>& parts) {
     s->parts = true;
     s->compound = std::make_unique<btCompoundShape>(true, static_cast<int>(parts.size()));
     for (const BodyPart& p : parts) {
-        if (p.shape.type == ShapeType::Mesh) {
-            logger().warn("physics: parts refused, a mesh cannot be a part of a moving body");
+        if (p.shape.type == ShapeType::Mesh || p.shape.type == ShapeType::Plane) {
+            logger().warn("physics: parts refused, a mesh or a plane cannot be a part of a moving body");
             return nullptr;
         }
         auto q = cleanRotation(p.rotation);

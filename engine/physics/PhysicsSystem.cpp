@@ -91,7 +91,7 @@ void PhysicsSystem::add(Collider& c) {
     ++epoch_;
     c.synced_ = Collider::Synced{};
     c.synced_.transform = c.transform();
-    c.synced_.mesh = c.shapeKey().type == ShapeType::Mesh;
+    c.synced_.mesh = c.shapeKey().type == ShapeType::Mesh || c.shapeKey().type == ShapeType::Plane;
     c.synced_.rigidbody = attachmentOf(c);
     // Into the world at once, so that a ray cast before the next step finds the new collider.
     syncCollider(c);

@@ -47,7 +47,7 @@ struct JointId {
     friend bool operator==(JointId, JointId) = default;
 };
 
-enum class ShapeType { Box, Sphere, Capsule, Mesh };
+enum class ShapeType { Box, Sphere, Capsule, Mesh, Plane };
 
 // A collision shape in the body's own frame. Sizes are full sizes (as a box collider's size), not
 // half extents. Negative sizes are taken by their magnitude and tiny ones raised to kMinSize, with
@@ -60,6 +60,7 @@ struct ShapeDesc {
     float height = 2.0f;     // capsule: end to end, caps included (raised to 2 * radius)
     int axis = 1;            // capsule: 0 = x, 1 = y, 2 = z
     // Mesh: triangles as index triples into `vertices`. Meshes are static or kinematic only.
+    // Plane: endless, at the height of `center`, facing the body's +Y; static or kinematic only.
     std::vector<glm::vec3> vertices;
     std::vector<uint32_t> indices;
 
@@ -67,13 +68,14 @@ struct ShapeDesc {
     static ShapeDesc sphere(float radius, glm::vec3 center = glm::vec3(0.0f));
     static ShapeDesc capsule(float radius, float height, int axis = 1, glm::vec3 center = glm::vec3(0.0f));
     static ShapeDesc mesh(std::vector<glm::vec3> vertices, std::vector<uint32_t> indices);
+    static ShapeDesc plane(float height = 0.0f);
 
     static constexpr float kMinSize = 1e-3f;
 };
 
 // One shape of a compound body, placed in the body's frame. Parts carry their own user id and
 // layer: contact events and ray hits name the part, and layer masks test the part's layer. Meshes
-// cannot be parts.
+// and planes cannot be parts.
 struct BodyPart {
     ShapeDesc shape;
     glm::vec3 position{0.0f};

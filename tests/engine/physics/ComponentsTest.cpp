@@ -6,6 +6,7 @@
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/MeshCollider.h"
+#include "engine/physics/PlaneCollider.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
@@ -530,6 +531,26 @@ TEST_F(Scene3D, ColliderWithoutItsRigidBodyStaysWhereItIs) {
     body(ghost);
     run(1.0f);
     EXPECT_LT(ghost->transform().position().y, 0.0f);
+}
+
+TEST_F(Scene3D, PlaneColliderIsEndlessGroundThatBodiesLandOnAndRaysHit) {
+    Object::destroy(ground);
+    SceneObject* plane = object("Plane", {0, 1, 0});
+    plane->add<PlaneCollider>();
+    SceneObject* ball = object("Ball", {500, 6, -800});  // far beyond any box ground
+    ball->add<SphereCollider>([](SphereCollider& s) { s.radius = 0.5f; });
+    body(ball);
+    run(3.0f);
+    EXPECT_NEAR(ball->transform().position().y, 1.5f, 0.02f) << "rests on the plane";
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::raycast({-900, 11, 300}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->sceneObject(), plane);
+    EXPECT_NEAR(hit.distance, 10.0f, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, 1.0f, 1e-4f);
+    plane->transform().setPosition({0, 3, 0});
+    run(0.02f);
+    ASSERT_TRUE(Physics::raycast({-900, 11, 300}, {0, -1, 0}, hit));
+    EXPECT_NEAR(hit.distance, 8.0f, 1e-3f) << "moves with its transform";
 }
 
 TEST_F(Scene3D, MeshColliderIsGroundThatBodiesLandOn) {
