@@ -5,6 +5,7 @@
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshSource.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/PlaneCollider.h"
 #include "engine/physics/RigidBody.h"
 #include "engine/render/Render.h"
 #include "game/actors/TrafficVehicleAI.h"
@@ -85,13 +86,13 @@ SceneObject* child(const std::string& name, Transform& parent, glm::vec3 localPo
 
 // A slab on the ground with its top at `top`: drawn, solid, and walkable.
 SceneObject* slab(const std::string& name, Transform& parent, const CityRect& r, float bottom, float top,
-                 glm::vec4 colour, bool walkable = true) {
+                 glm::vec4 colour, bool walkable = true, bool solidSlab = true) {
     const glm::vec2 c = r.centre();
     SceneObject* o = child(name, parent, {c.x, 0.0f, c.y});
     const glm::vec3 size(r.size().x, top - bottom, r.size().y);
     const glm::vec3 centre(0.0f, (top + bottom) * 0.5f, 0.0f);
     drawBox(*o, centre, size, colour);
-    solid(*o, centre, size);
+    if (solidSlab) solid(*o, centre, size);
     if (walkable) navSource(*o, centre, size, true);
     return o;
 }
@@ -232,10 +233,12 @@ void buildStreets(Context& ctx, Transform& parent) {
     const CityLayout& l = ctx.layout;
     const CityRect city = l.bounds();
     // The road surface under the whole city; blocks stand on it as raised slabs.
-    slab("Road", parent, city, -0.5f, 0.0f, kAsphalt);
+    // The ground to stand on is an endless plane at the road's top: every body of the city overlaps
+    // a box that large, but tests against a plane cost next to nothing.
+    slab("Road", parent, city, -0.5f, 0.0f, kAsphalt, true, false)->add<PlaneCollider>();
     // Beyond the last street: open ground, and a fence nobody drives through.
     const CityRect outskirts = city.shrunk(-60.0f);
-    slab("Outskirts", parent, outskirts, -0.52f, -0.01f, kOutskirts, false);
+    slab("Outskirts", parent, outskirts, -0.52f, -0.01f, kOutskirts, false, false);
     for (int side = 0; side < 4; ++side) {
         const bool alongX = side % 2 == 0;
         const glm::vec2 c = outskirts.centre();
