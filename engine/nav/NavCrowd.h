@@ -49,6 +49,7 @@ class NavCrowd {
     void removeAgent(NavAgentId id);
     bool contains(NavAgentId id) const;
     int agentCount() const;
+    int capacity() const { return maxAgents_; }
 
     // Heads for `destination`. Off the mesh it heads for the nearest mesh point; when that cannot be
     // reached it walks to the reachable point nearest to it. A non-finite destination is refused with

@@ -1,6 +1,7 @@
 #include "engine/nav/NavigationSystem.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "engine/core/Log.h"
 #include "engine/nav/NavAgent.h"
@@ -21,9 +22,13 @@ void NavigationSystem::install(std::shared_ptr<NavMesh> mesh, const Scene* owner
     crowd_.reset();  // before the mesh it holds on to goes
     mesh_ = std::move(mesh);
     owner_ = mesh_ ? owner : nullptr;
-    if (mesh_) crowd_ = std::make_unique<NavCrowd>(mesh_, maxAgents);
+    if (mesh_) crowd_ = std::make_unique<NavCrowd>(mesh_, crowdSize());
     lines_.reset();
     ++generation_;
+}
+
+int NavigationSystem::crowdSize() const {
+    return std::max(maxAgents, static_cast<int>(std::bit_ceil(std::max<size_t>(agents_.size(), 1))));
 }
 
 void NavigationSystem::settle() {
@@ -48,6 +53,12 @@ void NavigationSystem::afterRoutines(float dt) {
     settle();
     std::erase_if(agents_, [](const Ref<NavAgent>& a) { return !a; });
     if (!crowd_) return;
+    // More agents than the crowd holds (cars and people spawned): a bigger crowd, which they join
+    // where they stand, keeping their destinations.
+    if (crowdSize() > crowd_->capacity()) {
+        crowd_ = std::make_unique<NavCrowd>(mesh_, crowdSize());
+        ++generation_;
+    }
     for (const Ref<NavAgent>& a : agents_)
         if (a->isLive()) a->beforeStep(*crowd_, generation_);
     crowd_->onFrame(dt);

@@ -41,7 +41,9 @@ class NavigationSystem final : public EngineSystem {
     // Navmesh polygon edges for the debug overlay (empty without a mesh); kept until the mesh changes.
     const NavDebugLines& debugLines();
 
-    int maxAgents = 256;  // crowd size, read when a mesh is installed
+    // The least crowd size. The crowd holds every agent of the scene: one that outgrows it is made
+    // again at the next power of two.
+    int maxAgents = 256;
 
     void add(NavAgent& agent);
     void afterRoutines(float dt) override;
@@ -50,6 +52,7 @@ class NavigationSystem final : public EngineSystem {
   private:
     void settle();  // installs a waiting mesh once its scene is the active one
     void install(std::shared_ptr<NavMesh> mesh, const Scene* owner);
+    int crowdSize() const;
 
     std::shared_ptr<NavMesh> mesh_;
     const Scene* owner_ = nullptr;

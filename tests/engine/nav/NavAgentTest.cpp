@@ -180,6 +180,31 @@ TEST(NavSceneLoad, AsyncLoadBakesOnAWorkerAndAgentsStartOnTheMesh) {
 
 // What a scene's objects give the bake: rotated, scaled and mirrored boxes cut where they stand;
 // inactive objects and disabled sources give nothing.
+// The crowd holds every agent the scene has, however many come: none is left out of it.
+TEST(NavCrowdSize, GrowsWithTheAgentsOfTheScene) {
+    Engine engine;
+    engine.addScene("Square", [](Scene& scene) {
+        Box(scene, "Ground", {0, 0, 0}, {80, 0, 80}, true);
+        scene.createObject("Navigation")->add<NavSurface>()->addBakeStep(scene);
+    });
+    ASSERT_TRUE(engine.loadSceneNow("Square"));
+    auto crowdCount = [&] { return engine.system<NavigationSystem>().crowd()->agentCount(); };
+    for (int wave = 1; wave <= 2; ++wave) {
+        for (int i = 0; i < 200; ++i) {
+            SceneObject* o = SceneObject::create("Walker");
+            o->transform().setPosition({-35.0f + 3.5f * static_cast<float>(i % 20), 0,
+                                        -35.0f + 3.5f * static_cast<float>(i / 20) + (wave - 1) * 1.7f});
+            o->add<NavAgent>()->setDestination({0, 0, 36});
+        }
+        engine.step(kDt, 2);
+        EXPECT_EQ(crowdCount(), 200 * wave);
+    }
+    engine.step(kDt, 60);
+    int moving = 0;
+    for (NavAgent* a : engine.findAll<NavAgent>()) moving += glm::length(a->velocity()) > 0.1f;
+    EXPECT_EQ(moving, 400) << "every agent walks, those of the first wave too after the crowd grew";
+}
+
 TEST(NavSceneSources, CollectTakesTransformsIntoAccount) {
     Engine engine;
     engine.addScene("Sources", [](Scene& scene) {
