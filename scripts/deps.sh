@@ -9,7 +9,7 @@ PACKAGES=(
   libbullet-dev librecast-dev libsdl2-dev libsdl2-mixer-dev libimgui-dev libepoxy-dev libglm-dev
   libsqlite3-dev nlohmann-json3-dev libcpp-httplib-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth mesa-utils libgl1-mesa-dri fonts-dejavu-core
+  xvfb xauth mesa-utils libgl1-mesa-dri fonts-dejavu-core time
 )
 
 missing=()
