@@ -207,6 +207,7 @@ void Engine::advanceAsync() {
                     work(job->progress);
                     job->done = true;
                 });
+                if (waitForLoadWork_) job->thread.join();
             } else {
                 job->done = true;
             }

@@ -88,6 +88,10 @@ public:
     // Requests, taking effect at the end of the current frame.
     bool requestLoad(int buildIndex);
     SceneLoad requestLoadAsync(int buildIndex);
+    // A headless run waits for a load step's work (the navigation bake) in the frame that starts it,
+    // so that the virtual clock does not race ahead while the worker runs: the same command reaches
+    // each scene at the same frame however busy the machine is. Off: frames go on during the work.
+    void setWaitForLoadWork(bool wait) { waitForLoadWork_ = wait; }
 
     Scene* activeScene() const { return active_.get(); }
     Scene& persistentScene() { return *persistent_; }
@@ -248,6 +252,7 @@ private:
     void runSystems(Phase phase, F&& call);
 
     std::unique_ptr<Clock> clock_;
+    bool waitForLoadWork_ = false;
     VirtualClock* virtualClock_ = nullptr;
     double lastClock_ = 0.0;
     double startClock_ = 0.0;
