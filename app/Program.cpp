@@ -139,6 +139,7 @@ int runProgram(const AppOptions& given, const FrameHooks& driver) {
         return 1;
     }
     Engine engine(std::move(clock));
+    engine.setWaitForLoadWork(o.headless || replay.has_value());
     // Every system the program uses, at its place in the frame (F3 is the debug overlay's key).
     engine.startSystems<InputState, PhysicsSystem, vehicle::CarSystem, NavigationSystem, AnimatorSystem, AudioSystem,
                         UISystem, RenderSystem, DebugOverlay>();
@@ -151,6 +152,8 @@ int runProgram(const AppOptions& given, const FrameHooks& driver) {
         return 1;
     }
     if (o.remoteConfig) game::Settings::setOverride("remoteConfig", "address", *o.remoteConfig);
+    // A device without a network reaches no service either, a loopback one included: the flags stay cached.
+    if (o.offline) game::Settings::setOverride("remoteConfig", "address", "");
     game::configureAdLayer(o.headless);
     if (o.scene && engine.buildIndexOf(*o.scene) < 0) {
         std::fprintf(stderr, "metrobrawl: there is no scene named '%s' (scenes: %s)\n", o.scene->c_str(),

@@ -100,8 +100,9 @@ void buildConsentScene(Scene&) {
     const std::string privacy = Settings::getString("pages", "privacyPolicy");
     ui::button("PrivacyPolicyBtn", *panel.card, "PRIVACY POLICY", {{0.5f, 1.0f}, {-190, -70}, {330, 72}}, ui::kNeutral, 26.0f)
         ->onClick.addListener(cmp, "OpenURL", privacy);
-    ui::button("AcceptBtn", *panel.card, "ACCEPT", {{0.5f, 1.0f}, {190, -70}, {330, 72}}, ui::kGo, 30.0f)
-        ->onClick.addListener(cmp, "Accept");
+    Button* accept = ui::button("AcceptBtn", *panel.card, "ACCEPT", {{0.5f, 1.0f}, {190, -70}, {330, 72}}, ui::kGo, 30.0f);
+    accept->onClick.addListener(cmp, "Accept");
+    panel.panel->mainButton = accept;  // a controller's focus (and the scripted player) starts on it
     cmp->localConsent = panel.root;
     panel.root->setActive(false);
 }
