@@ -1,6 +1,7 @@
 #include "platform/adsim/AdOverlay.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -118,10 +119,13 @@ SceneObject* AdOverlay::buildAdvertCard(Transform& parent, glm::vec2 size, const
 
 void AdOverlay::showBanner(const std::string& slot, BannerEdge edge, const AdLabel& l) {
     auto it = banners_.find(slot);
+    // One line per banner put up: what a player (or a test reading the log) sees appear.
     if (it != banners_.end() && it->second) {
+        if (!it->second->isActiveInTree()) log::info("ad overlay: banner shown ({})", badge(l));
         it->second->setActive(true);
         return;
     }
+    log::info("ad overlay: banner shown ({})", badge(l));
     const bool top = edge == BannerEdge::Top;
     SceneObject* strip = node("AdBanner", canvas_->transform(), {0.5f, top ? 0.0f : 1.0f}, {0, 0},
                               {kReferenceResolution.x, kBannerHeight}, {0.5f, top ? 0.0f : 1.0f});
@@ -148,6 +152,8 @@ bool AdOverlay::bannerVisible(const std::string& slot) const {
 
 bool AdOverlay::showFullScreen(Kind kind, const AdLabel& l, FullScreenCallbacks callbacks) {
     if (fullScreenUp()) return false;
+    log::info("ad overlay: {} shown ({})",
+              kind == Kind::Interstitial ? "interstitial" : kind == Kind::Rewarded ? "rewarded ad" : "app-open ad", badge(l));
     kind_ = kind;
     callbacks_ = std::move(callbacks);
     rewarded_ = false;
