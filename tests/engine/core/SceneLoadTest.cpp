@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -117,6 +118,27 @@ TEST_F(SceneLoads, ProgressInsideAStepFollowsTheWorkersOwnReport) {
     *gate = true;
     ASSERT_TRUE(stepUntil(engine, [&] { return op.isDone(); }));
     EXPECT_EQ(mb::Scenes::active().name, "Big");
+}
+
+// A headless run waits for a step's work: the load takes the same frames whether the work is quick or
+// slow, so the virtual clock cannot run ahead of it.
+TEST_F(SceneLoads, WaitingForLoadWorkMakesALoadTakeTheSameFramesHoweverLongTheWorkRuns) {
+    engine.setWaitForLoadWork(true);
+    engine.addScene("onStart", [](mb::Scene&) {});
+    std::vector<int> frames;
+    for (int ms : {0, 150}) {
+        engine.addScene("Slow" + std::to_string(ms), [ms](mb::Scene& scene) {
+            for (int i = 0; i < 2; ++i)
+                scene.addLoadStep({"bake", [ms](std::atomic<float>&) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }, {}});
+        });
+        ASSERT_TRUE(engine.loadSceneNow("onStart"));
+        mb::SceneLoad op = mb::Scenes::loadAsync("Slow" + std::to_string(ms));
+        int n = 0;
+        for (; n < 100 && !op.isDone(); ++n) engine.step();
+        ASSERT_TRUE(op.isDone());
+        frames.push_back(n);
+    }
+    EXPECT_EQ(frames[0], frames[1]);
 }
 
 TEST_F(SceneLoads, AsyncLoadHeldByAllowSceneActivationWaitsAtNinetyPercent) {
