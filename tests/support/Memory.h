@@ -10,7 +10,8 @@
 #include <fstream>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count (its public interface; GCC does not ship the header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace mbtest {

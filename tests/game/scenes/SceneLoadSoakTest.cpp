@@ -1,11 +1,13 @@
 // A thousand scene loads the way a player makes them (restart, next level, home and back into play): every
 // visit of a level holds exactly what the visit before it held, so no object, routine, delayed call,
-// physics body or navigation agent is left behind by a load.
+// physics body or navigation agent is left behind by a load, and the heap in use on a level's visit
+// after the first hundred loads is what it is on its last visit.
 
 #include "game/support/GameTestSupport.h"
 
 #include "engine/nav/NavigationSystem.h"
 #include "engine/physics/PhysicsSystem.h"
+#include "support/Memory.h"
 
 #include <map>
 
@@ -48,6 +50,9 @@ TEST_F(SceneLoadSoak, AThousandLoadsLeaveNothingBehind) {
     ASSERT_TRUE(engine.loadSceneNow("GamePlay"));
     settle();
     std::map<int, Census> firstVisit;  // per level, after its scene has started
+    std::map<int, size_t> warmHeap, lastHeap;  // per level: its first visit after 100 loads, its last
+    const size_t startResident = mbtest::residentBytes();
+    size_t warmResident = 0;
     int loads = 1;
     for (int i = 0; loads < 1000; ++i) {
         ASSERT_NE(gc(), nullptr) << "load " << loads;
@@ -55,6 +60,11 @@ TEST_F(SceneLoadSoak, AThousandLoadsLeaveNothingBehind) {
         const Census now = census();
         if (auto [it, fresh] = firstVisit.try_emplace(level, now); !fresh && i > 11) {
             ASSERT_EQ(now, it->second) << "level " << level << " at load " << loads;
+        }
+        if (loads >= 100) {
+            if (warmResident == 0) warmResident = mbtest::residentBytes();
+            warmHeap.try_emplace(level, mbtest::heapInUseBytes());
+            lastHeap[level] = mbtest::heapInUseBytes();
         }
         switch (i % 3) {
             case 0:  // restart
@@ -81,6 +91,12 @@ TEST_F(SceneLoadSoak, AThousandLoadsLeaveNothingBehind) {
         }
     }
     EXPECT_EQ(firstVisit.size(), 11u) << "next level went round all eleven";
+    for (const auto& [level, bytes] : lastHeap)
+        EXPECT_LT(mbtest::megabytes(bytes), mbtest::megabytes(warmHeap[level]) + 1.0)
+            << "level " << level << ": the heap grew over 900 loads";
+    std::printf("resident: %.1f MB at the start, %.1f MB after 100 loads, %.1f MB after 1000\n",
+                mbtest::megabytes(startResident), mbtest::megabytes(warmResident),
+                mbtest::megabytes(mbtest::residentBytes()));
 }
 
 }  // namespace
