@@ -7,6 +7,7 @@
 #include "game/actors/AIDetector.h"
 #include "game/actors/CivilianController.h"
 #include "game/actors/CivilianRoute.h"
+#include "game/cast/BodyParts.h"
 #include "game/cast/CivilianPose.h"
 
 #include <fmt/format.h>
@@ -15,6 +16,9 @@
 #include <limits>
 
 namespace mb::game {
+
+using cast::limb;
+using cast::part;
 
 namespace {
 
@@ -43,24 +47,6 @@ constexpr std::array<CivilianStyle, 6> kStyles{{
 
 constexpr float kRadius = 0.28f;
 constexpr float kKeepOffCorner = 2.0f;  // the lamps stand at the very corners
-
-SceneObject* part(const std::string& name, Transform& parent, glm::vec3 at, PrimitiveShape shape, glm::vec3 size,
-                  glm::vec4 colour, glm::vec3 offset = glm::vec3(0.0f)) {
-    SceneObject* o = SceneObject::create(name, &parent);
-    o->transform().setLocalPosition(at);
-    auto* r = o->add<MeshRenderer>();
-    r->shape = shape;
-    r->localSize = size;
-    r->localOffset = offset;
-    r->colour = colour;
-    return o;
-}
-
-SceneObject* limb(const char* name, Transform& mesh, glm::vec3 joint, float length, float thickness,
-                  glm::vec4 colour) {
-    return part(name, mesh, joint, PrimitiveShape::Capsule, {thickness, length, thickness}, colour,
-                {0, -length * 0.5f, 0});
-}
 
 std::shared_ptr<const StateMachine> civilianAnimator() {
     static const std::shared_ptr<const StateMachine> machine = [] {

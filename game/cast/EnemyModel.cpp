@@ -5,6 +5,7 @@
 #include "engine/physics/RigidBody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Render.h"
+#include "game/cast/BodyParts.h"
 #include "game/cast/EnemyAnimators.h"
 #include "game/cast/EnemyPose.h"
 #include "game/common/JsonRead.h"
@@ -16,6 +17,10 @@
 #include <stdexcept>
 
 namespace mb::game {
+
+using cast::limb;
+using cast::limbVolume;
+using cast::part;
 
 MB_METHODS(WorldHealthBar, Component) {}
 
@@ -85,43 +90,6 @@ const EnemyType* findEnemyType(std::string_view name) {
 }
 
 namespace {
-
-SceneObject* part(const std::string& name, Transform& parent, glm::vec3 at, PrimitiveShape shape,
-                  glm::vec3 size, glm::vec4 colour, glm::vec3 offset = glm::vec3(0.0f)) {
-    SceneObject* o = SceneObject::create(name, &parent);
-    o->transform().setLocalPosition(at);
-    auto* r = o->add<MeshRenderer>();
-    r->shape = shape;
-    r->localSize = size;
-    r->localOffset = offset;
-    r->colour = colour;
-    return o;
-}
-
-SceneObject* limb(const char* name, Transform& mesh, glm::vec3 joint, float length, float thickness,
-                  glm::vec4 colour) {
-    return part(name, mesh, joint, PrimitiveShape::Capsule, {thickness, length, thickness}, colour,
-                {0, -length * 0.5f, 0});
-}
-
-// A hand or foot volume: inactive until a clip switches it on; its own kinematic body keeps its
-// contacts to itself (and to what it touches), away from the body's DetectCollision.
-SceneObject* limbVolume(const char* name, Transform& parent, glm::vec3 at, float radius) {
-    SceneObject* o = SceneObject::create(name, &parent);
-    o->transform().setLocalPosition(at);
-    o->tag = "EnimyPunch";
-    o->layer = Layers::index("Enemy");
-    o->add<RigidBody>([](RigidBody& r) {
-        r.isKinematic = true;
-        r.useGravity = false;
-    });
-    o->add<SphereCollider>([radius](SphereCollider& c) {
-        c.isTrigger = true;
-        c.radius = radius;
-    });
-    o->setActive(false);
-    return o;
-}
 
 void headwear(const EnemyType& t, Transform& head, float headSize) {
     const float r = headSize * 0.5f;
@@ -228,8 +196,9 @@ EnemyBuild buildEnemy(Transform* parent, const EnemySettings& s) {
     SceneObject* rightHand = part("RightHand", rightArm->transform(), {0, -armLength, 0},
                                   PrimitiveShape::Sphere, glm::vec3(t.limb * 1.2f), t.skin);
     const float fist = std::max(0.15f, t.limb);
-    out.hand = limbVolume("HandCollider", rightHand->transform(), {0, 0, 0}, fist);
-    out.leg = limbVolume("LegCollider", rightLeg->transform(), {0, -legLength, 0.05f}, 0.18f);
+    out.hand = limbVolume("HandCollider", rightHand->transform(), {0, 0, 0}, fist, "EnimyPunch", "Enemy");
+    out.leg = limbVolume("LegCollider", rightLeg->transform(), {0, -legLength, 0.05f}, 0.18f, "EnimyPunch",
+                         "Enemy");
 
     Image* fill = nullptr;
     out.bar = buildHealthBar(body->transform(), h, fill);
@@ -307,7 +276,8 @@ EnemySettings enemySettingsFrom(const LevelItem& item) {
     if (auto route = o.find("patrol"); route != o.end()) {
         if (!route->is_array()) bad("\"patrol\" must be a list of points");
         if (route->size() > kMaxPatrolPoints)
-            bad(fmt::format("\"patrol\" holds {} points; at most {} are allowed", route->size(), kMaxPatrolPoints));
+            bad(fmt::format("\"patrol\" holds {} points; at most {} are allowed", route->size(),
+                            kMaxPatrolPoints));
         for (size_t i = 0; i < route->size(); ++i)
             s.patrol.push_back(point((*route)[i], fmt::format("\"patrol\" point {}", i)));
     }

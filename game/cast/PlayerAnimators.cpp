@@ -1,5 +1,7 @@
 #include "game/cast/PlayerAnimators.h"
 
+#include "game/cast/ClipGraph.h"
+
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -10,35 +12,16 @@ namespace mb::game {
 namespace {
 
 using Cond = TransitionCondition;
+using cast::clip;
+using cast::go;
+using cast::Timed;
 using Clip = std::shared_ptr<AnimationClip>;
-
-struct Timed {
-    float time;
-    const char* event;
-};
-
-Clip clip(const char* name, float length, bool loop, std::initializer_list<Timed> events = {}) {
-    auto c = std::make_shared<AnimationClip>(name, length, loop);
-    for (const Timed& e : events) c->addEvent(e.time, e.event);
-    return c;
-}
 
 void declareParameters(StateMachine& c) {
     for (const char* f : {"Forward", "Turn", "Jump"}) c.addFloat(f);
     c.addBool("OnGround", true);
     for (const char* b : {"Crouch", "Wall", "isSprint", "Shoot", "Reload", "hit1", "hit2", "hit3"})
         c.addBool(b);
-}
-
-void go(StateMachine& c, const std::string& from, const std::string& to, std::vector<Cond> conditions,
-        bool atEnd = false) {
-    TransitionDesc t;
-    t.from = from;
-    t.to = to;
-    t.conditions = std::move(conditions);
-    t.hasExitTime = atEnd;
-    t.exitTime = 1.0f;
-    c.addTransition(t);
 }
 
 const char* const kMoving[] = {"Idle", "Walk", "Run", "Sprint"};

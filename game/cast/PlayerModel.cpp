@@ -7,14 +7,19 @@
 #include "engine/render/Render.h"
 #include "game/actors/FightingModeController.h"
 #include "game/actors/ShootingRaycast.h"
-#include "game/play/CurrentPlayer.h"
-#include "game/play/GrapplingGun.h"
+#include "game/cast/BodyParts.h"
 #include "game/cast/PlayerAnimators.h"
 #include "game/cast/PlayerPose.h"
+#include "game/play/CurrentPlayer.h"
+#include "game/play/GrapplingGun.h"
 
 #include <string>
 
 namespace mb::game {
+
+using cast::limb;
+using cast::limbVolume;
+using cast::part;
 
 namespace {
 
@@ -79,37 +84,6 @@ constexpr float kCapsuleHeight = 1.8f;
 constexpr float kTriggerRadius = 0.5f;  // reaches a pickup a hand's breadth before the body does
 constexpr float kMass = 70.0f;
 
-SceneObject* part(const std::string& name, Transform& parent, glm::vec3 at, PrimitiveShape shape,
-                 glm::vec3 size, glm::vec4 colour, glm::vec3 offset = glm::vec3(0.0f)) {
-    SceneObject* o = SceneObject::create(name, &parent);
-    o->transform().setLocalPosition(at);
-    auto* r = o->add<MeshRenderer>();
-    r->shape = shape;
-    r->localSize = size;
-    r->localOffset = offset;
-    r->colour = colour;
-    return o;
-}
-
-// A limb volume: inactive until a clip switches it on. It rides on a kinematic body of its own, so
-// its contacts are the enemies' business and never reach the character's own trigger handling.
-SceneObject* limbVolume(const char* name, Transform& parent, glm::vec3 at, float radius, const char* tag) {
-    SceneObject* o = SceneObject::create(name, &parent);
-    o->transform().setLocalPosition(at);
-    o->tag = tag;
-    o->layer = Layers::index("Player");
-    o->add<RigidBody>([](RigidBody& r) {
-        r.isKinematic = true;
-        r.useGravity = false;
-    });
-    o->add<SphereCollider>([radius](SphereCollider& c) {
-        c.isTrigger = true;
-        c.radius = radius;
-    });
-    o->setActive(false);
-    return o;
-}
-
 void headgear(const BodyStyle& s, Transform& head, float headSize) {
     const float r = headSize * 0.5f;
     switch (s.headgear) {
@@ -134,14 +108,6 @@ void headgear(const BodyStyle& s, Transform& head, float headSize) {
     }
 }
 
-// A limb hangs from its joint: the object sits at the joint and its primitive reaches down, so a
-// pose turns it about the shoulder or the hip.
-SceneObject* limb(const char* name, Transform& mesh, glm::vec3 joint, float length, float thickness,
-                 glm::vec4 colour) {
-    return part(name, mesh, joint, PrimitiveShape::Capsule, {thickness, length, thickness}, colour,
-                {0, -length * 0.5f, 0});
-}
-
 SceneObject* buildBody(int index, Transform& model) {
     const BodyStyle& s = kStyles[index];
     SceneObject* body = SceneObject::create(std::string("Player_") + s.name, &model);
@@ -163,7 +129,7 @@ SceneObject* buildBody(int index, Transform& model) {
     part("Belt", m, {0, hip + 0.03f, 0}, PrimitiveShape::Box, {s.shoulders * 0.9f, 0.06f, 0.27f},
          s.bottom * 0.7f);
     SceneObject* head = part("Head", m, {0, hip + torsoLength + 0.02f + headSize * 0.5f, 0},
-                            PrimitiveShape::Sphere, glm::vec3(headSize), s.skin);
+                             PrimitiveShape::Sphere, glm::vec3(headSize), s.skin);
     headgear(s, head->transform(), headSize);
 
     const float armX = s.shoulders * 0.5f + s.limb * 0.5f;
@@ -174,23 +140,23 @@ SceneObject* buildBody(int index, Transform& model) {
     SceneObject* rightLeg = limb("RightLeg", m, {legX, hip, 0}, legLength, s.limb * 1.15f, s.bottom);
 
     SceneObject* leftHand = part("LeftHand", leftArm->transform(), {0, -armLength, 0}, PrimitiveShape::Sphere,
-                                glm::vec3(s.limb * 1.1f), s.skin);
+                                 glm::vec3(s.limb * 1.1f), s.skin);
     SceneObject* rightHand = part("RightHand", rightArm->transform(), {0, -armLength, 0},
-                                 PrimitiveShape::Sphere, glm::vec3(s.limb * 1.1f), s.skin);
+                                  PrimitiveShape::Sphere, glm::vec3(s.limb * 1.1f), s.skin);
     parts->LHandCollider =
-        limbVolume("LHandCollider", leftHand->transform(), {0, 0, 0}, 0.15f, "PlayerPunch");
+        limbVolume("LHandCollider", leftHand->transform(), {0, 0, 0}, 0.15f, "PlayerPunch", "Player");
     parts->RHandCollider =
-        limbVolume("RHandCollider", rightHand->transform(), {0, 0, 0}, 0.15f, "PlayerPunch");
-    parts->LegCollider =
-        limbVolume("LegCollider", rightLeg->transform(), {0, -legLength, 0.05f}, 0.18f, "PlayerLeg");
+        limbVolume("RHandCollider", rightHand->transform(), {0, 0, 0}, 0.15f, "PlayerPunch", "Player");
+    parts->LegCollider = limbVolume("LegCollider", rightLeg->transform(), {0, -legLength, 0.05f}, 0.18f,
+                                    "PlayerLeg", "Player");
 
     // The pistol points along the hand's forward, so a raised arm aims it ahead.
     SceneObject* pistol = part("Pistol", rightHand->transform(), {0, -0.04f, 0.08f}, PrimitiveShape::Box,
-                              {0.05f, 0.10f, 0.22f}, kGunMetal);
+                               {0.05f, 0.10f, 0.22f}, kGunMetal);
     SceneObject* flash = part("MuzzleFlash", pistol->transform(), {0, 0.02f, 0.16f}, PrimitiveShape::Sphere,
-                             glm::vec3(0.14f), kFlash);
+                              glm::vec3(0.14f), kFlash);
     SceneObject* laser = part("LaserLight", pistol->transform(), {0, 0.02f, 0.11f}, PrimitiveShape::Box,
-                             {0.015f, 0.015f, 12.0f}, kLaser, {0, 0, 6.0f});
+                              {0.015f, 0.015f, 12.0f}, kLaser, {0, 0, 6.0f});
     flash->setActive(false);
     laser->setActive(false);
     pistol->setActive(false);
@@ -256,8 +222,8 @@ PlayerBuild buildPlayerModel(glm::vec3 position) {
         c.radius = kTriggerRadius;
         c.height = kCapsuleHeight + 0.2f;
     });
-    out.animator = model->add<Animator>(
-        [](Animator& a) { a.setRuntimeAnimatorController(playerAnimators().combat); });
+    out.animator =
+        model->add<Animator>([](Animator& a) { a.setRuntimeAnimatorController(playerAnimators().combat); });
 
     for (int i = 0; i < kPlayerBodies; ++i)
         out.bodies[static_cast<size_t>(i)] = buildBody(i, model->transform());
