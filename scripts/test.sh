@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 preset=${MB_PRESET:-release}
+# The tests play sound into a silent device: nothing is heard, and no sound server is needed.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 # Benchmarks are not tests: scripts/bench.sh builds and runs them.
 cmake --preset "$preset" -DMB_BUILD_BENCH=OFF >/dev/null
 cmake --build --preset "$preset"
