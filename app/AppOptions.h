@@ -8,7 +8,7 @@ namespace mb {
 
 struct AppOptions {
     bool headless = false;                // no window, virtual clock
-    bool autoplay = false;                // a scripted player
+    std::optional<std::string> autoplay;  // a scripted player's mode: "win", "lose" or "lose-by-health"
     std::optional<std::string> scene;     // start in this scene instead of build position 0
     std::optional<int> level;             // stored as "Level" before the first scene
     std::optional<std::string> dataDir;   // where the preferences store lives

@@ -125,7 +125,14 @@ int runProgram(const AppOptions& given, const FrameHooks& driver) {
             return 1;
         }
         o.scene = replay->scene;
-        o.autoplay = replay->autoplay.has_value();
+        o.autoplay = replay->autoplay;
+        // Recordings made before the scripted player had modes say "on": it played to win.
+        if (o.autoplay && *o.autoplay == "on") o.autoplay = "win";
+        if (o.autoplay && !game::autoplayModeNamed(*o.autoplay)) {
+            std::fprintf(stderr, "metrobrawl: replay %s: the scripted player has no mode '%s'\n", o.replay->c_str(),
+                         o.autoplay->c_str());
+            return 1;
+        }
     }
 
     std::unique_ptr<Clock> clock;
@@ -190,7 +197,7 @@ int runProgram(const AppOptions& given, const FrameHooks& driver) {
     if (!o.headless) engine.system<AudioSystem>().setBackend(std::make_shared<SdlMixerAudioBackend>(soundDirectory()));
     if (o.autoplay) {
         SceneObject* player = SceneObject::create("Autoplay");
-        player->add<game::Autoplay>();
+        player->add<game::Autoplay>()->mode = game::autoplayModeNamed(*o.autoplay).value_or(game::AutoplayMode::Win);
         SceneObject::keepAcrossLoads(player);
     }
 
@@ -200,7 +207,7 @@ int runProgram(const AppOptions& given, const FrameHooks& driver) {
         if (o.record)
             recorder = std::make_unique<game::ReplayRecorder>(
                 engine, game::Replay{.scene = o.scene,
-                                     .autoplay = o.autoplay ? std::optional<std::string>("on") : std::nullopt,
+                                     .autoplay = o.autoplay,
                                      .keys = game::currentKeys()});
         if (o.scene)
             engine.loadSceneNow(*o.scene);

@@ -13,7 +13,12 @@ int main(int argc, char** argv) {
     mb::AppOptions o;
     CLI::App cli{"Metro Brawl: a third-person open-city action game", "metrobrawl"};
     cli.add_flag("--headless", o.headless, "Run without a window, on the virtual clock");
-    cli.add_flag("--autoplay", o.autoplay, "Let a scripted player play");
+    cli.add_option("--autoplay", o.autoplay,
+                   "Let a scripted player play: win (the default) through every level, lose (the clock runs out) "
+                   "or lose-by-health")
+        ->expected(0, 1)
+        ->default_str("win")
+        ->check(CLI::IsMember({"win", "lose", "lose-by-health"}));
     cli.add_option("--scene", o.scene, "Start in the scene with this name");
     cli.add_option("--level", o.level, "Play this level (0 to 10)")->check(CLI::Range(0, 10));
     cli.add_option("--data-dir", o.dataDir,

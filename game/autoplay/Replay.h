@@ -9,7 +9,7 @@
 // The file is text, one record a line:
 //   metrobrawl replay 1
 //   scene "GamePlay"              (absent: build position 0)
-//   autoplay "win"                (absent: no scripted player)
+//   autoplay "win"                (its mode; absent: no scripted player)
 //   key "Level" 3                 (each stored key that was set; the others were unset)
 //   dt 1 600 0.0166666675         (frames 1 to 600 each took this long)
 //   in 12 axis "Horizontal" "keyboard" 1

@@ -117,9 +117,11 @@ TEST(AutoplayFrontEnd, AFreshStartIsPlayedThroughTheMenusIntoTheStoredLevel) {
         auto* level = engine.findFirst<GamePlayController>();
         ASSERT_NE(level, nullptr) << "play reached within a minute";
         EXPECT_EQ(level->levelIndex(), 2);
+        EXPECT_EQ(Prefs::getInt("Mode", 0), 1);
         EXPECT_EQ(Prefs::getInt("Policy"), 1) << "the policy was accepted on the way";
-        for (const char* press : {"pressed AcceptBtn in Splash", "pressed PlayBtn in MainMenu", "pressed EasyCardPlayBtn in MainMenu",
-                                  "pressed Level_2 in MainMenu"})
+        // The gangs at full strength: the mode card turned from easy to normal.
+        for (const char* press : {"pressed AcceptBtn in Splash", "pressed PlayBtn in MainMenu", "pressed NextModeBtn in MainMenu",
+                                  "pressed NormalCardPlayBtn in MainMenu", "pressed Level_2 in MainMenu"})
             EXPECT_EQ(log.count(spdlog::level::info, {press}), 1) << press;
     }
     Prefs::setBackend(nullptr);
@@ -130,7 +132,7 @@ TEST(AutoplayFrontEnd, AFreshStartIsPlayedThroughTheMenusIntoTheStoredLevel) {
 // all walking: with no enemy about it takes every pickup and then stands.
 class AutoplayLevelCamera : public AutoplayLevel, public ::testing::WithParamInterface<float> {};
 
-TEST_P(AutoplayLevelCamera, ClosesTheBriefingAndWalksToThePickupsThenStandsStill) {
+TEST_P(AutoplayLevelCamera, ClosesTheBriefingWalksToThePickupsKeepsTheHealthPacksForWhenHurtThenStandsStill) {
     Autoplay* a = start(0);
     for (auto* enemy : engine.findAll<mb::game::DetectCollision>()) enemy->HideEnimy();
     if (GetParam() != 0.0f) {  // as a mouse drag would turn the rig: one frame of "Mouse X"
@@ -154,10 +156,21 @@ TEST_P(AutoplayLevelCamera, ClosesTheBriefingAndWalksToThePickupsThenStandsStill
         << "the HUD counts them";
     EXPECT_EQ(log.count(spdlog::level::info, "autoplay: picked up coin 1 of 10"), 1);
 
-    ASSERT_TRUE(runUntil(40.0, [&] { return a->pickedUp() == a->pickupCount(); }))
+    // Every coin and gem; the health pack waits, as the character is not hurt.
+    const int packs = static_cast<int>(SceneObject::findAllWithTag("Health").size());
+    EXPECT_EQ(packs, 2) << "level 0 and its easy task place a health pack each";
+    ASSERT_TRUE(runUntil(40.0, [&] { return a->pickedUp() == a->pickupCount() - packs; }))
         << a->pickedUp() << " of " << a->pickupCount() << " reached";
     EXPECT_EQ(SceneObject::findAllWithTag("Coin").size(), 0u);
+    EXPECT_EQ(SceneObject::findAllWithTag("Diamond").size(), 0u);
     EXPECT_EQ(log.count(spdlog::level::info, "autoplay: giving up"), 0);
+
+    // Hurt, it goes for the health packs.
+    level()->healthImg->setFillAmount(0.3f);
+    ASSERT_TRUE(runUntil(40.0, [&] { return a->pickedUp() == a->pickupCount(); }))
+        << a->pickedUp() << " of " << a->pickupCount() << " reached";
+    EXPECT_EQ(SceneObject::findAllWithTag("Health").size(), 0u);
+    EXPECT_NEAR(level()->healthImg->fillAmount(), 0.7f, 1e-4f) << "two packs of 0.2";
 
     // Nothing left: it lets go of the stick and the character stays where it is.
     run(1.0);
@@ -172,10 +185,10 @@ INSTANTIATE_TEST_SUITE_P(LookAngles, AutoplayLevelCamera, ::testing::Values(0.0f
 
 // Level 0 won by fighting, in the easy mode a fresh store plays and in normal mode: the scripted
 // player picks up what lies around, walks to the enemies, knocks them out through the "Attack"
-// button and stands still behind the win panel.
+// button and presses NEXT on the win panel.
 class AutoplayFight : public AutoplayLevel, public ::testing::WithParamInterface<int> {};
 
-TEST_P(AutoplayFight, WinsLevelZeroByFighting) {
+TEST_P(AutoplayFight, WinsLevelZeroByFightingAndGoesOnToTheNext) {
     Prefs::setInt("Mode", GetParam());
     Autoplay* a = start(0);
     ASSERT_TRUE(runUntil(170.0, [&] { return active("WinPanel"); }))
@@ -188,11 +201,15 @@ TEST_P(AutoplayFight, WinsLevelZeroByFighting) {
     EXPECT_FALSE(active("FailedPanel"));
     EXPECT_EQ(Prefs::getInt("TotalLevels", 0), 1);
     EXPECT_EQ(log.count(spdlog::level::info, "autoplay: fighting a thug"), a->enemyCount());
-    run(1.0);
+    // Behind the win panel it lets go of the stick, looks at the panel a moment and presses NEXT.
+    engine.step(kFrame, 2);
+    EXPECT_EQ(mb::Input::getAxis("Vertical"), 0.0f);
+    EXPECT_EQ(mb::Input::getAxis("Horizontal"), 0.0f);
     EXPECT_EQ(log.count(spdlog::level::info, "autoplay: level 0 won with"), 1);
-    const glm::vec3 rest = playerAt();
-    run(2.0);
-    EXPECT_LT(glm::length(playerAt() - rest), 0.02f) << "it lets go behind the win panel";
+    ASSERT_TRUE(runUntil(2.0, [&] { return mb::Scenes::active().name == "levelselection"; }));
+    EXPECT_EQ(log.count(spdlog::level::info, "autoplay: pressed NextBtn in GamePlay"), 1);
+    EXPECT_EQ(Prefs::getInt("Level", 0), 1) << "NEXT moved the stored level on";
+    EXPECT_EQ(a->levelsWon(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AutoplayFight, ::testing::Values(0, 1),
