@@ -124,6 +124,8 @@ class AdsEndToEnd : public ::testing::Test {
         while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
         const int status = pclose(p);
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // After the win the scripted player presses NEXT and plays on: the level's end is the run up to there.
+        if (const size_t next = r.output.find("autoplay: pressed NextBtn"); next != std::string::npos) r.output.resize(next);
         return r;
     }
     std::optional<int> stored(const std::string& key) const {
@@ -145,7 +147,8 @@ class AdsEndToEnd : public ::testing::Test {
 
 constexpr const char* kInterstitial = "ad overlay: interstitial shown";
 constexpr const char* kBanner = "ad overlay: banner shown";
-constexpr const char* kLevelWon = "autoplay: level 0 won";
+// Level 0 on a fresh store; a store an earlier run played has the next level stored.
+constexpr const char* kLevelWon = " won with ";
 
 struct FlagRow {
     const char* name;
