@@ -220,7 +220,9 @@ TEST_F(Markers, NamesOfObjectivesCloseTogetherDoNotCoverEachOther) {
         EXPECT_LE(std::abs(n.rect.center().y - n.marker.y), 2.5f * n.rect.height) << n.name << " stays near its marker";
         for (size_t j = i + 1; j < names.size(); ++j)
             EXPECT_TRUE(apart(n.rect, names[j].rect)) << n.name << " and " << names[j].name;
-        if (n.name == "Dock") EXPECT_NEAR(n.rect.center().y, n.marker.y, 1e-2f) << "a name with room stays level with its marker";
+        if (n.name == "Dock") {
+            EXPECT_NEAR(n.rect.center().y, n.marker.y, 1e-2f) << "a name with room stays level with its marker";
+        }
     }
 
     // A crowd at the same spot, near the map's top edge: no line is left within two of it, so the
