@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/SceneObject.h"
+#include "game/ads/AdTypes.h"
 #include "platform/adsim/ConsentRecord.h"
 
 namespace mb::game {
@@ -17,6 +18,14 @@ void PrivacyOptions::onWake() {
 
 void PrivacyOptions::onActivate() {
     refresh();
+    if (!consent_ || asked_ || !isOnline() ||
+        consent_->privacyOptionsRequirementStatus() != admob::PrivacyOptionsRequirementStatus::Unknown)
+        return;
+    asked_ = true;
+    Ref<PrivacyOptions> self = this;
+    consent_->update({false, debugGeography}, [self](std::optional<admob::FormError>) {
+        if (self) self->refresh();
+    });
 }
 
 void PrivacyOptions::refresh() {

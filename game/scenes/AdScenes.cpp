@@ -55,6 +55,13 @@ float adSeconds(std::string_view key, double fallback) {
 
 }  // namespace
 
+admob::DebugGeography consentGeography() {
+    const std::string geography = Settings::getString("consent", "debugGeography");
+    return geography == "eea"       ? admob::DebugGeography::EEA
+           : geography == "not-eea" ? admob::DebugGeography::NotEEA
+                                    : admob::DebugGeography::Disabled;
+}
+
 admob::ConsentBehaviour consentBehaviour() {
     admob::ConsentBehaviour b;
     b.network = networkBehaviour();
@@ -92,10 +99,7 @@ void buildConsentScene(Scene&) {
     SceneObject* gate = SceneObject::create("ConsentGate");
     CMP* cmp = gate->add<CMP>([](CMP& g) {
         g.consentBehaviour = consentBehaviour();
-        const std::string geography = Settings::getString("consent", "debugGeography");
-        g.debugGeography = geography == "eea"       ? admob::DebugGeography::EEA
-                           : geography == "not-eea" ? admob::DebugGeography::NotEEA
-                                                    : admob::DebugGeography::Disabled;
+        g.debugGeography = consentGeography();
     });
     const std::string privacy = Settings::getString("pages", "privacyPolicy");
     ui::button("PrivacyPolicyBtn", *panel.card, "PRIVACY POLICY", {{0.5f, 1.0f}, {-190, -70}, {330, 72}}, ui::kNeutral, 26.0f)

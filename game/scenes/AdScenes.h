@@ -19,6 +19,7 @@ void buildAdServices();
 // How the consent library behaves and where it plays the device to be, from the settings file: the
 // consent gate's and the settings panel's privacy options use the same.
 admob::ConsentBehaviour consentBehaviour();
+admob::DebugGeography consentGeography();
 
 // The house adverts the simulated networks show and the overlay's timing, from the settings file;
 // `headless` closes every full-screen ad by itself after the configured time.

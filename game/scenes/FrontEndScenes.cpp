@@ -643,6 +643,7 @@ SceneObject* buildSettingsPanel(Transform& canvas) {
         o.entry = privacyRow;
         o.statusTxt = adsChoice;
         o.consentBehaviour = consentBehaviour();
+        o.debugGeography = consentGeography();
     });
     privacy->onClick.addListener(options, "PrivacyOptionsClick");
     std::vector<Button*> made;

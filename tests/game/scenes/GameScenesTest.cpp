@@ -166,28 +166,33 @@ TEST_F(FrontEndRoads, EveryScreenWorksFromTheController) {
 }
 
 // The settings panel offers the consent form again where the consent library says privacy options
-// are required (an earlier run reached the library in the EEA): the player changes the answer there,
-// and the panel says which ads the choice allows. Where they are not required, or the library was
-// never reached, there is no such entry; offline the form cannot come and the player is told.
+// are required (in the EEA): the player changes the answer there, and the panel says which ads the
+// choice allows. Where they are not required there is no such entry; a store that never had the
+// library's answer asks it when the panel opens online; offline the form cannot come and the player
+// is told.
 TEST_F(FrontEndRoads, ThePrivacyOptionsShowTheConsentFormAgainWhereTheLibraryAsksForThem) {
     namespace adsim = mb::adsim;
     mb::game::Settings::setOverride("adNetworks", "failureRate", 0.0);
-    mb::Device::setReachabilityOverride(mb::Reachability::LocalNetwork);
+    mb::game::Settings::setOverride("consent", "debugGeography", "eea");
     Prefs::setInt("Policy", 1);
     auto openSettings = [&] {
         ASSERT_TRUE(engine.loadSceneNow("MainMenu"));
         run(1);
         press("SettingsBtn");
     };
-    struct Before {
-        int requirement;  // what the library stored on an earlier run: 0 never reached, 1 required, 2 not
-        bool offered;
-    };
-    for (const Before& b : {Before{0, false}, Before{2, false}, Before{1, true}}) {
-        Prefs::setInt(adsim::kPrivacyOptionsKey, b.requirement);
-        openSettings();
-        EXPECT_EQ(active("PrivacyOptionsRow"), b.offered) << "requirement " << b.requirement;
-    }
+    openSettings();
+    EXPECT_FALSE(active("PrivacyOptionsRow")) << "offline, the library was never reached";
+    mb::Device::setReachabilityOverride(mb::Reachability::LocalNetwork);
+    Prefs::setInt(adsim::kPrivacyOptionsKey, 2);
+    openSettings();
+    run(1);
+    EXPECT_FALSE(active("PrivacyOptionsRow")) << "not required here";
+    Prefs::setInt(adsim::kPrivacyOptionsKey, 0);
+    openSettings();
+    run(1);
+    EXPECT_TRUE(active("PrivacyOptionsRow")) << "the library, asked as the panel opened, requires them";
+    EXPECT_EQ(Prefs::getInt(adsim::kPrivacyOptionsKey), 1) << "and its answer is kept";
+
     // The first start's answer: consent to personalised ads.
     Prefs::setInt(adsim::kConsentStatusKey, adsim::kStatusObtained);
     Prefs::setInt(adsim::kConsentPersonalisedKey, 1);
