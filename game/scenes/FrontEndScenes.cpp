@@ -17,6 +17,7 @@
 #include "game/frontend/TurnTable.h"
 #include "game/ads/PrivacyOptions.h"
 #include "game/play/SettingsPopUp.h"
+#include "game/play/SoundController.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/AdScenes.h"
 
@@ -644,6 +645,9 @@ SceneObject* buildSettingsPanel(Transform& canvas) {
         o.statusTxt = adsChoice;
         o.consentBehaviour = consentBehaviour();
         o.debugGeography = consentGeography();
+    });
+    privacy->onClick.addListener([] {
+        if (SoundController* sound = SoundController::current()) sound->ButtonClickPlay();  // as every button here
     });
     privacy->onClick.addListener(options, "PrivacyOptionsClick");
     std::vector<Button*> made;

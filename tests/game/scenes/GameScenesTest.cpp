@@ -198,7 +198,9 @@ TEST_F(FrontEndRoads, ThePrivacyOptionsShowTheConsentFormAgainWhereTheLibraryAsk
     Prefs::setInt(adsim::kConsentPersonalisedKey, 1);
     openSettings();
     EXPECT_EQ(text("PrivacyOptionsTxt"), "PERSONALISED ADS");
+    audio().clearEvents();
     press("PrivacyOptionsBtn");
+    EXPECT_EQ(audio().played(), std::vector<std::string>{"button_click"}) << "the click every button gives";
     run(1);  // the form loads
     auto* overlay = adsim::AdOverlay::find();
     ASSERT_TRUE(overlay && overlay->fullScreenUp()) << "the consent form is up";
