@@ -10,6 +10,7 @@
 #include "game/autoplay/Autoplay.h"
 #include "game/scenes/GameScenes.h"
 #include "game/autoplay/StateHash.h"
+#include "support/TempDir.h"
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -17,6 +18,8 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using mb::SceneObject;
@@ -214,6 +217,33 @@ TEST_P(AutoplayFight, WinsLevelZeroByFightingAndGoesOnToTheNext) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, AutoplayFight, ::testing::Values(0, 1),
                          [](const auto& p) { return p.param == 0 ? std::string("Easy") : std::string("Normal"); });
+
+// A win that leaves more cash than the first fighter costs: HOME, the character panel, the fighter
+// browsed to and bought, then the other road back into play (the mode scene at night, its loading
+// screen, the level-selection scene) into the next level, with the bought fighter.
+TEST_F(AutoplayLevel, BuysTheNextFighterWhenTheCashIsThereAndTakesTheModeScenesRoadOn) {
+    Prefs::setInt("Mode", 1);
+    Prefs::setInt("TotalCash", 4500);  // the win's 1000 makes it more than the 5000 asked
+    Autoplay* a = start(0);
+    ASSERT_TRUE(runUntil(90.0, [&] { return mb::Scenes::active().name == "MainMenu"; }));
+    EXPECT_EQ(log.count(spdlog::level::info, "autoplay: pressed WinHomeBtn in GamePlay"), 1);
+    ASSERT_TRUE(runUntil(60.0, [&] { return level() != nullptr; })) << "back in play within a minute";
+    engine.step(kFrame);
+    EXPECT_EQ(level()->levelIndex(), 1);
+    EXPECT_EQ(Prefs::getInt("Player1", 0), 1);
+    EXPECT_EQ(Prefs::getInt("SelectedPlayer", 0), 1);
+    EXPECT_EQ(Prefs::getInt("TotalCash", 0), 500);
+    EXPECT_EQ(Prefs::getInt("night", 0), 1);
+    EXPECT_EQ(Prefs::getInt("Mode", 0), 1);
+    for (const char* press :
+         {"pressed CharactersBtn in MainMenu", "pressed NextPlayerBtn in MainMenu", "pressed BuyBtn in MainMenu",
+          "pressed BuyConfirmBtn in MainMenu", "pressed BoughtOkBtn in MainMenu", "pressed DayNightBtn in MainMenu",
+          "pressed StartBtn in Modepanel", "pressed NightBtn in Modepanel", "pressed UnlockNextBtn in levelselection",
+          "pressed Level_1 in levelselection"})
+        EXPECT_EQ(log.count(spdlog::level::info, {press}), 1) << press;
+    EXPECT_EQ(log.count(spdlog::level::info, "autoplay: fighter 1 is ours"), 1);
+    EXPECT_EQ(a->levelsWon(), 1);
+}
 
 // It survives the reload of a restart, takes the new scene's briefing and pickups from the start,
 // and keeps still while the pause panel is up.
@@ -433,6 +463,44 @@ TEST(AutoplayProgram, HeadlessAutoplayPicksThingsUpWinsByFightingExitsCleanlyAnd
     EXPECT_EQ(second.exitCode, 0) << second.output;
     EXPECT_GE(first.hashLines.size(), 2u) << first.output;
     EXPECT_EQ(first.hashLines, second.hashLines) << first.output << "\n----\n" << second.output;
+}
+
+// `env` goes before the program ("XDG_STATE_HOME=...").
+std::string runProgram(const std::string& env, const std::string& args) {
+    std::string output;
+    if (FILE* pipe = popen((env + " '" MB_METROBRAWL_BINARY "' " + args + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+        const int status = pclose(pipe);
+        output += "\nexit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    }
+    return output;
+}
+
+// A run of Downtown won by the scripted player, recorded once and kept beside these tests, plays back
+// to the state it recorded. The recording holds frame times, device input and the state hash every
+// second: a change to the game that a player could see (the level's content, how enemies or the
+// character move, the scripted player's play) parts it from this recording on purpose. Then record
+// it again and commit the new file:
+//   MB_RECORD_REPLAYS=1 build/release/tests/test_game_autoplay --gtest_filter='AutoplayReplay.*'
+TEST(AutoplayReplay, TheKeptRecordingOfAWonLevelPlaysBackToItsRecordedState) {
+    const std::filesystem::path kept = std::filesystem::path(MB_REPLAY_DIR) / "downtown-won.replay";
+    mbtest::TempDir tmp;
+    const std::string place = "XDG_STATE_HOME='" + (tmp / "state").string() + "' ";
+    if (const char* again = std::getenv("MB_RECORD_REPLAYS"); again && *again) {
+        // 30 s of play from the level's start: the briefing, the fight, the win panel and NEXT.
+        const std::string recorded = runProgram(place, "--headless --scene GamePlay --level 0 --autoplay --frames 1800 --data-dir '" +
+                                                (tmp / "data").string() + "' --record '" + kept.string() + "'");
+        ASSERT_NE(recorded.find("exit 0"), std::string::npos) << recorded;
+    }
+    ASSERT_TRUE(std::filesystem::exists(kept)) << kept;
+    const std::string played = runProgram(place, "--headless --log-level info --replay '" + kept.string() + "'");
+    EXPECT_NE(played.find("the same state hash"), std::string::npos)
+        << "the game has changed since " << kept.filename().string()
+        << " was recorded; if on purpose, record it again (see this test)\n"
+        << played;
+    EXPECT_NE(played.find("autoplay: level 0 won with 2 kills"), std::string::npos) << played;
+    EXPECT_NE(played.find("exit 0"), std::string::npos) << played;
 }
 #endif
 
