@@ -185,9 +185,17 @@ TEST(LevelEnemies, EveryLevelHasItsTargetInEnemiesInBothModesAndGetsHarder) {
         EXPECT_LT(easy.threat, normal.threat) << "easy mode is easier";
         EXPECT_GE(normal.threat, lastNormal.threat);
         EXPECT_GE(easy.threat, lastEasy.threat);
+        EXPECT_GE(normal.count, lastNormal.count);
+        EXPECT_GE(easy.count, lastEasy.count);
+        if (i > 0) {
+            // More to knock out, and never less time to do it in.
+            EXPECT_GE(d.killTarget, levels.levels[i - 1].killTarget);
+            EXPECT_GE(d.timer, levels.levels[i - 1].timer);
+        }
         lastNormal = normal;
         lastEasy = easy;
     }
+    EXPECT_GT(levels.levels.back().killTarget, 4 * levels.levels.front().killTarget);
     const Squad first = squadOf(levels.levels.front().enemies), last = squadOf(levels.levels.back().enemies);
     EXPECT_GT(last.threat, 4.0f * first.threat);
 }

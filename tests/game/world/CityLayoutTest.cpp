@@ -260,6 +260,7 @@ TEST(CityPlanTest, EveryLevelsContentLiesInItsOwnAreaOnOpenGround) {
     for (size_t i = 0; i < levels.levels.size(); ++i) {
         const auto& level = levels.levels[i];
         const auto& area = l.levels[i];
+        EXPECT_EQ(level.name, area.name) << "level " << i << " plays in the district it is named after";
         std::vector<glm::vec3> points{level.playerStart};
         for (const auto& item : level.content) {
             if (item.kind == "win" || item.kind == "finish") {

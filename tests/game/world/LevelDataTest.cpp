@@ -33,6 +33,18 @@ TEST(ShippedLevels, ElevenPlayableLevelsWhoseTextsStateTheirTarget) {
         }
         EXPECT_FALSE(d.content.empty());
         EXPECT_FALSE(d.easyTask.empty());
+        // They name the car's gates the level holds, and no others; brutes only where there are some.
+        auto holds = [](const std::vector<mb::game::LevelItem>& items, const std::string& what) {
+            for (const auto& item : items)
+                if (item.kind == what || (item.kind == "enemy" && item.fields.value("type", "") == what)) return true;
+            return false;
+        };
+        for (const std::string& text : {d.objective, d.easyObjective}) {
+            EXPECT_EQ(text.find("chequered gate") != std::string::npos, holds(d.content, "win")) << text;
+            EXPECT_EQ(text.find("blue gate") != std::string::npos, holds(d.content, "finish")) << text;
+        }
+        EXPECT_EQ(d.objective.find("brute") != std::string::npos, holds(d.enemies, "brute")) << d.objective;
+        EXPECT_EQ(d.easyObjective.find("brute") != std::string::npos, holds(d.easyTask, "brute")) << d.easyObjective;
         if (i > 0) {
             EXPECT_GT(glm::distance(d.playerStart, set.levels[i - 1].playerStart), 50.0f)
                 << "each level plays in another part of the city";
