@@ -647,7 +647,7 @@ SceneObject* buildSettingsPanel(Transform& canvas) {
         o.debugGeography = consentGeography();
     });
     privacy->onClick.addListener([] {
-        if (SoundController* sound = SoundController::current()) sound->ButtonClickPlay();  // as every button here
+        if (SoundController* controller = SoundController::current()) controller->ButtonClickPlay();  // as every button here
     });
     privacy->onClick.addListener(options, "PrivacyOptionsClick");
     std::vector<Button*> made;
