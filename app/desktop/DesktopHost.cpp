@@ -190,6 +190,11 @@ void DesktopHost::drawFrame() {
     const glm::ivec2 pixels = window_->drawableSize();
     if (engine_) {
         renderer_->draw(engine_->system<RenderSystem>().gather(), pixels.x, pixels.y);
+        if (framesDone_ >= kWarmUpFrames) {
+            drawnCalls_ += renderer_->lastStats().drawCalls;
+            drawnInstances_ += renderer_->lastStats().instances;
+            drawnTriangles_ += renderer_->lastStats().triangles;
+        }
         painter_->beginFrame(glm::vec2(window_->windowSize()));
         engine_->system<UISystem>().updateFocus();  // a panel that came up this frame shows its focus
         painter_->draw(engine_->system<UISystem>().gather());
@@ -236,8 +241,9 @@ void DesktopHost::logFrameRate() const {
     const long frames = framesDone_ - kWarmUpFrames - 1;  // the last frame is not swapped
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - warmedUp_).count();
     log::get().info("window: first frame {:.0f} ms after the window opened; {} frames after the first {} in "
-                    "{:.2f} s: {:.1f} frames a second",
-                    firstFrameSeconds_ * 1000.0, frames, kWarmUpFrames, seconds, frames / seconds);
+                    "{:.2f} s: {:.1f} frames a second; a frame drew {} calls, {} instances, {} triangles",
+                    firstFrameSeconds_ * 1000.0, frames, kWarmUpFrames, seconds, frames / seconds,
+                    drawnCalls_ / (frames + 1), drawnInstances_ / (frames + 1), drawnTriangles_ / (frames + 1));
 }
 
 int runDesktop(const AppOptions& options, Engine& engine, FrameHooks hooks) {

@@ -97,6 +97,8 @@ class DesktopHost {
 
     int frameLimit_ = 0;  // 0: until closed
     long framesDone_ = 0;
+    // What the renderer drew over the frames after the warm-up, for the line logged at the end.
+    long drawnCalls_ = 0, drawnInstances_ = 0, drawnTriangles_ = 0;
     int exitCode_ = 0;
     bool closeRequested_ = false;
     bool relativeMouse_ = false;

@@ -96,6 +96,16 @@ out vec4 fragColour;
 void main() { fragColour = vec4(vColour, 1.0); }
 )";
 
+// The instance attributes of the bound vertex array, reading `instances` from its `first` instance on.
+void pointInstanceAttributes(GLuint instances, size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, instances);
+    const GLsizei stride = sizeof(glm::mat4) + sizeof(glm::vec4);
+    for (GLuint column = 0; column < 5; ++column)  // four model columns, then the colour
+        glVertexAttribPointer(2 + column, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(first * static_cast<size_t>(stride) +
+                                                      static_cast<size_t>(column) * sizeof(glm::vec4)));
+}
+
 void bindInstanceAttributes(GLuint vao, GLuint vertices, GLuint indices, GLuint instances) {
     glBindVertexArray(vao);
     glBindBuffer(GL_ARRAY_BUFFER, vertices);
@@ -117,10 +127,6 @@ void bindInstanceAttributes(GLuint vao, GLuint vertices, GLuint indices, GLuint 
     glBindVertexArray(0);
 }
 
-// Radius of the sphere around each unit primitive (see PrimitiveMesh.h): the box's half diagonal,
-// half the sphere, the capsule's and the cylinder's tips at one unit up, the plane's corners.
-constexpr std::array<float, 5> kUnitRadius{0.8661f, 0.5f, 1.0f, 1.1181f, 0.7072f};
-
 // The six planes of a view's frustum (inside where dot(plane, (p, 1)) >= 0), from its clip matrix.
 std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& vp) {
     const glm::vec4 row0(vp[0][0], vp[1][0], vp[2][0], vp[3][0]);
@@ -137,6 +143,33 @@ bool outside(const std::array<glm::vec4, 6>& planes, const glm::vec3& centre, fl
         if (glm::dot(glm::vec3(p), centre) + p.w < -radius) return true;
     return false;
 }
+
+// A box is outside when its corner furthest along a plane's normal is behind that plane.
+bool outside(const std::array<glm::vec4, 6>& planes, const glm::vec3& lo, const glm::vec3& hi) {
+    for (const glm::vec4& p : planes) {
+        const glm::vec3 far(p.x >= 0 ? hi.x : lo.x, p.y >= 0 ? hi.y : lo.y, p.z >= 0 ? hi.z : lo.z);
+        if (glm::dot(glm::vec3(p), far) + p.w < 0.0f) return true;
+    }
+    return false;
+}
+
+bool isRound(PrimitiveShape shape) {
+    return shape == PrimitiveShape::Sphere || shape == PrimitiveShape::Capsule || shape == PrimitiveShape::Cylinder;
+}
+
+// Below this radius on screen, in pixels, a round shape is drawn from its coarse mesh: the two
+// meshes' outlines are then a pixel or so apart.
+constexpr float kCoarseBelowPixels = 24.0f;
+
+// How large a radius looks on screen at a distance, in pixels.
+float onScreen(float radius, float distance, float pixelsPerUnit, bool orthographic) {
+    return orthographic ? radius * pixelsPerUnit : radius * pixelsPerUnit / std::max(distance, 1e-3f);
+}
+
+// Districts nearer than this to a perspective view's camera are drawn item by item.
+constexpr float kNearDistrict = 20.0f;
+
+size_t slot(PrimitiveShape shape, size_t detail) { return static_cast<size_t>(shape) * 2 + detail; }
 
 void uploadInstances(GLuint buffer, const void* data, size_t bytes) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
@@ -163,55 +196,66 @@ GlRenderer::GlRenderer()
     glUniform1i(glGetUniformLocation(s, "uCells"), kSkyCells);
     glUseProgram(0);
 
-    for (int i = 0; i < kPrimitiveShapeCount; ++i) {
-        MeshData mesh = buildPrimitiveMesh(static_cast<PrimitiveShape>(i));
-        ShapeBatch& b = batches_[static_cast<size_t>(i)];
-        b.vertices = makeBuffer();
-        b.indices = makeBuffer();
-        b.opaqueInstances = makeBuffer();
-        b.translucentInstances = makeBuffer();
-        b.opaqueVao = makeVertexArray();
-        b.translucentVao = makeVertexArray();
-        b.indexCount = static_cast<GLsizei>(mesh.indices.size());
-        glBindBuffer(GL_ARRAY_BUFFER, b.vertices.id());
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
-                     mesh.vertices.data(), GL_STATIC_DRAW);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.indices.id());
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
-                     mesh.indices.data(), GL_STATIC_DRAW);
-        bindInstanceAttributes(b.opaqueVao.id(), b.vertices.id(), b.indices.id(), b.opaqueInstances.id());
-        bindInstanceAttributes(b.translucentVao.id(), b.vertices.id(), b.indices.id(),
-                               b.translucentInstances.id());
-    }
+    for (int i = 0; i < kPrimitiveShapeCount; ++i)
+        for (size_t detail = 0; detail < kDetails; ++detail) {
+            const auto shape = static_cast<PrimitiveShape>(i);
+            MeshData mesh = buildPrimitiveMesh(shape, detail == 0 ? MeshDetail::Fine : MeshDetail::Coarse);
+            ShapeMesh& m = meshes_[slot(shape, detail)];
+            m.vertices = makeBuffer();
+            m.indices = makeBuffer();
+            m.indexCount = static_cast<GLsizei>(mesh.indices.size());
+            glBindBuffer(GL_ARRAY_BUFFER, m.vertices.id());
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.vertices.size() * sizeof(MeshVertex)),
+                         mesh.vertices.data(), GL_STATIC_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.indices.id());
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(uint32_t)),
+                         mesh.indices.data(), GL_STATIC_DRAW);
+            ShapeBatch& b = batches_[slot(shape, detail)];
+            b.opaqueInstances = makeBuffer();
+            b.translucentInstances = makeBuffer();
+            b.opaqueVao = makeVertexArray();
+            b.translucentVao = makeVertexArray();
+            bindInstanceAttributes(b.opaqueVao.id(), m.vertices.id(), m.indices.id(), b.opaqueInstances.id());
+            bindInstanceAttributes(b.translucentVao.id(), m.vertices.id(), m.indices.id(), b.translucentInstances.id());
+        }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
 // The items a view can see, by shape: llvmpipe shades every vertex it is given, so a city drawn
 // whole costs the vertices of the streets behind the camera too.
-void GlRenderer::gather(const RenderFrame& frame, const RenderView& view, const glm::mat4& viewProj) {
+void GlRenderer::gather(const RenderFrame& frame, const RenderView& view, const glm::mat4& viewProj,
+                        float pixelsPerUnit) {
     for (ShapeBatch& b : batches_) {
         b.opaque.clear();
         b.translucent.clear();
     }
     const std::array<glm::vec4, 6> planes = frustumPlanes(viewProj);
-    for (const DrawItem& item : frame.items) {
-        auto shape = static_cast<size_t>(item.shape);
-        if (shape >= batches_.size() || item.colour.a <= 0.0f) continue;
-        const glm::mat4& m = item.model;
-        const float scale = std::sqrt(std::max({glm::dot(glm::vec3(m[0]), glm::vec3(m[0])),
-                                                glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
-                                                glm::dot(glm::vec3(m[2]), glm::vec3(m[2]))}));
-        if (outside(planes, glm::vec3(m[3]), kUnitRadius[shape] * scale)) {
+    const glm::vec3 eye = view.camera.position;
+    auto take = [&](const DrawItem& item) {
+        if (static_cast<int>(item.shape) >= kPrimitiveShapeCount || item.colour.a <= 0.0f) return;
+        const glm::vec3 centre(item.model[3]);
+        const float radius = boundingRadius(item);
+        if (outside(planes, centre, radius)) {
             ++stats_.culled;
-            continue;
+            return;
         }
-        auto& list = item.colour.a < 1.0f ? batches_[shape].translucent : batches_[shape].opaque;
+        const size_t detail =
+            isRound(item.shape) &&
+            onScreen(radius, glm::distance(centre, eye), pixelsPerUnit, view.orthographic) < kCoarseBelowPixels;
+        ShapeBatch& batch = batches_[slot(item.shape, detail)];
+        auto& list = item.colour.a < 1.0f ? batch.translucent : batch.opaque;
         list.push_back({item.model, item.colour});
-    }
+    };
+    for (const DrawItem& item : frame.items) take(item);
+    // The scenery around the camera item by item: drawn whole, its far side behind the camera and
+    // its far trees in full detail would cost more than sending it.
+    if (frame.scenery)
+        for (size_t i = 0; i < districts_.size() && i < frame.scenery->districts.size(); ++i)
+            if (nearCamera(districts_[i], view))
+                for (const DrawItem& item : frame.scenery->districts[i].items) take(item);
     // Translucent instances far to near from the view's camera, so nearer glass blends over farther;
     // opaque ones near to far, so that what stands behind a wall fails the depth test before it is
     // shaded (llvmpipe is bound by the pixels it fills).
-    const glm::vec3 eye = view.camera.position;
     auto distance = [&](const InstanceData& x) {
         const glm::vec3 d = glm::vec3(x.model[3]) - eye;
         return glm::dot(d, d);
@@ -229,8 +273,122 @@ void GlRenderer::upload() {
         uploadInstances(b.opaqueInstances.id(), b.opaque.data(), b.opaque.size() * sizeof(InstanceData));
         uploadInstances(b.translucentInstances.id(), b.translucent.data(),
                         b.translucent.size() * sizeof(InstanceData));
+        stats_.uploads += static_cast<int>(b.opaque.size() + b.translucent.size());
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// The scenery's districts on the GPU as the frame has them: a district whose revision moved is
+// sent again, the others stay as they are. Another scenery replaces them all.
+void GlRenderer::syncScenery(const StaticScenery* scenery) {
+    if (!scenery) {
+        districts_.clear();
+        sceneryId_ = 0;
+        return;
+    }
+    if (scenery->id != sceneryId_) districts_.clear();
+    sceneryId_ = scenery->id;
+    districts_.resize(scenery->districts.size());
+    std::array<std::vector<std::pair<float, InstanceData>>, kPrimitiveShapeCount> byShape;
+    std::vector<InstanceData> data;
+    for (size_t i = 0; i < districts_.size(); ++i) {
+        const SceneryDistrict& from = scenery->districts[i];
+        District& d = districts_[i];
+        if (d.instances[0].id() && d.revision == from.revision) continue;
+        if (!d.instances[0].id())
+            for (int shape = 0; shape < kPrimitiveShapeCount; ++shape) {
+                d.instances[static_cast<size_t>(shape)] = makeBuffer();
+                for (size_t detail = 0; detail < kDetails; ++detail) {
+                    const size_t at = slot(static_cast<PrimitiveShape>(shape), detail);
+                    d.vaos[at] = makeVertexArray();
+                    bindInstanceAttributes(d.vaos[at].id(), meshes_[at].vertices.id(), meshes_[at].indices.id(),
+                                           d.instances[static_cast<size_t>(shape)].id());
+                }
+            }
+        for (auto& list : byShape) list.clear();
+        for (const DrawItem& item : from.items)
+            if (static_cast<int>(item.shape) < kPrimitiveShapeCount)
+                byShape[static_cast<size_t>(item.shape)].push_back({boundingRadius(item), {item.model, item.colour}});
+        for (size_t shape = 0; shape < byShape.size(); ++shape) {
+            auto& list = byShape[shape];
+            d.radii[shape].clear();
+            if (isRound(static_cast<PrimitiveShape>(shape))) {
+                std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+                for (const auto& [radius, instance] : list) d.radii[shape].push_back(radius);
+            }
+            data.clear();
+            for (const auto& [radius, instance] : list) data.push_back(instance);
+            glBindBuffer(GL_ARRAY_BUFFER, d.instances[shape].id());
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(InstanceData)),
+                         data.empty() ? nullptr : data.data(), GL_STATIC_DRAW);
+            d.counts[shape] = static_cast<GLsizei>(data.size());
+            stats_.uploads += d.counts[shape];
+        }
+        d.revision = from.revision;
+        d.boundsMin = from.boundsMin;
+        d.boundsMax = from.boundsMax;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool GlRenderer::nearCamera(const District& d, const RenderView& view) {
+    const glm::vec3 eye = view.camera.position;
+    return !view.orthographic && glm::distance(glm::clamp(eye, d.boundsMin, d.boundsMax), eye) < kNearDistrict;
+}
+
+// The districts that reach into the view, near to far, each whole: one draw per shape it holds, and
+// for a round shape one more where some of its items are small on screen even from the district's
+// nearest point (those come from the coarse mesh).
+void GlRenderer::drawScenery(const RenderView& view, const std::array<glm::vec4, 6>& planes, float pixelsPerUnit) {
+    const glm::vec3 eye = view.camera.position;
+    std::vector<std::pair<float, const District*>> seen;
+    for (const District& d : districts_) {
+        int items = 0;
+        for (GLsizei c : d.counts) items += c;
+        if (items == 0 || nearCamera(d, view)) continue;
+        if (outside(planes, d.boundsMin, d.boundsMax)) {
+            stats_.culled += items;
+            continue;
+        }
+        seen.emplace_back(glm::distance(glm::clamp(eye, d.boundsMin, d.boundsMax), eye), &d);
+    }
+    std::sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto draw = [&](size_t at, GLsizei count) {
+        glDrawElementsInstanced(GL_TRIANGLES, meshes_[at].indexCount, GL_UNSIGNED_INT, nullptr, count);
+        ++stats_.drawCalls;
+        stats_.instances += count;
+        stats_.triangles += static_cast<long>(meshes_[at].indexCount / 3) * count;
+    };
+    for (const auto& [distance, d] : seen) {
+        ++stats_.districts;
+        for (int s = 0; s < kPrimitiveShapeCount; ++s) {
+            const auto shape = static_cast<PrimitiveShape>(s);
+            const auto i = static_cast<size_t>(s);
+            const GLsizei count = d->counts[i];
+            if (count == 0) continue;
+            if (!isRound(shape)) {
+                glBindVertexArray(d->vaos[slot(shape, 0)].id());
+                draw(slot(shape, 0), count);
+                continue;
+            }
+            // Radii run largest first: the fine ones are the front of the list.
+            const std::vector<float>& radii = d->radii[i];
+            const auto fine = static_cast<GLsizei>(
+                std::partition_point(radii.begin(), radii.end(), [&](float r) {
+                    return onScreen(r, distance, pixelsPerUnit, view.orthographic) >= kCoarseBelowPixels;
+                }) - radii.begin());
+            if (fine > 0) {
+                glBindVertexArray(d->vaos[slot(shape, 0)].id());
+                draw(slot(shape, 0), fine);
+            }
+            if (fine < count) {
+                glBindVertexArray(d->vaos[slot(shape, 1)].id());
+                if (fine > 0) pointInstanceAttributes(d->instances[i].id(), static_cast<size_t>(fine));
+                draw(slot(shape, 1), count - fine);
+                if (fine > 0) pointInstanceAttributes(d->instances[i].id(), 0);
+            }
+        }
+    }
 }
 
 void GlRenderer::draw(const RenderFrame& frame, int fbWidth, int fbHeight) {
@@ -248,6 +406,7 @@ void GlRenderer::draw(const RenderFrame& frame, int fbWidth, int fbHeight) {
     glFrontFace(GL_CW);  // see CameraMath.h: the view flips Z
     glDisable(GL_BLEND);
 
+    syncScenery(frame.scenery.get());
     drawView(frame, frame.main, fbWidth, fbHeight,
              /*clear*/ false);  // the whole framebuffer was cleared above
     for (const RenderView& overlay : frame.overlays) drawView(frame, overlay, fbWidth, fbHeight, true);
@@ -276,7 +435,12 @@ void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int 
     if (clear) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     const glm::mat4 vp = viewProjection(view, static_cast<float>(r.width) / static_cast<float>(r.height));
-    gather(frame, view, vp);
+    // Pixels on screen per world unit: at unit distance for a perspective view, anywhere for a map.
+    const float pixelsPerUnit =
+        view.orthographic ? static_cast<float>(r.height) * 0.5f / std::max(view.orthographicSize, 1e-3f)
+                          : static_cast<float>(r.height) * 0.5f /
+                                std::tan(glm::radians(std::clamp(view.camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
+    gather(frame, view, vp, pixelsPerUnit);
     upload();
 
     glUseProgram(meshProgram_.id());
@@ -302,6 +466,7 @@ void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int 
 
     glDepthFunc(GL_LESS);
     drawBatches(false);
+    drawScenery(view, frustumPlanes(vp), pixelsPerUnit);
 
     glUseProgram(skyProgram_.id());
     glm::mat4 inv = glm::inverse(vp);
@@ -326,14 +491,16 @@ void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int 
 }
 
 void GlRenderer::drawBatches(bool translucent) {
-    for (ShapeBatch& b : batches_) {
+    for (size_t i = 0; i < batches_.size(); ++i) {
+        ShapeBatch& b = batches_[i];
         const auto& list = translucent ? b.translucent : b.opaque;
         if (list.empty()) continue;
         glBindVertexArray(translucent ? b.translucentVao.id() : b.opaqueVao.id());
-        glDrawElementsInstanced(GL_TRIANGLES, b.indexCount, GL_UNSIGNED_INT, nullptr,
+        glDrawElementsInstanced(GL_TRIANGLES, meshes_[i].indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(list.size()));
         ++stats_.drawCalls;
         stats_.instances += static_cast<int>(list.size());
+        stats_.triangles += static_cast<long>(meshes_[i].indexCount / 3) * static_cast<long>(list.size());
     }
 }
 

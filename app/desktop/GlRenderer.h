@@ -1,6 +1,8 @@
 #pragma once
 // Draws an engine RenderFrame with OpenGL 3.3 core: per view, the items inside its frustum in one
-// instanced draw per primitive shape (opaque, then translucent), a directional light shaded per
+// instanced draw per primitive shape (opaque, then translucent), the still scenery's districts kept
+// on the GPU and drawn whole where they reach into the view (one instanced draw per shape of each),
+// round shapes small on screen from a coarser mesh, a directional light shaded per
 // vertex, linear depth fog per fragment, a sky gradient filling only the pixels no geometry covered,
 // and overlay views (the minimap) drawn into their own viewport over the main view. Needs a current
 // GL context for its whole life.
@@ -26,6 +28,9 @@ class GlRenderer {
         int drawCalls = 0;
         int instances = 0;
         int culled = 0;  // items outside a view, summed over the views
+        long triangles = 0;  // what the driver was given to set up, summed over the draws
+        int districts = 0;   // scenery districts drawn, summed over the views
+        int uploads = 0;     // instances sent to the GPU, the scenery's made again included
     };
     const Stats& lastStats() const { return stats_; }
 
@@ -34,22 +39,43 @@ class GlRenderer {
         glm::mat4 model;
         glm::vec4 colour;
     };
-    struct ShapeBatch {
+    struct ShapeMesh {
         GlBuffer vertices, indices;
+        GLsizei indexCount = 0;
+    };
+    struct ShapeBatch {
         GlBuffer opaqueInstances, translucentInstances;
         GlVertexArray opaqueVao, translucentVao;
-        GLsizei indexCount = 0;
         std::vector<InstanceData> opaque, translucent;
     };
+    // A scenery district on the GPU: its items by shape, bound to both meshes of the shape.
+    struct District {
+        uint64_t revision = 0;
+        glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};
+        std::array<GlBuffer, 5> instances;
+        std::array<GLsizei, 5> counts{};
+        std::array<GlVertexArray, 10> vaos;  // shape * 2 + detail
+        // Round items are sent largest first, their bounding radii kept here: those large enough
+        // on screen from the district's nearest point are drawn fine, the rest coarse.
+        std::array<std::vector<float>, 5> radii;
+    };
+    // Which mesh of a shape an item or district is drawn from: 0 fine, 1 coarse.
+    static constexpr size_t kDetails = 2;
 
-    void gather(const RenderFrame& frame, const RenderView& view, const glm::mat4& viewProj);
+    void gather(const RenderFrame& frame, const RenderView& view, const glm::mat4& viewProj, float pixelsPerUnit);
     void upload();
+    void syncScenery(const StaticScenery* scenery);
+    static bool nearCamera(const District& d, const RenderView& view);
+    void drawScenery(const RenderView& view, const std::array<glm::vec4, 6>& planes, float pixelsPerUnit);
     void drawView(const RenderFrame& frame, const RenderView& view, int fbWidth, int fbHeight, bool clear);
     void drawBatches(bool translucent);
 
     GlProgram meshProgram_, skyProgram_;
     GlVertexArray skyVao_;
-    std::array<ShapeBatch, 5> batches_;
+    std::array<ShapeMesh, 10> meshes_;     // shape * 2 + detail
+    std::array<ShapeBatch, 10> batches_;  // likewise
+    uint64_t sceneryId_ = 0;
+    std::vector<District> districts_;
     Stats stats_;
 
     struct MeshUniforms {

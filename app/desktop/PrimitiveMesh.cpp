@@ -7,8 +7,11 @@
 namespace mb {
 namespace {
 
-constexpr int kSlices = 24;  // around the Y axis
-constexpr int kStacks = 16;  // pole to pole for the sphere, per cap for the capsule (halved)
+// Rings around the Y axis and pole-to-pole stacks (per cap for the capsule, halved) of each detail.
+struct Tessellation {
+    int slices, stacks;
+};
+Tessellation tessellation(MeshDetail detail) { return detail == MeshDetail::Fine ? Tessellation{24, 16} : Tessellation{12, 6}; }
 
 void addQuad(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v, glm::vec3 normal) {
     // u x v must point along the normal so the two triangles wind outwards.
@@ -48,19 +51,19 @@ struct ProfilePoint {
     glm::vec2 normal;  // (outward, up) in the profile plane
 };
 
-void addRevolution(MeshData& m, const std::vector<ProfilePoint>& profile) {
+void addRevolution(MeshData& m, const std::vector<ProfilePoint>& profile, int slices) {
     auto base = static_cast<uint32_t>(m.vertices.size());
     for (const ProfilePoint& p : profile) {
-        for (int s = 0; s <= kSlices; ++s) {
-            float angle = glm::two_pi<float>() * static_cast<float>(s) / kSlices;
+        for (int s = 0; s <= slices; ++s) {
+            float angle = glm::two_pi<float>() * static_cast<float>(s) / slices;
             glm::vec3 radial(std::cos(angle), 0.0f, std::sin(angle));
             m.vertices.push_back({radial * p.radius + glm::vec3(0, p.y, 0),
                                   glm::normalize(radial * p.normal.x + glm::vec3(0, p.normal.y, 0))});
         }
     }
-    const uint32_t ring = kSlices + 1;
+    const auto ring = static_cast<uint32_t>(slices + 1);
     for (uint32_t r = 0; r + 1 < profile.size(); ++r) {
-        for (uint32_t s = 0; s < kSlices; ++s) {
+        for (uint32_t s = 0; s < static_cast<uint32_t>(slices); ++s) {
             uint32_t a = base + r * ring + s;  // upper ring
             uint32_t b = a + ring;             // lower ring
             // Angle grows from +X towards +Z and rings run downwards, so (a, a+1, b) faces outwards.
@@ -69,15 +72,15 @@ void addRevolution(MeshData& m, const std::vector<ProfilePoint>& profile) {
     }
 }
 
-void addCap(MeshData& m, float y, float radius, bool up) {
+void addCap(MeshData& m, float y, float radius, bool up, int slices) {
     auto centre = static_cast<uint32_t>(m.vertices.size());
     glm::vec3 n(0, up ? 1.0f : -1.0f, 0);
     m.vertices.push_back({{0, y, 0}, n});
-    for (int s = 0; s <= kSlices; ++s) {
-        float angle = glm::two_pi<float>() * static_cast<float>(s) / kSlices;
+    for (int s = 0; s <= slices; ++s) {
+        float angle = glm::two_pi<float>() * static_cast<float>(s) / slices;
         m.vertices.push_back({{std::cos(angle) * radius, y, std::sin(angle) * radius}, n});
     }
-    for (uint32_t s = 0; s < kSlices; ++s) {
+    for (uint32_t s = 0; s < static_cast<uint32_t>(slices); ++s) {
         uint32_t a = centre + 1 + s;
         if (up)
             m.indices.insert(m.indices.end(), {centre, a + 1, a});
@@ -98,46 +101,47 @@ void appendHemisphere(std::vector<ProfilePoint>& out, float radius, float yOffse
     }
 }
 
-MeshData sphere() {
+MeshData sphere(Tessellation t) {
     std::vector<ProfilePoint> profile;
-    appendHemisphere(profile, 0.5f, 0.0f, true, kStacks / 2);
+    appendHemisphere(profile, 0.5f, 0.0f, true, t.stacks / 2);
     profile.pop_back();  // the equator ring is shared
-    appendHemisphere(profile, 0.5f, 0.0f, false, kStacks / 2);
+    appendHemisphere(profile, 0.5f, 0.0f, false, t.stacks / 2);
     MeshData m;
-    addRevolution(m, profile);
+    addRevolution(m, profile, t.slices);
     return m;
 }
 
-MeshData capsule() {
+MeshData capsule(Tessellation t) {
     // Two units tall, one across: hemispheres of radius 0.5 on a one-unit cylinder.
     std::vector<ProfilePoint> profile;
-    appendHemisphere(profile, 0.5f, 0.5f, true, kStacks / 2);
-    appendHemisphere(profile, 0.5f, -0.5f, false, kStacks / 2);
+    appendHemisphere(profile, 0.5f, 0.5f, true, t.stacks / 2);
+    appendHemisphere(profile, 0.5f, -0.5f, false, t.stacks / 2);
     MeshData m;
-    addRevolution(m, profile);
+    addRevolution(m, profile, t.slices);
     return m;
 }
 
-MeshData cylinder() {
+MeshData cylinder(Tessellation t) {
     MeshData m;
-    addRevolution(m, {{0.5f, 1.0f, {1, 0}}, {0.5f, -1.0f, {1, 0}}});
-    addCap(m, 1.0f, 0.5f, true);
-    addCap(m, -1.0f, 0.5f, false);
+    addRevolution(m, {{0.5f, 1.0f, {1, 0}}, {0.5f, -1.0f, {1, 0}}}, t.slices);
+    addCap(m, 1.0f, 0.5f, true, t.slices);
+    addCap(m, -1.0f, 0.5f, false, t.slices);
     return m;
 }
 
 }  // namespace
 
-MeshData buildPrimitiveMesh(PrimitiveShape shape) {
+MeshData buildPrimitiveMesh(PrimitiveShape shape, MeshDetail detail) {
+    const Tessellation t = tessellation(detail);
     switch (shape) {
         case PrimitiveShape::Box:
             return box();
         case PrimitiveShape::Sphere:
-            return sphere();
+            return sphere(t);
         case PrimitiveShape::Capsule:
-            return capsule();
+            return capsule(t);
         case PrimitiveShape::Cylinder:
-            return cylinder();
+            return cylinder(t);
         case PrimitiveShape::Plane:
             return plane();
     }

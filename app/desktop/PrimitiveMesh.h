@@ -24,6 +24,11 @@ struct MeshData {
 
 inline constexpr int kPrimitiveShapeCount = 5;
 
-MeshData buildPrimitiveMesh(PrimitiveShape shape);
+// Round shapes come in two tessellations: the fine one for what is large on screen, the coarse one
+// (half the triangles or fewer) for what is small there, where its edges are within a pixel or so of
+// the fine one's. Boxes and planes are the same in both.
+enum class MeshDetail { Fine, Coarse };
+
+MeshData buildPrimitiveMesh(PrimitiveShape shape, MeshDetail detail = MeshDetail::Fine);
 
 }  // namespace mb

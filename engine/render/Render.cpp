@@ -19,17 +19,112 @@ void MeshRenderer::onActivate() { Engine::current().system<RenderSystem>().add(*
 
 void MeshRenderer::onDeactivate() { Engine::current().system<RenderSystem>().remove(*this); }
 
+namespace {
+uint64_t g_sceneryIds = 0;
+
+// Swap-remove from a list whose members know their slot in it.
+void eraseSlot(std::vector<MeshRenderer*>& list, size_t slot, size_t MeshRenderer::*slotOf) {
+    MeshRenderer* last = list.back();
+    list[slot] = last;
+    last->*slotOf = slot;
+    list.pop_back();
+}
+}  // namespace
+
+RenderSystem::RenderSystem() : scenery_(std::make_shared<StaticScenery>()) { scenery_->id = ++g_sceneryIds; }
+
 void RenderSystem::add(MeshRenderer& r) {
+    r.district_ = MeshRenderer::kNotInScenery;
     r.drawSlot_ = renderers_.size();
     renderers_.push_back(&r);
 }
 
 void RenderSystem::remove(MeshRenderer& r) {
-    if (r.drawSlot_ >= renderers_.size() || renderers_[r.drawSlot_] != &r) return;
-    MeshRenderer* last = renderers_.back();
-    renderers_[r.drawSlot_] = last;
-    last->drawSlot_ = r.drawSlot_;
-    renderers_.pop_back();
+    std::vector<MeshRenderer*>& list = r.district_ == MeshRenderer::kNotInScenery ? renderers_ : still_;
+    if (r.drawSlot_ >= list.size() || list[r.drawSlot_] != &r) return;
+    if (&list == &still_) takeFromScenery(r);
+    eraseSlot(list, r.drawSlot_, &MeshRenderer::drawSlot_);
+}
+
+DrawItem RenderSystem::itemOf(const MeshRenderer& r) {
+    DrawItem item;
+    item.shape = r.shape;
+    item.model = glm::scale(glm::translate(r.transform()->localToWorldMatrix(), r.localOffset), r.localSize);
+    item.colour = r.material ? r.material->colour : r.colour;
+    return item;
+}
+
+void RenderSystem::putInScenery(MeshRenderer& r) {
+    const DrawItem item = itemOf(r);
+    const glm::vec3 centre(item.model[3]);
+    const float size = std::max(districtSize, 1.0f);
+    const std::pair<int, int> cell{static_cast<int>(std::floor(centre.x / size)),
+                                   static_cast<int>(std::floor(centre.z / size))};
+    auto [at, fresh] = districtOfCell_.try_emplace(cell, scenery_->districts.size());
+    if (fresh) {
+        scenery_->districts.emplace_back();
+        scenery_->districts.back().boundsMin = scenery_->districts.back().boundsMax = centre;
+        districtOwners_.emplace_back();
+    }
+    SceneryDistrict& d = scenery_->districts[at->second];
+    const float radius = boundingRadius(item);
+    d.boundsMin = glm::min(d.boundsMin, centre - glm::vec3(radius));
+    d.boundsMax = glm::max(d.boundsMax, centre + glm::vec3(radius));
+    ++d.revision;
+    r.district_ = at->second;
+    r.districtSlot_ = d.items.size();
+    r.bakedRevision_ = r.transform()->worldRevision();
+    r.bakedColour_ = item.colour;
+    r.bakedShape_ = item.shape;
+    d.items.push_back(item);
+    districtOwners_[at->second].push_back(&r);
+}
+
+// Its district's bounds stay as they were: a little too large until the district is empty.
+void RenderSystem::takeFromScenery(MeshRenderer& r) {
+    SceneryDistrict& d = scenery_->districts[r.district_];
+    std::vector<MeshRenderer*>& owners = districtOwners_[r.district_];
+    const size_t slot = r.districtSlot_;
+    d.items[slot] = d.items.back();
+    d.items.pop_back();
+    owners[slot] = owners.back();
+    owners[slot]->districtSlot_ = slot;
+    owners.pop_back();
+    ++d.revision;
+    r.district_ = MeshRenderer::kNotInScenery;
+}
+
+// Renderers marked static go into the scenery (there is no saying when a component's fields were
+// set, so it is looked at here); one that moved or changed since is put in again, one no longer
+// static or opaque goes back to the list sent every frame. Looking costs a revision read each.
+void RenderSystem::updateScenery() {
+    auto opaque = [](const MeshRenderer& r) { return (r.material ? r.material->colour : r.colour).a >= 1.0f; };
+    for (size_t i = 0; i < renderers_.size();) {
+        MeshRenderer& r = *renderers_[i];
+        if (!r.isStatic || !opaque(r)) {
+            ++i;
+            continue;
+        }
+        eraseSlot(renderers_, i, &MeshRenderer::drawSlot_);
+        r.drawSlot_ = still_.size();
+        still_.push_back(&r);
+        putInScenery(r);
+    }
+    for (size_t i = 0; i < still_.size();) {
+        MeshRenderer& r = *still_[i];
+        if (!r.isStatic || !opaque(r)) {
+            takeFromScenery(r);
+            eraseSlot(still_, i, &MeshRenderer::drawSlot_);
+            add(r);
+            continue;
+        }
+        const glm::vec4 colour = r.material ? r.material->colour : r.colour;
+        if (r.transform()->worldRevision() != r.bakedRevision_ || colour != r.bakedColour_ || r.shape != r.bakedShape_) {
+            takeFromScenery(r);
+            putInScenery(r);
+        }
+        ++i;
+    }
 }
 
 void Camera::onActivate() { Engine::current().system<RenderSystem>().cameras_.push_back(this); }
@@ -142,14 +237,10 @@ RenderFrame RenderSystem::gather() {
         f.sky = sky->sky;
         f.fog = sky->fog;
     }
+    updateScenery();
+    f.scenery = scenery_;
     f.items.reserve(renderers_.size() + debugItems.size());
-    for (const MeshRenderer* r : renderers_) {
-        DrawItem item;
-        item.shape = r->shape;
-        item.model = glm::scale(glm::translate(r->transform()->localToWorldMatrix(), r->localOffset), r->localSize);
-        item.colour = r->material ? r->material->colour : r->colour;
-        f.items.push_back(item);
-    }
+    for (const MeshRenderer* r : renderers_) f.items.push_back(itemOf(*r));
     drawBetweenSteps(f.items);
     for (const LineRenderer* line : lines_)
         for (int i = 0; i + 1 < line->positionCount(); ++i) {

@@ -6,6 +6,7 @@
 #include "engine/core/Engine.h"
 #include "engine/render/RenderFrame.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ public:
     // Offset and size of the primitive relative to the object (a wheel, a limb).
     glm::vec3 localOffset{0.0f};
     glm::vec3 localSize{1.0f};
+    // Meant to stand still (a wall, a lamp): kept in the scenery of its district, which the renderer
+    // holds on the GPU, instead of being sent every frame. One that moves anyway, or changes colour
+    // or shape, is still drawn right: its district is made again. Translucent ones are sent always.
+    bool isStatic = false;
 
 protected:
     void onActivate() override;
@@ -37,6 +42,12 @@ protected:
 private:
     friend class RenderSystem;
     size_t drawSlot_ = 0;  // where this renderer sits in RenderSystem's list while enabled
+    // In the scenery: its district and place there, and what it was drawn from when put there.
+    static constexpr size_t kNotInScenery = ~size_t{0};
+    size_t district_ = kNotInScenery, districtSlot_ = 0;
+    uint64_t bakedRevision_ = 0;
+    glm::vec4 bakedColour_{0.0f};
+    PrimitiveShape bakedShape_ = PrimitiveShape::Box;
 };
 
 // A line through world points (a rope), drawn as thin boxes from each point to the next.
@@ -101,8 +112,14 @@ struct SceneSky {
 class RenderSystem final : public EngineSystem {
 public:
     static constexpr SystemPlace kPlace = SystemPlace::Render;
+    RenderSystem();
     RenderFrame gather();
-    size_t rendererCount() const { return renderers_.size(); }
+    size_t rendererCount() const { return renderers_.size() + still_.size(); }
+    size_t staticRendererCount() const { return still_.size(); }
+
+    // The side of the scenery's square districts, in metres: larger ones mean fewer draws, smaller
+    // ones cull closer. Read when a renderer first goes into the scenery.
+    float districtSize = 64.0f;
 
     // Extra draw items for this frame only (debug outlines); cleared after each gather.
     std::vector<DrawItem> debugItems;
@@ -114,7 +131,15 @@ private:
     void add(MeshRenderer& r);
     void remove(MeshRenderer& r);
     void drawBetweenSteps(std::vector<DrawItem>& items) const;
-    std::vector<MeshRenderer*> renderers_;
+    static DrawItem itemOf(const MeshRenderer& r);
+    void updateScenery();
+    void putInScenery(MeshRenderer& r);
+    void takeFromScenery(MeshRenderer& r);
+    std::vector<MeshRenderer*> renderers_;  // sent every frame
+    std::vector<MeshRenderer*> still_;      // in the scenery
+    std::shared_ptr<StaticScenery> scenery_;
+    std::vector<std::vector<MeshRenderer*>> districtOwners_;  // per district, per item
+    std::map<std::pair<int, int>, size_t> districtOfCell_;  // the square of ground each district is
     // Enabled cameras and lights on active objects, in the order they were enabled: looked up every
     // frame (the main camera by the character's controls too), so kept here rather than searched for.
     friend class Camera;

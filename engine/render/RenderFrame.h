@@ -6,6 +6,11 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <cmath>
+
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace mb {
@@ -16,6 +21,35 @@ struct DrawItem {
     PrimitiveShape shape = PrimitiveShape::Box;
     glm::mat4 model{1.0f};  // world matrix; primitives are unit-sized (box 1x1x1, sphere d=1, ...)
     glm::vec4 colour{1.0f};
+};
+
+// Radius of the sphere around each unit primitive: the box's half diagonal, half the sphere, the
+// capsule's and the cylinder's tips at one unit up, the plane's corners.
+inline float unitRadius(PrimitiveShape shape) {
+    constexpr float kRadius[] = {0.8661f, 0.5f, 1.0f, 1.1181f, 0.7072f};
+    return kRadius[static_cast<int>(shape)];
+}
+
+// The radius of the sphere around an item, its centre being the matrix's translation.
+inline float boundingRadius(const DrawItem& item) {
+    const glm::mat4& m = item.model;
+    const float a = glm::dot(glm::vec3(m[0]), glm::vec3(m[0])), b = glm::dot(glm::vec3(m[1]), glm::vec3(m[1])),
+                c = glm::dot(glm::vec3(m[2]), glm::vec3(m[2]));
+    return unitRadius(item.shape) * std::sqrt(std::max(a, std::max(b, c)));
+}
+
+// The opaque items that stand still (walls, lamps, trees), grouped by the square district of the
+// ground they stand in, so that a renderer can keep each district on the GPU, cull it whole and
+// draw it without sending its items again. A district's revision grows whenever its items change.
+struct SceneryDistrict {
+    glm::vec3 boundsMin{0.0f}, boundsMax{0.0f};  // around its items' bounding spheres
+    std::vector<DrawItem> items;
+    uint64_t revision = 0;
+};
+
+struct StaticScenery {
+    uint64_t id = 0;  // another scenery (another render system) has another id
+    std::vector<SceneryDistrict> districts;
 };
 
 struct CameraData {
@@ -64,7 +98,8 @@ struct RenderFrame {
     LightData light;
     SkyData sky;
     FogData fog;
-    std::vector<DrawItem> items;
+    std::vector<DrawItem> items;                   // what may have moved: sent every frame
+    std::shared_ptr<const StaticScenery> scenery;  // what stands still; null when there is none
 };
 
 }  // namespace mb

@@ -443,6 +443,15 @@ void buildParkedCars(Context& ctx, Transform& parent) {
     }
 }
 
+// What the city never moves is drawn from the renderer's still scenery: everything under `t` but
+// what swings or drives (a door leaf on its animator, a body).
+void markStill(Transform& t) {
+    SceneObject& o = *t.sceneObject();
+    if (o.component<Animator>() || o.component<RigidBody>()) return;
+    for (MeshRenderer* r : o.componentsOf<MeshRenderer>()) r->isStatic = true;
+    for (Transform* c : t.children()) markStill(*c);
+}
+
 }  // namespace
 
 int CityInfo::nearestParkedCar(int level) const {
@@ -478,6 +487,7 @@ CityInfo buildCity(Scene& scene, const CityLayout& layout, const CityBuildOption
     ctx.doors = &child("Doors", r, {})->transform();
     buildBuildings(ctx, child("Buildings", r, {})->transform(), plan);
     buildFurniture(ctx, child("Furniture", r, {})->transform(), plan);
+    for (Transform* part : r.children()) markStill(*part);
     buildParkedCars(ctx, child("ParkedCars", r, {})->transform());
     buildTraffic(ctx, r, plan, options.traffic);
 

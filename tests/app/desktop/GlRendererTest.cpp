@@ -2,6 +2,8 @@
 
 #include "GlTestWindow.h"
 
+#include "app/desktop/PrimitiveMesh.h"
+
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace mb {
@@ -192,6 +194,78 @@ TEST_F(GlRendererTest, OneInstancedDrawPerShapeWhateverTheCount) {
     EXPECT_EQ(s.views, 1);
     EXPECT_EQ(s.instances, 2010);
     EXPECT_EQ(s.drawCalls, 3);  // boxes, sky, translucent capsules
+}
+
+// A district of still scenery: `count` small boxes spread around `centre`, and a large one there.
+SceneryDistrict district(glm::vec3 centre, glm::vec4 colour, int count) {
+    SceneryDistrict d;
+    d.items.push_back(item(PrimitiveShape::Box, centre, colour, glm::vec3(6.0f)));
+    for (int i = 0; i < count; ++i)
+        d.items.push_back(item(PrimitiveShape::Box, centre + glm::vec3(i % 10 - 5, i / 10 % 10 - 5, i / 100 - 2),
+                               colour, glm::vec3(0.3f)));
+    d.boundsMin = centre - glm::vec3(8.0f);
+    d.boundsMax = centre + glm::vec3(8.0f);
+    d.revision = 1;
+    return d;
+}
+
+// The still city: sent to the GPU once, drawn a call per district in view and shape it holds, whatever
+// its number of items; a district whose items changed (a moved or recoloured object) is sent again,
+// alone, and is drawn as it now is.
+TEST_F(GlRendererTest, StillSceneryIsSentOnceAndDrawnInACallPerDistrictAndShape) {
+    auto scenery = std::make_shared<StaticScenery>();
+    scenery->id = 7;
+    scenery->districts = {district({0, 0, 50}, {1, 0, 0, 1}, 499), district({-20, 0, 60}, {1, 1, 0, 1}, 499),
+                          district({20, 0, 60}, {1, 1, 0, 1}, 499), district({0, 12, 70}, {1, 1, 0, 1}, 499),
+                          district({0, 0, -50}, {0, 1, 0, 1}, 499)};  // behind the camera
+    RenderFrame f = plainFrame();
+    f.scenery = scenery;
+    RgbImage img = render(f);
+    GlRenderer::Stats s = renderer_->lastStats();
+    EXPECT_EQ(s.districts, 4);
+    EXPECT_EQ(s.drawCalls, 4 + 1) << "a call per district in view, and the sky";
+    EXPECT_EQ(s.instances, 2000);
+    EXPECT_EQ(s.culled, 500);
+    EXPECT_EQ(s.uploads, 2500) << "the whole scenery, once";
+    EXPECT_THAT(pixelAt(img, img.width / 2, img.height / 2), NearColour(glm::ivec3(255, 0, 0), 2));
+
+    render(f);
+    EXPECT_EQ(renderer_->lastStats().uploads, 0) << "nothing changed, nothing sent";
+    EXPECT_EQ(renderer_->lastStats().instances, 2000);
+
+    for (DrawItem& d : scenery->districts[0].items) d.colour = {0, 1, 1, 1};
+    ++scenery->districts[0].revision;
+    img = render(f);
+    EXPECT_EQ(renderer_->lastStats().uploads, 500) << "only the district that changed";
+    EXPECT_THAT(pixelAt(img, img.width / 2, img.height / 2), NearColour(glm::ivec3(0, 255, 255), 2));
+
+    scenery->districts[0].items.resize(1);  // its small boxes gone, the large one moved to the left
+    scenery->districts[0].items[0].model = glm::scale(glm::translate(glm::mat4(1.0f), {-4, 0, 50}), glm::vec3(6.0f));
+    ++scenery->districts[0].revision;
+    img = render(f);
+    EXPECT_EQ(renderer_->lastStats().uploads, 1);
+    EXPECT_THAT(pixelAt(img, img.width / 2, img.height / 2), NearColour(glm::ivec3(0, 0, 255), 2)) << "sky where it was";
+    EXPECT_THAT(pixelAt(img, img.width / 2 - img.width * 4 / 100, img.height / 2), NearColour(glm::ivec3(0, 255, 255), 2));
+
+    f.scenery = nullptr;  // a scene without scenery draws none
+    render(f);
+    EXPECT_EQ(renderer_->lastStats().districts, 0);
+}
+
+// A round shape small on screen comes from the coarse mesh, one large on screen from the fine one;
+// both are drawn where they stand.
+TEST_F(GlRendererTest, RoundShapesSmallOnScreenAreDrawnFromTheCoarseMesh) {
+    const long fine = static_cast<long>(buildPrimitiveMesh(PrimitiveShape::Sphere, MeshDetail::Fine).indices.size() / 3);
+    const long coarse =
+        static_cast<long>(buildPrimitiveMesh(PrimitiveShape::Sphere, MeshDetail::Coarse).indices.size() / 3);
+    RenderFrame f = plainFrame();
+    f.items.push_back(item(PrimitiveShape::Sphere, {0, 0, 4}, {1, 0, 0, 1}));
+    render(f);
+    EXPECT_EQ(renderer_->lastStats().triangles, fine);
+    f.items[0] = item(PrimitiveShape::Sphere, {0, 0, 200}, {1, 0, 0, 1});
+    RgbImage img = render(f);
+    EXPECT_EQ(renderer_->lastStats().triangles, coarse);
+    EXPECT_THAT(pixelAt(img, img.width / 2, img.height / 2), NearColour(glm::ivec3(255, 0, 0), 2));
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ class PrimitiveMeshTest : public ::testing::TestWithParam<ShapeCase> {};
 // Back-face culling and lighting both depend on this: a triangle wound the wrong way disappears,
 // a normal pointing inwards turns a face black.
 TEST_P(PrimitiveMeshTest, TrianglesWindOutwardsAndNormalsAgree) {
-    const MeshData mesh = buildPrimitiveMesh(GetParam().shape);
+  for (MeshDetail detail : {MeshDetail::Fine, MeshDetail::Coarse}) {
+    SCOPED_TRACE(detail == MeshDetail::Fine ? "fine" : "coarse");
+    const MeshData mesh = buildPrimitiveMesh(GetParam().shape, detail);
     ASSERT_FALSE(mesh.indices.empty());
     ASSERT_EQ(mesh.indices.size() % 3, 0u);
     int nonDegenerate = 0;
@@ -40,10 +42,13 @@ TEST_P(PrimitiveMeshTest, TrianglesWindOutwardsAndNormalsAgree) {
         }
     }
     EXPECT_GT(nonDegenerate, 0);
+  }
 }
 
 TEST_P(PrimitiveMeshTest, FillsItsDocumentedSize) {
-    const MeshData mesh = buildPrimitiveMesh(GetParam().shape);
+  for (MeshDetail detail : {MeshDetail::Fine, MeshDetail::Coarse}) {
+    SCOPED_TRACE(detail == MeshDetail::Fine ? "fine" : "coarse");
+    const MeshData mesh = buildPrimitiveMesh(GetParam().shape, detail);
     glm::vec3 lo(1e9f), hi(-1e9f);
     for (const MeshVertex& v : mesh.vertices) {
         lo = glm::min(lo, v.position);
@@ -53,6 +58,16 @@ TEST_P(PrimitiveMeshTest, FillsItsDocumentedSize) {
         << hi.x << " " << hi.y << " " << hi.z;
     EXPECT_TRUE(glm::all(glm::epsilonEqual(lo, -GetParam().halfExtent, 1e-4f)))
         << lo.x << " " << lo.y << " " << lo.z;
+  }
+}
+
+// The coarse mesh is what makes small round shapes cheap; boxes and planes have nothing to spare.
+TEST(PrimitiveMeshDetail, CoarseRoundShapesHaveFarFewerTriangles) {
+    for (PrimitiveShape shape : {PrimitiveShape::Sphere, PrimitiveShape::Capsule, PrimitiveShape::Cylinder})
+        EXPECT_LE(buildPrimitiveMesh(shape, MeshDetail::Coarse).indices.size() * 2,
+                  buildPrimitiveMesh(shape, MeshDetail::Fine).indices.size());
+    EXPECT_EQ(buildPrimitiveMesh(PrimitiveShape::Box, MeshDetail::Coarse).indices.size(),
+              buildPrimitiveMesh(PrimitiveShape::Box, MeshDetail::Fine).indices.size());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PrimitiveMeshTest,

@@ -182,7 +182,25 @@ TEST_F(CityScene, MinimapShowsTheCityFromAboveWithAnIconForThePlayerAndEveryCar)
     EXPECT_NEAR(frame.overlays[0].camera.position.x, info.spawnPoints[0].x, 1e-3f);
     const auto icons = engine.findAll<mb::minimap::MinimapIcon>();
     EXPECT_EQ(icons.size(), 1 + info.trafficCars.size() + info.parkedCars.size());
-    EXPECT_GT(frame.items.size(), 1000u) << "streets, blocks, buildings, cars";
+    size_t still = 0;
+    for (const mb::SceneryDistrict& d : frame.scenery->districts) still += d.items.size();
+    EXPECT_GT(frame.items.size() + still, 1000u) << "streets, blocks, buildings, cars";
+}
+
+// What never moves (streets, blocks, buildings, furniture) is drawn from the still scenery, in a few
+// districts of many items; what moves (cars, door leaves) is sent every frame.
+TEST_F(CityScene, TheStillCityIsSceneryAndWhatMovesIsNot) {
+    const mb::RenderFrame frame = engine.system<mb::RenderSystem>().gather();
+    ASSERT_TRUE(frame.scenery);
+    size_t still = 0;
+    for (const mb::SceneryDistrict& d : frame.scenery->districts) still += d.items.size();
+    EXPECT_GT(still, 2000u);
+    EXPECT_LT(frame.scenery->districts.size(), still / 20) << "districts of many items each";
+    for (const char* moving : {"TrafficCar_0", "DoorLeaf_0"}) {
+        SceneObject* o = SceneObject::find(moving);
+        ASSERT_NE(o, nullptr) << moving;
+        for (const mb::MeshRenderer* r : o->componentsOf<mb::MeshRenderer>()) EXPECT_FALSE(r->isStatic) << moving;
+    }
 }
 
 }  // namespace

@@ -36,6 +36,71 @@ TEST(RenderSystemTest, FrameHoldsExactlyTheEnabledRenderers) {
     EXPECT_EQ(engine.system<RenderSystem>().rendererCount(), 5u);
 }
 
+// Renderers marked static go into the still scenery by district, and leave the frame's items; one
+// translucent or not marked stays in the items; one moved or recoloured is in its new district as it
+// now is; one no longer marked comes back to the items.
+TEST(RenderSystemTest, StaticRenderersAreSceneryByDistrictAndFollowWhatChanges) {
+    Engine engine;
+    auto make = [](const char* name, glm::vec3 at, bool still, float alpha = 1.0f) {
+        SceneObject* o = SceneObject::create(name);
+        o->transform().setPosition(at);
+        auto* r = o->add<MeshRenderer>();
+        r->isStatic = still;
+        r->colour.a = alpha;
+        return r;
+    };
+    RenderSystem& render = engine.system<RenderSystem>();
+    render.districtSize = 10.0f;
+    MeshRenderer* wall = make("Wall", {1, 0, 1}, true);
+    make("Lamp", {3, 0, 2}, true);               // the same district
+    make("Far", {25, 0, 1}, true);               // another
+    make("Glass", {2, 0, 2}, true, 0.5f);        // translucent: sent every frame
+    make("Car", {4, 0, 4}, false);
+    engine.step();
+
+    auto sceneryAt = [&](glm::vec3 p) {
+        const RenderFrame f = render.gather();
+        int found = 0;
+        for (const SceneryDistrict& d : f.scenery->districts)
+            for (const DrawItem& item : d.items)
+                if (glm::distance(glm::vec3(item.model[3]), p) < 1e-4f) {
+                    ++found;
+                    EXPECT_TRUE(glm::all(glm::lessThanEqual(d.boundsMin, p)) && glm::all(glm::lessThanEqual(p, d.boundsMax)));
+                }
+        return found;
+    };
+    RenderFrame f = render.gather();
+    EXPECT_EQ(f.items.size(), 2u) << "the glass and the car";
+    ASSERT_TRUE(f.scenery);
+    ASSERT_EQ(f.scenery->districts.size(), 2u);
+    EXPECT_EQ(f.scenery->districts[0].items.size() + f.scenery->districts[1].items.size(), 3u);
+    EXPECT_EQ(render.staticRendererCount(), 3u);
+    EXPECT_EQ(render.rendererCount(), 5u);
+
+    const uint64_t before = f.scenery->districts[0].revision + f.scenery->districts[1].revision;
+    render.gather();
+    EXPECT_EQ(render.gather().scenery->districts[0].revision + render.gather().scenery->districts[1].revision, before)
+        << "nothing changed";
+
+    wall->transform()->setPosition({26, 0, 3});  // into the far district
+    EXPECT_EQ(sceneryAt({26, 0, 3}), 1);
+    EXPECT_EQ(sceneryAt({1, 0, 1}), 0);
+    wall->colour = {0, 1, 0, 1};
+    int green = 0;
+    for (const SceneryDistrict& d : render.gather().scenery->districts)
+        for (const DrawItem& item : d.items) green += item.colour == glm::vec4(0, 1, 0, 1);
+    EXPECT_EQ(green, 1);
+
+    wall->isStatic = false;
+    f = render.gather();
+    EXPECT_EQ(f.items.size(), 3u);
+    EXPECT_EQ(sceneryAt({26, 0, 3}), 0);
+    Object::destroy(SceneObject::find("Lamp"));
+    engine.step();
+    EXPECT_EQ(render.staticRendererCount(), 1u);
+    EXPECT_EQ(render.rendererCount(), 4u);
+}
+
 // A body gliding at 3 m/s, stepped 50 times a second under 60 frames: its transform moves 0.06 m on
 // most frames and not at all on every sixth, while it is drawn (with its child's renderer) 0.05 m
 // further on every frame, between its last two step poses.
