@@ -129,8 +129,8 @@ int runProgram(const AppOptions& given, const FrameHooks& driver) {
         // Recordings made before the scripted player had modes say "on": it played to win.
         if (o.autoplay && *o.autoplay == "on") o.autoplay = "win";
         if (o.autoplay && !game::autoplayModeNamed(*o.autoplay)) {
-            std::fprintf(stderr, "metrobrawl: replay %s: the scripted player has no mode '%s'\n", o.replay->c_str(),
-                         o.autoplay->c_str());
+            std::fprintf(stderr, "metrobrawl: replay %s: the scripted player has no mode '%s'\n",
+                         o.replay->c_str(), o.autoplay->c_str());
             return 1;
         }
     }
@@ -197,7 +197,8 @@ int runProgram(const AppOptions& given, const FrameHooks& driver) {
     if (!o.headless) engine.system<AudioSystem>().setBackend(std::make_shared<SdlMixerAudioBackend>(soundDirectory()));
     if (o.autoplay) {
         SceneObject* player = SceneObject::create("Autoplay");
-        player->add<game::Autoplay>()->mode = game::autoplayModeNamed(*o.autoplay).value_or(game::AutoplayMode::Win);
+        player->add<game::Autoplay>()->mode =
+            game::autoplayModeNamed(*o.autoplay).value_or(game::AutoplayMode::Win);
         SceneObject::keepAcrossLoads(player);
     }
 
@@ -206,9 +207,7 @@ int runProgram(const AppOptions& given, const FrameHooks& driver) {
         std::unique_ptr<game::ReplayRecorder> recorder;
         if (o.record)
             recorder = std::make_unique<game::ReplayRecorder>(
-                engine, game::Replay{.scene = o.scene,
-                                     .autoplay = o.autoplay,
-                                     .keys = game::currentKeys()});
+                engine, game::Replay{.scene = o.scene, .autoplay = o.autoplay, .keys = game::currentKeys()});
         if (o.scene)
             engine.loadSceneNow(*o.scene);
         else

@@ -9,16 +9,16 @@
 #include "engine/ui/UI.h"
 #include "game/actors/DetectCollision.h"
 #include "game/actors/FightingModeController.h"
-#include "game/common/SavedKeys.h"
 #include "game/autoplay/StateHash.h"
+#include "game/common/SavedKeys.h"
 #include "game/frontend/PlayerSelection.h"
 #include "game/play/GamePlayController.h"
 
 #include <array>
-#include <string>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace mb::game {
 
@@ -74,8 +74,9 @@ struct ModeName {
     AutoplayMode mode;
     std::string_view name;
 };
-constexpr std::array<ModeName, 3> kModeNames{
-    {{AutoplayMode::Win, "win"}, {AutoplayMode::LoseByTime, "lose"}, {AutoplayMode::LoseByHealth, "lose-by-health"}}};
+constexpr std::array<ModeName, 3> kModeNames{{{AutoplayMode::Win, "win"},
+                                              {AutoplayMode::LoseByTime, "lose"},
+                                              {AutoplayMode::LoseByHealth, "lose-by-health"}}};
 
 }  // namespace
 
@@ -164,19 +165,22 @@ void Autoplay::onFrame() {
     // A fight first: one that came near, or any left once the pickups are done; but badly hurt it
     // breaks off for a health pack while there is one. To lose by health it skips the pickups and
     // goes straight for the nearest enemy.
-    hurt_ = mode != AutoplayMode::LoseByHealth && level.healthImg && level.healthImg->fillAmount() < healthPackBelow;
+    hurt_ = mode != AutoplayMode::LoseByHealth && level.healthImg &&
+            level.healthImg->fillAmount() < healthPackBelow;
     bool healing = false;
     if (hurt_)
         for (const Pickup& p : pickups_) healing = healing || (p.heals && wanted(p));
     if (healing) {
         // Turning its back on an enemy at arm's length only takes more blows: it heals between fights.
         const int near = nearestFoe(at);
-        if (near >= 0 && glm::length(flat(enemies_[static_cast<size_t>(near)].health->transform()->position() - at)) <
-                             engageDistance)
+        if (near >= 0 &&
+            glm::length(flat(enemies_[static_cast<size_t>(near)].health->transform()->position() - at)) <
+                engageDistance)
             healing = false;
     }
     if (healing && foe_ >= 0) {
-        log::info("autoplay: off for a health pack at {:.0f}% health", level.healthImg->fillAmount() * 100.0f);
+        log::info("autoplay: off for a health pack at {:.0f}% health",
+                  level.healthImg->fillAmount() * 100.0f);
         foe_ = -1;
         target_ = -1;
     }
@@ -186,7 +190,8 @@ void Autoplay::onFrame() {
         const Foe& was = enemies_[static_cast<size_t>(foe_)];
         if (!was.down && was.health && was.health->isLive() && !was.health->die &&
             glm::length(flat(was.health->transform()->position() - at)) <
-                2.0f * glm::length(flat(enemies_[static_cast<size_t>(nearest)].health->transform()->position() - at)))
+                2.0f * glm::length(
+                           flat(enemies_[static_cast<size_t>(nearest)].health->transform()->position() - at)))
             nearest = foe_;
     }
     if (nearest >= 0) {
@@ -369,8 +374,8 @@ Button* Autoplay::orEscape(Button* back) {
     if (back) return back;
     UISystem& ui = Engine::current().system<UISystem>();
     UiPanel* top = ui.topPanel();
-    log::info("autoplay: pressed Escape ({}) in {}", top && top->backButton ? top->backButton->name() : "nothing",
-              Scenes::active().name);
+    log::info("autoplay: pressed Escape ({}) in {}",
+              top && top->backButton ? top->backButton->name() : "nothing", Scenes::active().name);
     const ScriptedInput scripted;
     ui.back();
     return nullptr;
@@ -447,8 +452,8 @@ void Autoplay::logOutcome(GamePlayController& level) {
     if (shown(level.WinPanel)) {
         ++levelsWon_;
         retries_ = 0;
-        log::info("autoplay: level {} won with {} kills after {:.0f} s of play, {} s left", level.levelIndex(),
-                  GamePlayController::KillCounter, playClock_, left);
+        log::info("autoplay: level {} won with {} kills after {:.0f} s of play, {} s left",
+                  level.levelIndex(), GamePlayController::KillCounter, playClock_, left);
     } else {
         const bool beaten = level.healthImg && level.healthImg->fillAmount() <= 0.0f;
         log::info("autoplay: level {} failed: {} after {:.0f} s of play", level.levelIndex(),

@@ -81,12 +81,12 @@ class Autoplay : public Component {
         static int depth_;
     };
 
-    float briefingSeconds = 1.0f;    // reads the objective this long before pressing its button
-    float slowDownDistance = 1.5f;   // eases off the stick this near a pickup, so it does not circle it
-    float stuckSeconds = 0.75f;      // progress toward the pickup checked this often...
-    float stuckDistance = 0.4f;      // ...and less than this much of it means held up
-    float sidestepSeconds = 1.0f;    // after a jump, steps aside this long
-    float giveUpSeconds = 25.0f;     // on one pickup; then the next one
+    float briefingSeconds = 1.0f;   // reads the objective this long before pressing its button
+    float slowDownDistance = 1.5f;  // eases off the stick this near a pickup, so it does not circle it
+    float stuckSeconds = 0.75f;     // progress toward the pickup checked this often...
+    float stuckDistance = 0.4f;     // ...and less than this much of it means held up
+    float sidestepSeconds = 1.0f;   // after a jump, steps aside this long
+    float giveUpSeconds = 25.0f;    // on one pickup; then the next one
     // Set for each attempt at a level (see attach()):
     float engageDistance = 6.0f;     // an enemy this near is fought before any pickup
     float strikeDistance = 0.95f;    // from here on it stops walking and strikes
@@ -190,16 +190,16 @@ class Autoplay : public Component {
     bool outcomeLogged_ = false;
     bool hurt_ = false;  // below `healthPackBelow`
     bool pistolOut_ = false;
-    bool aiming_ = false;  // "Mouse X" was fed this frame
+    bool aiming_ = false;     // "Mouse X" was fed this frame
     double playClock_ = 0.0;  // game seconds since the briefing closed
 
     Errand errand_ = Errand::Play;
-    int shopFor_ = 0;             // the fighter it went to buy
-    bool modeRoad_ = false;       // into play next time by the mode scene
-    int wantedLevel_ = -1;        // the level to choose on a grid; -1: the stored "Level"
-    int pagesTurned_ = 0;         // on this grid, looking for it
-    bool unlockPassed_ = false;   // through the level-selection scene's unlock panel
-    int retries_ = 0;             // of this level
+    int shopFor_ = 0;            // the fighter it went to buy
+    bool modeRoad_ = false;      // into play next time by the mode scene
+    int wantedLevel_ = -1;       // the level to choose on a grid; -1: the stored "Level"
+    int pagesTurned_ = 0;        // on this grid, looking for it
+    bool unlockPassed_ = false;  // through the level-selection scene's unlock panel
+    int retries_ = 0;            // of this level
     int levelsWon_ = 0;
 };
 

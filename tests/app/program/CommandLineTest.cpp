@@ -73,7 +73,7 @@ TEST_F(CommandLine, HeadlessRunsTheDemoSceneForAThousandFramesAndTheGameFromPosi
 
 TEST_F(CommandLine, BadArgumentsPrintTheUsageAndExitTwo) {
     for (const char* args : {"--no-such-flag", "--frames 0", "--level 11", "--log-level loud", "--frames ten",
-                             "--screenshot out.png"}) {
+                             "--autoplay loose", "--screenshot out.png"}) {
         ProgramRun r = game(std::string("--headless ") + args + " " + dataArg());
         EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.output;
         EXPECT_NE(r.output.find("Usage:"), std::string::npos) << args;

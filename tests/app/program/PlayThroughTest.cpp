@@ -56,8 +56,8 @@ struct Player {
     // Capped at kFrameCap frames; a replay says itself how long it runs.
     GameRun play(const std::string& args, bool capped = true) const {
         fs::create_directories(data);
-        const std::string command = "XDG_STATE_HOME='" + (tmp / "state").string() + "' '" MB_METROBRAWL_BINARY
-                                    "' --headless --log-level info " +
+        const std::string command = "XDG_STATE_HOME='" + (tmp / "state").string() +
+                                    "' '" MB_METROBRAWL_BINARY "' --headless --log-level info " +
                                     (capped ? "--frames " + std::to_string(kFrameCap) : std::string()) +
                                     " --data-dir '" + data.string() + "' " + args + " 2>&1";
         GameRun r;
@@ -76,7 +76,8 @@ struct Player {
 };
 
 // Several players at once, each on its own machine: the runs take the wall time of the longest.
-std::vector<GameRun> playAtOnce(const std::vector<const Player*>& players, const std::vector<std::string>& args) {
+std::vector<GameRun> playAtOnce(const std::vector<const Player*>& players,
+                                const std::vector<std::string>& args) {
     std::vector<std::future<GameRun>> running;
     for (size_t i = 0; i < players.size(); ++i)
         running.push_back(std::async(std::launch::async, [&, i] { return players[i]->play(args[i]); }));
@@ -88,7 +89,8 @@ std::vector<GameRun> playAtOnce(const std::vector<const Player*>& players, const
 void expectQuitByItself(const GameRun& run) {
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.has("autoplay: pressed ExitYesBtn in MainMenu")) << run.output;
-    EXPECT_FALSE(run.has("headless run done: " + std::to_string(kFrameCap) + " frames")) << "it quit by itself";
+    EXPECT_FALSE(run.has("headless run done: " + std::to_string(kFrameCap) + " frames"))
+        << "it quit by itself";
     EXPECT_FALSE(run.has("[error]")) << run.output;
 }
 
@@ -102,8 +104,9 @@ TEST(PlayThrough, AFreshStartWinsAllElevenLevelsBuysAFighterQuitsAndDoesTheSameE
     const GameRun& run = runs[0];
     expectQuitByItself(run);
     for (int level = 0; level <= 10; ++level)
-        EXPECT_EQ(run.count("autoplay: level " + std::to_string(level) + " won with "), 1) << "level " << level << "\n"
-                                                                                            << run.output;
+        EXPECT_EQ(run.count("autoplay: level " + std::to_string(level) + " won with "), 1)
+            << "level " << level << "\n"
+            << run.output;
     EXPECT_TRUE(run.has("autoplay: quitting after 11 levels won")) << run.output;
 
     // Both roads into play: the menu's levels panel, and the mode scene with the level-selection
@@ -143,8 +146,8 @@ TEST(PlayThrough, AFreshStartWinsAllElevenLevelsBuysAFighterQuitsAndDoesTheSameE
 TEST(PlayThrough, ALevelIsLostByTimeAndByHealthAndNothingIsPaid) {
     const Player byTime, byHealth;
     const std::string replay = (byTime.tmp / "lost.replay").string();
-    const std::vector<GameRun> runs =
-        playAtOnce({&byTime, &byHealth}, {"--autoplay lose --record '" + replay + "'", "--autoplay lose-by-health"});
+    const std::vector<GameRun> runs = playAtOnce(
+        {&byTime, &byHealth}, {"--autoplay lose --record '" + replay + "'", "--autoplay lose-by-health"});
     for (const GameRun& run : runs) {
         expectQuitByItself(run);
         EXPECT_EQ(run.count("autoplay: level 0 failed"), 1) << run.output;

@@ -5,11 +5,11 @@
 #include "engine/input/Input.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Render.h"
-#include "game/support/GameTestSupport.h"
 #include "game/actors/DetectCollision.h"
 #include "game/autoplay/Autoplay.h"
-#include "game/scenes/GameScenes.h"
 #include "game/autoplay/StateHash.h"
+#include "game/scenes/GameScenes.h"
+#include "game/support/GameTestSupport.h"
 #include "support/TempDir.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -123,8 +123,9 @@ TEST(AutoplayFrontEnd, AFreshStartIsPlayedThroughTheMenusIntoTheStoredLevel) {
         EXPECT_EQ(Prefs::getInt("Mode", 0), 1);
         EXPECT_EQ(Prefs::getInt("Policy"), 1) << "the policy was accepted on the way";
         // The gangs at full strength: the mode card turned from easy to normal.
-        for (const char* press : {"pressed AcceptBtn in Splash", "pressed PlayBtn in MainMenu", "pressed NextModeBtn in MainMenu",
-                                  "pressed NormalCardPlayBtn in MainMenu", "pressed Level_2 in MainMenu"})
+        for (const char* press :
+             {"pressed AcceptBtn in Splash", "pressed PlayBtn in MainMenu", "pressed NextModeBtn in MainMenu",
+              "pressed NormalCardPlayBtn in MainMenu", "pressed Level_2 in MainMenu"})
             EXPECT_EQ(log.count(spdlog::level::info, {press}), 1) << press;
     }
     Prefs::setBackend(nullptr);
@@ -235,11 +236,11 @@ TEST_F(AutoplayLevel, BuysTheNextFighterWhenTheCashIsThereAndTakesTheModeScenesR
     EXPECT_EQ(Prefs::getInt("TotalCash", 0), 500);
     EXPECT_EQ(Prefs::getInt("night", 0), 1);
     EXPECT_EQ(Prefs::getInt("Mode", 0), 1);
-    for (const char* press :
-         {"pressed CharactersBtn in MainMenu", "pressed NextPlayerBtn in MainMenu", "pressed BuyBtn in MainMenu",
-          "pressed BuyConfirmBtn in MainMenu", "pressed BoughtOkBtn in MainMenu", "pressed DayNightBtn in MainMenu",
-          "pressed StartBtn in Modepanel", "pressed NightBtn in Modepanel", "pressed UnlockNextBtn in levelselection",
-          "pressed Level_1 in levelselection"})
+    for (const char* press : {"pressed CharactersBtn in MainMenu", "pressed NextPlayerBtn in MainMenu",
+                              "pressed BuyBtn in MainMenu", "pressed BuyConfirmBtn in MainMenu",
+                              "pressed BoughtOkBtn in MainMenu", "pressed DayNightBtn in MainMenu",
+                              "pressed StartBtn in Modepanel", "pressed NightBtn in Modepanel",
+                              "pressed UnlockNextBtn in levelselection", "pressed Level_1 in levelselection"})
         EXPECT_EQ(log.count(spdlog::level::info, {press}), 1) << press;
     EXPECT_EQ(log.count(spdlog::level::info, "autoplay: fighter 1 is ours"), 1);
     EXPECT_EQ(a->levelsWon(), 1);
@@ -489,12 +490,14 @@ TEST(AutoplayReplay, TheKeptRecordingOfAWonLevelPlaysBackToItsRecordedState) {
     const std::string place = "XDG_STATE_HOME='" + (tmp / "state").string() + "' ";
     if (const char* again = std::getenv("MB_RECORD_REPLAYS"); again && *again) {
         // 30 s of play from the level's start: the briefing, the fight, the win panel and NEXT.
-        const std::string recorded = runProgram(place, "--headless --scene GamePlay --level 0 --autoplay --frames 1800 --data-dir '" +
-                                                (tmp / "data").string() + "' --record '" + kept.string() + "'");
+        const std::string recorded =
+            runProgram(place, "--headless --scene GamePlay --level 0 --autoplay --frames 1800 --data-dir '" +
+                                  (tmp / "data").string() + "' --record '" + kept.string() + "'");
         ASSERT_NE(recorded.find("exit 0"), std::string::npos) << recorded;
     }
     ASSERT_TRUE(std::filesystem::exists(kept)) << kept;
-    const std::string played = runProgram(place, "--headless --log-level info --replay '" + kept.string() + "'");
+    const std::string played =
+        runProgram(place, "--headless --log-level info --replay '" + kept.string() + "'");
     EXPECT_NE(played.find("the same state hash"), std::string::npos)
         << "the game has changed since " << kept.filename().string()
         << " was recorded; if on purpose, record it again (see this test)\n"
