@@ -243,11 +243,12 @@ void Autoplay::onDeactivate() {
 
 void Autoplay::attach(GamePlayController& level) {
     // A level played again is played another way (a level starts the same every time, so the same
-    // play would lose the same way): first shots from further off, then closer, then nearer fights.
+    // play would lose the same way): how near an enemy must come to be fought before the pickups,
+    // and how near a brute may be for the pistol, in turn.
     struct Approach {
         float engage, closest;
     };
-    constexpr Approach kApproaches[] = {{6.0f, 1.2f}, {6.0f, 2.0f}, {4.0f, 0.9f}, {9.0f, 1.5f}};
+    constexpr Approach kApproaches[] = {{4.0f, 0.9f}, {6.0f, 1.2f}, {9.0f, 1.5f}, {6.0f, 2.0f}};
     const Approach& way = kApproaches[static_cast<size_t>(retries_) % std::size(kApproaches)];
     engageDistance = way.engage;
     closestShot = way.closest;
@@ -567,8 +568,8 @@ void Autoplay::fight(glm::vec3 from, float dt) {
     const int reserve = level_ ? number(level_->totalBulletsTxt) : 0;
     // Drawn only at shooting range: walking with it out the character keeps facing the camera, and
     // at arm's length the line of sight runs over a brute's shoulder.
-    const bool gun = !losing && foe.kind == "brute" && magazine + reserve > 0 && distance <= shootDistance &&
-                     distance >= closestShot;
+    const bool armed = !losing && foe.kind == "brute" && magazine + reserve > 0;
+    const bool gun = armed && distance <= shootDistance && distance >= closestShot;
     const Camera* camera = Camera::main();
     const bool tap = !losing && Time::frameCount() % 2 == 0;
     if (gun != pistolOut_) {

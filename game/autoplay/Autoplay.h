@@ -88,10 +88,10 @@ class Autoplay : public Component {
     float sidestepSeconds = 1.0f;   // after a jump, steps aside this long
     float giveUpSeconds = 25.0f;    // on one pickup; then the next one
     // Set for each attempt at a level (see attach()):
-    float engageDistance = 6.0f;     // an enemy this near is fought before any pickup
+    float engageDistance = 4.0f;     // an enemy this near is fought before any pickup
     float strikeDistance = 0.95f;    // from here on it stops walking and strikes
     float leanPush = 0.3f;           // the stick's push toward the enemy while striking
-    float closestShot = 1.2f;        // the pistol is fired from here...
+    float closestShot = 0.9f;        // the pistol is fired from here...
     float shootDistance = 6.0f;      // ...to here
     float aimTolerance = 3.0f;       // degrees off the enemy the camera may look when it fires
     float lookTurnSpeed = 1.5f;      // the camera rig's degrees per unit of "Mouse X"
