@@ -113,9 +113,10 @@ class AdsEndToEnd : public ::testing::Test {
     }
 
     // The program headless from build position 0 with the scripted player, for 70 s of game time (level 0 is won and its interstitial closed by 55 s).
+    // Level 0 every time: a run on a store an earlier run played would otherwise go on to the next level.
     GameRun play(const std::string& args) const {
         const std::string command = "MB_ASSET_DIR='" + assets.string() + "' XDG_STATE_HOME='" + (tmp / "state").string() +
-                                    "' '" MB_METROBRAWL_BINARY "' --headless --autoplay --frames 4200 --log-level info --data-dir '" +
+                                    "' '" MB_METROBRAWL_BINARY "' --headless --autoplay --level 0 --frames 4200 --log-level info --data-dir '" +
                                     data.string() + "' " + args + " 2>&1";
         GameRun r;
         FILE* p = popen(command.c_str(), "r");
@@ -147,8 +148,7 @@ class AdsEndToEnd : public ::testing::Test {
 
 constexpr const char* kInterstitial = "ad overlay: interstitial shown";
 constexpr const char* kBanner = "ad overlay: banner shown";
-// Level 0 on a fresh store; a store an earlier run played has the next level stored.
-constexpr const char* kLevelWon = " won with ";
+constexpr const char* kLevelWon = "autoplay: level 0 won";
 
 struct FlagRow {
     const char* name;

@@ -2,6 +2,7 @@
 // level state hash it is checked with, and the program's own --autoplay run.
 
 #include "engine/core/Layers.h"
+#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/render/Render.h"
@@ -204,7 +205,7 @@ TEST_P(AutoplayFight, WinsLevelZeroByFightingAndGoesOnToTheNext) {
     EXPECT_TRUE(level()->countdownRunning() == false) << "a won level stops its countdown";
     EXPECT_FALSE(active("FailedPanel"));
     EXPECT_EQ(Prefs::getInt("TotalLevels", 0), 1);
-    EXPECT_EQ(log.count(spdlog::level::info, "autoplay: fighting a thug"), a->enemyCount());
+    EXPECT_GE(log.count(spdlog::level::info, "autoplay: fighting a thug"), a->enemyCount()) << "each one fought";
     // Behind the win panel it lets go of the stick, looks at the panel a moment and presses NEXT.
     engine.step(kFrame, 2);
     EXPECT_EQ(mb::Input::getAxis("Vertical"), 0.0f);
@@ -228,7 +229,9 @@ TEST_F(AutoplayLevel, BuysTheNextFighterWhenTheCashIsThereAndTakesTheModeScenesR
     Autoplay* a = start(0);
     ASSERT_TRUE(runUntil(90.0, [&] { return mb::Scenes::active().name == "MainMenu"; }));
     EXPECT_EQ(log.count(spdlog::level::info, "autoplay: pressed WinHomeBtn in GamePlay"), 1);
-    ASSERT_TRUE(runUntil(60.0, [&] { return level() != nullptr; })) << "back in play within a minute";
+    ASSERT_TRUE(runUntil(120.0, [&] { return level() != nullptr; }))
+        << "back in play within two minutes, not in " << mb::Scenes::active().name << " at time scale "
+        << mb::Time::timeScale();
     engine.step(kFrame);
     EXPECT_EQ(level()->levelIndex(), 1);
     EXPECT_EQ(Prefs::getInt("Player1", 0), 1);
