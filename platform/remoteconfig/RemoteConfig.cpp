@@ -6,6 +6,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -44,6 +45,39 @@ struct Reply {
     std::string error;  // empty when the service answered in time with a body within bounds
 };
 
+// Holds a call to its deadline. The client's own timeouts count per read, so a service that trickles
+// its headers a byte at a time would keep the call (and the program's exit, which waits for it) for as
+// long as it liked; at the deadline the watchdog closes the call's socket.
+class Watchdog {
+  public:
+    Watchdog(httplib::Client& client, Clock::time_point deadline)
+        : thread_([this, &client, deadline] {
+              std::unique_lock lock(mutex_);
+              if (!wake_.wait_until(lock, deadline, [&] { return done_; })) {
+                  fired_ = true;
+                  client.stop();
+              }
+          }) {}
+    ~Watchdog() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+    bool fired() const { return fired_; }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> fired_{false};
+    std::thread thread_;  // last: it starts once the rest is ready
+};
+
 // One call to the service, with the connect timeout and a deadline for the whole call; the reply
 // is read only up to its size limit.
 Reply call(const ServiceSettings& s, const std::string& method, const std::string& path, std::string body,
@@ -74,7 +108,12 @@ Reply call(const ServiceSettings& s, const std::string& method, const std::strin
     };
     httplib::Response res;
     httplib::Error error = httplib::Error::Success;
-    const bool sent = client.send(req, res, error);
+    bool sent = false;
+    {
+        Watchdog watchdog(client, deadline);
+        sent = client.send(req, res, error);
+        late = late || watchdog.fired();
+    }
     if (tooBig)
         out.error = fmt::format("the reply is larger than {} bytes", kMaxReplyBytes);
     else if (late || (sent && Clock::now() > deadline))

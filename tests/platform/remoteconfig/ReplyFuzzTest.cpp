@@ -15,8 +15,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -152,6 +159,104 @@ TEST_F(ReplyFuzz, FetchRepliesChangeTheConfigurationOnlyWhenWhole) {
         return notOneShortLine(fetch.error());
     };
     mbtest::fuzz::run(hostile(real, "configs"), check, "fetch reply", {.rounds = 1000, .seconds = 3});
+}
+
+// A service below HTTP: it reads whatever the client sends, then writes its pieces with a pause before
+// each, and hangs up.
+class RawService {
+  public:
+    struct Piece {
+        int pauseMs;
+        std::string bytes;
+    };
+    explicit RawService(std::vector<Piece> pieces) : pieces_(std::move(pieces)) {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof a;
+        bind(listener_, reinterpret_cast<sockaddr*>(&a), size);
+        listen(listener_, 8);
+        getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size);
+        port_ = ntohs(a.sin_port);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~RawService() {
+        stopping_ = true;
+        shutdown(listener_, SHUT_RDWR);
+        close(listener_);
+        thread_.join();
+    }
+    std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  private:
+    void serve() {
+        while (!stopping_) {
+            const int c = accept(listener_, nullptr, nullptr);
+            if (c < 0) return;
+            char buf[4096];
+            timeval wait{0, 100000};
+            setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+            while (recv(c, buf, sizeof buf, 0) == static_cast<ssize_t>(sizeof buf)) {
+            }
+            for (const Piece& p : pieces_) {
+                for (int waited = 0; waited < p.pauseMs && !stopping_; waited += 10)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (stopping_ || send(c, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL) < 0) break;
+            }
+            close(c);
+        }
+    }
+    std::vector<Piece> pieces_;
+    int listener_ = -1, port_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::thread thread_;
+};
+
+std::vector<RawService::Piece> trickled(const std::string& head, const std::string& slow, int everyMs) {
+    std::vector<RawService::Piece> out{{0, head}};
+    for (char c : slow) out.push_back({everyMs, std::string(1, c)});
+    return out;
+}
+
+struct Wire {
+    const char* name;
+    std::vector<RawService::Piece> pieces;
+};
+
+// Below the reply's body: bytes that are not HTTP, a length that never comes, and a service that
+// trickles its headers or its body a byte at a time (each byte well inside the read timeout). Every
+// fetch ends by its whole-call deadline with one short line, and the client can be closed at once.
+TEST(ReplyWire, EveryCallEndsByItsDeadlineWhateverComesOverTheWire) {
+    auto store = std::make_shared<mb::MemoryPrefs>();
+    mb::Prefs::setBackend(store);
+    mbtest::fuzz::QuietLog quiet;
+    const std::string body = R"({"configs": {"UseBannerAd": true}})";
+    const std::vector<Wire> wires = {
+        {"not HTTP", {{0, "\x16\x03\x01 hello, this is not a web service\r\n\r\n"}}},
+        {"a length that never comes", {{0, "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n{\"configs\""}, {3000, "}"}}},
+        {"a header line without end", {{0, "HTTP/1.1 200 OK\r\nX-Pad: " + std::string(200000, 'x')}}},
+        {"headers trickled", trickled("HTTP/1.1 200 OK\r\n", "X-Slow: " + std::string(40, 'y') + "\r\n\r\n" + body, 100)},
+        {"body trickled", trickled("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n", body, 100)},
+    };
+    for (const Wire& w : wires) {
+        RawService raw(w.pieces);
+        mb::Engine engine;
+        auto service = std::make_unique<Service>(ServiceSettings{raw.address(), 500, 800}, engine.mainThread());
+        const auto started = std::chrono::steady_clock::now();
+        Pending fetch = service->fetchConfigs({}, {});
+        for (int i = 0; i < 100 && !fetch.isDone(); ++i) {
+            service->waitIdle();
+            engine.step();
+        }
+        const auto took = std::chrono::steady_clock::now() - started;
+        ASSERT_TRUE(fetch.isDone()) << w.name;
+        EXPECT_LT(took, std::chrono::milliseconds(1500)) << w.name << ": past the 800 ms deadline";
+        EXPECT_FALSE(fetch.succeeded()) << w.name;
+        EXPECT_EQ(notOneShortLine(fetch.error()), "") << w.name;
+        EXPECT_EQ(service->appConfig().size(), 0u) << w.name;
+    }
+    mb::Prefs::setBackend(nullptr);
 }
 
 }  // namespace
