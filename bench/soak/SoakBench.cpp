@@ -1,5 +1,6 @@
 // An hour of simulated play (the program's --headless --autoplay, in process, as the play soak test
-// runs it for a few minutes): what the hour costs, and the resident memory and heap at the start, after
+// runs it for a few minutes; the scripted player plays the whole game about three times, a new player
+// each time): what the hour costs, and the resident memory and heap at the start, after
 // five minutes and at the end, with the highest figure from minute five on. Goal: flat after the first
 // minutes. MB_SOAK_MINUTES sets another length.
 
@@ -35,12 +36,14 @@ void BM_AnHourOfPlay(benchmark::State& state) {
         state.counters["rss_start_MB"] = megabytes(at(0).resident);
         state.counters["rss_1min_MB"] = megabytes(at(1).resident);
         state.counters["rss_5min_MB"] = megabytes(at(5).resident);
+        if (minutes >= 30) state.counters["rss_30min_MB"] = megabytes(at(30).resident);
         state.counters["rss_end_MB"] = megabytes(run.samples.back().resident);
         state.counters["rss_peak_after_5min_MB"] = megabytes(peakResident);
         state.counters["heap_5min_MB"] = megabytes(at(5).heap);
         state.counters["heap_end_MB"] = megabytes(run.samples.back().heap);
         state.counters["heap_peak_after_5min_MB"] = megabytes(peakHeap);
         state.counters["levels_ended"] = run.levelsWon + run.levelsFailed;
+        state.counters["started_again"] = run.restarts;
         state.counters["gameplay_share"] =
             static_cast<double>(run.framesIn.count("GamePlay") ? run.framesIn.at("GamePlay") : 0) / (minutes * 3600.0);
     }

@@ -9,6 +9,7 @@
 #include "app/Program.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/prefs/SqlitePrefs.h"
+#include "support/Memory.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,7 @@ struct FlagRow {
     std::map<std::string, bool> flags;  // over the shipped flags.json
     bool interstitialAtTheWin;
     const char* network;  // the interstitial's, when one shows
+    bool sanitizerSkips = false;
     friend void PrintTo(const FlagRow& row, std::ostream* os) { *os << row.name; }
 };
 
@@ -164,6 +166,9 @@ class PlacementFlags : public AdsEndToEnd, public ::testing::WithParamInterface<
 // master switch and the network choice, each set at the service before the run.
 TEST_P(PlacementFlags, TheServiceDecidesWhatShowsAtTheLevelsEnd) {
     const FlagRow& row = GetParam();
+    // Each run costs the sanitizer build some 15 s; there the rows that only vary a flag are left to
+    // the release build (the runs of the other tests go through the same code).
+    if (mbtest::kSanitizedHeap && row.sanitizerSkips) GTEST_SKIP() << "a release-build row";
     nlohmann::json flags = shippedFlags();
     for (const auto& [key, on] : row.flags) flags[key] = on;
     ConfigService service(tmp.path(), flags);
@@ -190,10 +195,10 @@ TEST_P(PlacementFlags, TheServiceDecidesWhatShowsAtTheLevelsEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Flags, PlacementFlags,
     ::testing::Values(FlagRow{"AllOn", {}, true, "AdMob"},
-                      FlagRow{"LevelCompleteOff", {{"UseLevelComplete", false}}, false, ""},
-                      FlagRow{"InterstitialsOff", {{"UseInterstitial", false}}, false, ""},
+                      FlagRow{"LevelCompleteOff", {{"UseLevelComplete", false}}, false, "", true},
+                      FlagRow{"InterstitialsOff", {{"UseInterstitial", false}}, false, "", true},
                       FlagRow{"HideAllAds", {{"HideAllAds", true}}, false, ""},
-                      FlagRow{"AppLovinFirst", {{"UseAdmobInterstitial", false}}, true, "AppLovin MAX"}),
+                      FlagRow{"AppLovinFirst", {{"UseAdmobInterstitial", false}}, true, "AppLovin MAX", true}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // One player's runs on one store: the flag turned off at the service, then the service down, then the

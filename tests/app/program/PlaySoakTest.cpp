@@ -16,9 +16,11 @@ namespace {
 
 using mbtest::megabytes;
 
+// Twelve minutes cost some 17 s of CPU in the release build; the sanitizer build, ten times slower,
+// plays five.
 int soakMinutes() {
     const char* env = std::getenv("MB_SOAK_MINUTES");
-    return env ? std::max(4, std::atoi(env)) : 12;
+    return env ? std::max(4, std::atoi(env)) : (mbtest::kSanitizedHeap ? 5 : 12);
 }
 
 TEST(PlaySoak, MemoryStaysFlatAfterTheFirstMinutesOfPlay) {
@@ -31,8 +33,8 @@ TEST(PlaySoak, MemoryStaysFlatAfterTheFirstMinutesOfPlay) {
     ASSERT_EQ(run.samples.size(), static_cast<size_t>(minutes + 1)) << "the store opened and every minute ran";
     std::string where;
     for (const auto& [scene, frames] : run.framesIn) where += scene + " " + std::to_string(frames) + " frames, ";
-    std::printf("%d levels won, %d failed, %d scenes, moved on %d times; %s\n", run.levelsWon, run.levelsFailed,
-                run.loads, run.movedOn, where.c_str());
+    std::printf("%d levels won, %d failed, %d scenes, moved on %d times, started again %d times; %s\n", run.levelsWon,
+                run.levelsFailed, run.loads, run.movedOn, run.restarts, where.c_str());
     EXPECT_GE(run.levelsWon + run.levelsFailed, minutes / 4) << "it played levels to their end: " << where;
     EXPECT_GT(run.framesIn.at("GamePlay"), static_cast<long>(minutes) * 3600 / 2) << "most of it in play: " << where;
 
@@ -47,10 +49,12 @@ TEST(PlaySoak, MemoryStaysFlatAfterTheFirstMinutesOfPlay) {
     const auto& last = run.samples.back();
     size_t peakHeap = 0;
     for (const auto& s : run.samples) peakHeap = std::max(peakHeap, s.heap);
-    EXPECT_LT(megabytes(last.heap), megabytes(warmHeap) + 16.0) << "the heap grew after the first minutes";
-    EXPECT_LT(megabytes(peakHeap), megabytes(warmHeap) + 24.0) << "the heap climbed after the first minutes";
+    // The later levels hold more (the last one about 1 MB of heap more than the first); a leak of a
+    // few kilobytes a frame or of a level a load is far more.
+    EXPECT_LT(megabytes(last.heap), megabytes(warmHeap) + 4.0) << "the heap grew after the first minutes";
+    EXPECT_LT(megabytes(peakHeap), megabytes(warmHeap) + 4.0) << "the heap climbed after the first minutes";
     if (!mbtest::kSanitizedHeap) {  // the sanitizer's quarantine keeps freed memory resident
-        EXPECT_LT(megabytes(last.resident), megabytes(warmResident) + 24.0) << "resident memory grew";
+        EXPECT_LT(megabytes(last.resident), megabytes(warmResident) + 12.0) << "resident memory grew";
     }
 }
 
