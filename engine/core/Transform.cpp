@@ -23,6 +23,38 @@ void Transform::touch() {
         movedSlot_ = static_cast<uint32_t>(g_moved.size());
         g_moved.push_back(this);
     }
+    // Everything under it goes stale; a stale transform's subtree is stale already.
+    stale_ = true;
+    for (Transform* c : children_) {
+        if (c->stale_) continue;
+        std::vector<Transform*> open{c};
+        while (!open.empty()) {
+            Transform* t = open.back();
+            open.pop_back();
+            t->stale_ = true;
+            for (Transform* g : t->children_)
+                if (!g->stale_) open.push_back(g);
+        }
+    }
+}
+
+void Transform::refresh() const {
+    if (!stale_) return;
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::toMat4(localRotation_) *
+                            glm::scale(glm::mat4(1.0f), localScale_);
+    if (parent_) {
+        parent_->refresh();
+        world_ = parent_->world_ * local;
+        worldRotation_ = parent_->worldRotation_ * localRotation_;
+        worldScale_ = parent_->worldScale_ * localScale_;
+        worldRevision_ = std::max(revision_, parent_->worldRevision_);
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+        worldRevision_ = revision_;
+    }
+    stale_ = false;
 }
 
 Transform::~Transform() {
@@ -50,18 +82,27 @@ void Transform::setLocalScale(const glm::vec3& s) {
 }
 
 glm::mat4 Transform::localToWorldMatrix() const {
-    glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::toMat4(localRotation_) *
-                      glm::scale(glm::mat4(1.0f), localScale_);
-    return parent_ ? parent_->localToWorldMatrix() * local : local;
+    refresh();
+    return world_;
 }
 
 glm::vec3 Transform::position() const {
-    return parent_ ? glm::vec3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1.0f)) : localPosition_;
+    if (!parent_) return localPosition_;
+    refresh();
+    return glm::vec3(world_[3]);
 }
 
-glm::quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+glm::quat Transform::rotation() const {
+    if (!parent_) return localRotation_;
+    refresh();
+    return worldRotation_;
+}
 
-glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+glm::vec3 Transform::lossyScale() const {
+    if (!parent_) return localScale_;
+    refresh();
+    return worldScale_;
+}
 
 void Transform::setPosition(const glm::vec3& p) {
     setLocalPosition(parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1.0f)) : p);
@@ -153,9 +194,8 @@ bool Transform::isChildOf(const Transform& other) const {
 }
 
 uint64_t Transform::worldRevision() const {
-    uint64_t r = revision_;
-    for (const Transform* t = parent_; t; t = t->parent_) r = std::max(r, t->revision_);
-    return r;
+    refresh();
+    return worldRevision_;
 }
 
 glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up) {

@@ -75,6 +75,7 @@ public:
 
 private:
     void touch();
+    void refresh() const;
     static constexpr uint32_t kNotMoved = ~0u;
 
     SceneObject* sceneObject_;
@@ -85,6 +86,13 @@ private:
     glm::vec3 localScale_{1.0f};
     uint64_t revision_ = 0;
     uint32_t movedSlot_ = kNotMoved;  // index in the list of moved transforms
+    // World values, worked out when asked for and kept until this transform or one above it
+    // changes (a change marks everything under it stale; one stale has all under it stale).
+    mutable bool stale_ = true;
+    mutable glm::mat4 world_{1.0f};
+    mutable glm::quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+    mutable glm::vec3 worldScale_{1.0f};
+    mutable uint64_t worldRevision_ = 0;
 
     friend class SceneObject;
     friend class ObjectLayer;
