@@ -33,6 +33,9 @@ void CityDoorSwing::onFrame() {
     const float target = animator_->isInState("Open") ? openAngle : 0.0f;
     const float rate = std::abs(openAngle) / std::max(swingSeconds, 0.01f);
     const float step = rate * Time::frameDuration();
+    // A door at rest is left alone: a turned transform is a moved collider for the physics to sync,
+    // and a city has hundreds of doors.
+    if (angle_ == target) return;
     angle_ += std::clamp(target - angle_, -step, step);
     transform()->setLocalRotation(closedRotation * glm::angleAxis(glm::radians(angle_), glm::vec3(0, 1, 0)));
 }
