@@ -1,9 +1,10 @@
 // What the engine core costs a frame, each figure beside a bare twin measured in the same run so
 // the ratio holds on a noisy machine:
 //   - a frame with 10,000 components doing a trivial Update, beside a bare loop of virtual Update
-//     calls over the very same components (goal: at most 3x the bare loop);
+//     calls over the very same components (goal: at most 3x the bare loop), at 1x, 4x and 16x the
+//     components, of one class and of four mixed;
 //   - a frame that resumes 10,000 waiting routines, beside resuming 10,000 bare coroutine handles
-//     (goal: under 1 ms a frame);
+//     (goal: under 1 ms a frame), at 1x, 4x and 16x;
 //   - headless start to the first frame: make an engine, register a small demo scene, load it and
 //     run one frame (goal: under 100 ms), beside allocating as many plain objects.
 
@@ -95,15 +96,38 @@ class Ticker : public mb::Component {
 
 class Idle : public mb::Component {};
 
-// 10,000 objects with one Ticker each, in a loaded scene, started.
+// Four classes of the same work, as a scene mixes its components' classes (a call site that sees
+// one class only is kinder to the branch predictor than the game is).
+template <int N>
+class MixedTicker : public Ticker {
+  public:
+    void onFrame() override { ticks += N; }
+};
+
+// The size argument multiplies the 10,000 components (1x, 4x, 16x); "items/s" stays flat when the
+// cost grows linearly with them.
+int sized(const benchmark::State& state) { return kCount * static_cast<int>(state.range(0)); }
+void perItem(benchmark::State& state, int items) {
+    state.counters["items"] = items;
+    state.counters["items/s"] = benchmark::Counter(static_cast<double>(items), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// `count` objects with one ticker each (of one class, or of four mixed), in a loaded scene, started.
 struct TickerWorld {
     mb::Engine engine;
     std::vector<Ticker*> tickers;
-    TickerWorld() {
-        engine.addScene("Field", [this](mb::Scene& scene) {
-            tickers.reserve(kCount);
-            for (int i = 0; i < kCount; ++i)
-                tickers.push_back(scene.createObject("T")->add<Ticker>());
+    explicit TickerWorld(int count = kCount, bool mixed = false) {
+        engine.addScene("Field", [this, count, mixed](mb::Scene& scene) {
+            tickers.reserve(static_cast<size_t>(count));
+            for (int i = 0; i < count; ++i) {
+                mb::SceneObject* o = scene.createObject("T");
+                switch (mixed ? i % 4 : 0) {
+                    case 0: tickers.push_back(o->add<MixedTicker<1>>()); break;
+                    case 1: tickers.push_back(o->add<MixedTicker<2>>()); break;
+                    case 2: tickers.push_back(o->add<MixedTicker<3>>()); break;
+                    default: tickers.push_back(o->add<MixedTicker<4>>()); break;
+                }
+            }
         });
         engine.loadSceneNow("Field");
         engine.step();  // Starts, and the idle hooks drop out of their lists
@@ -111,24 +135,25 @@ struct TickerWorld {
 };
 
 void BM_Frame_10kUpdates(benchmark::State& state) {
-    TickerWorld world;
+    TickerWorld world(sized(state), state.range(1) != 0);
     for (auto _ : state) world.engine.step();
     benchmark::DoNotOptimize(world.tickers.front()->ticks);
-    state.counters["components"] = kCount;
+    perItem(state, sized(state));
 }
-BENCHMARK(BM_Frame_10kUpdates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_10kUpdates)->ArgsProduct({{1, 4, 16}, {0, 1}})->ArgNames({"x", "mixed"})->Unit(benchmark::kMicrosecond);
 
 // The twin: the same heap objects, called through the same virtual function, with nothing else.
 void BM_Bare_10kVirtualUpdates(benchmark::State& state) {
-    TickerWorld world;
+    TickerWorld world(sized(state), state.range(1) != 0);
     std::vector<mb::Component*> components(world.tickers.begin(), world.tickers.end());
     for (auto _ : state) {
         for (mb::Component* c : components) c->onFrame();
         benchmark::ClobberMemory();
     }
     benchmark::DoNotOptimize(world.tickers.front()->ticks);
+    perItem(state, sized(state));
 }
-BENCHMARK(BM_Bare_10kVirtualUpdates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bare_10kVirtualUpdates)->ArgsProduct({{1, 4, 16}, {0, 1}})->ArgNames({"x", "mixed"})->Unit(benchmark::kMicrosecond);
 
 // Components without an Update of their own should cost a frame nothing.
 void BM_Frame_10kIdleComponents(benchmark::State& state) {
@@ -155,12 +180,12 @@ class RoutineOwner : public mb::Component {
 
 constexpr int kOwners = 100;
 
-// kCount routines made by `routine`, spread over kOwners objects of the running engine.
-std::vector<RoutineOwner*> startRoutines(mb::Routine (RoutineOwner::*routine)()) {
+// `count` routines made by `routine`, spread over kOwners objects of the running engine.
+std::vector<RoutineOwner*> startRoutines(mb::Routine (RoutineOwner::*routine)(), int count = kCount) {
     std::vector<RoutineOwner*> owners;
     for (int i = 0; i < kOwners; ++i)
         owners.push_back(mb::SceneObject::create("R")->add<RoutineOwner>());
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         RoutineOwner* o = owners[static_cast<size_t>(i % kOwners)];
         o->startRoutine((o->*routine)());
     }
@@ -169,15 +194,16 @@ std::vector<RoutineOwner*> startRoutines(mb::Routine (RoutineOwner::*routine)())
 
 void BM_Frame_Resume10kRoutines(benchmark::State& state) {
     mb::Engine engine;
-    const std::vector<RoutineOwner*> owners = startRoutines(&RoutineOwner::everyFrame);
+    const std::vector<RoutineOwner*> owners = startRoutines(&RoutineOwner::everyFrame, sized(state));
     engine.step();
     for (auto _ : state) engine.step();
     long total = 0;
     for (auto* o : owners) total += o->resumes;
     state.counters["resumes/frame"] =
         static_cast<double>(total) / static_cast<double>(state.iterations() + 1);
+    perItem(state, sized(state));
 }
-BENCHMARK(BM_Frame_Resume10kRoutines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame_Resume10kRoutines)->Arg(1)->Arg(4)->Arg(16)->ArgName("x")->Unit(benchmark::kMicrosecond);
 
 // 10,000 routines waiting, none of them due: what the scheduler pays just to look.
 void BM_Frame_10kRoutinesNotDue(benchmark::State& state) {
@@ -210,7 +236,7 @@ Bare bareEveryFrame(long* resumes) {
 void BM_Bare_Resume10kCoroutines(benchmark::State& state) {
     long resumes = 0;
     std::vector<std::coroutine_handle<Bare::promise_type>> handles;
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < sized(state); ++i) {
         handles.push_back(bareEveryFrame(&resumes).handle);
         handles.back().resume();
     }
@@ -220,7 +246,8 @@ void BM_Bare_Resume10kCoroutines(benchmark::State& state) {
     }
     for (auto h : handles) h.destroy();
     benchmark::DoNotOptimize(resumes);
+    perItem(state, sized(state));
 }
-BENCHMARK(BM_Bare_Resume10kCoroutines)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Bare_Resume10kCoroutines)->Arg(1)->Arg(4)->Arg(16)->ArgName("x")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
