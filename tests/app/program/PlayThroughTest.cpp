@@ -23,6 +23,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Under the sanitizers the program runs some twenty times slower, and these runs would take a quarter
+// of an hour of the machine: the sanitizer build plays the same paths in shorter runs (the soak's
+// five minutes, the scripted player's purchase and mode-scene road in process, the ads' program runs).
+#if defined(__SANITIZE_ADDRESS__)
+#define MB_WHOLE_RUNS_ONLY_UNSANITIZED() GTEST_SKIP() << "whole-game runs are left to the release build"
+#else
+#define MB_WHOLE_RUNS_ONLY_UNSANITIZED() static_cast<void>(0)
+#endif
+
 // Far more frames than any of these runs needs: a run that stops here did not quit by itself.
 constexpr int kFrameCap = 200000;
 
@@ -99,6 +108,7 @@ void expectQuitByItself(const GameRun& run) {
 // it. "TotalLevels" is the highest open level, which play raises up to 10 (winning level 10 opens
 // nothing further).
 TEST(PlayThrough, AFreshStartWinsAllElevenLevelsBuysAFighterQuitsAndDoesTheSameEveryTime) {
+    MB_WHOLE_RUNS_ONLY_UNSANITIZED();
     const Player first, second;
     const std::vector<GameRun> runs = playAtOnce({&first, &second}, {"--autoplay", "--autoplay win"});
     const GameRun& run = runs[0];
@@ -144,6 +154,7 @@ TEST(PlayThrough, AFreshStartWinsAllElevenLevelsBuysAFighterQuitsAndDoesTheSameE
 // far) and once by walking into the gang and taking its punches; either way nothing is paid or
 // opened, and the mode goes into a recording, whose replay ends the same.
 TEST(PlayThrough, ALevelIsLostByTimeAndByHealthAndNothingIsPaid) {
+    MB_WHOLE_RUNS_ONLY_UNSANITIZED();
     const Player byTime, byHealth;
     const std::string replay = (byTime.tmp / "lost.replay").string();
     const std::vector<GameRun> runs = playAtOnce(
