@@ -36,9 +36,10 @@ const ImWchar* glyphRanges() {
                                      0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0};
     return ranges;
 }
-// Bold faces set texts only (sprite glyphs are drawn in the regular face): Latin and punctuation.
+// Bold faces set texts only (sprite glyphs are drawn in the regular face): Latin, punctuation, and
+// the shapes that button captions, fighter cards and locked levels write (arrows, squares, a cross).
 const ImWchar* boldGlyphRanges() {
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0};
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0x25A0, 0x25FF, 0x2716, 0x2716, 0};
     return ranges;
 }
 
@@ -141,6 +142,11 @@ ImFont* UiPainter::fontFor(float pixelSize, bool bold) const {
     for (ImFont* f : set)
         if (f && f->FontSize >= pixelSize) return f;
     return set.back();
+}
+
+bool UiPainter::hasGlyph(char32_t c, bool bold) const {
+    const ImFont* f = fontFor(kBakedSizes.front(), bold);
+    return f && f->FindGlyphNoFallback(static_cast<ImWchar>(c)) != nullptr;
 }
 
 void UiPainter::processEvent(const SDL_Event& event) {

@@ -44,6 +44,8 @@ class UiPainter {
     const CanvasScale& scaler() const { return scaler_; }
     float bakedScale() const { return bakedScale_; }
     bool hasTrueTypeFont() const { return !regularTtf_.empty(); }
+    // Whether texts in that face show this character itself, not the missing-glyph sign.
+    bool hasGlyph(char32_t c, bool bold) const;
     // Texels of the baked glyph atlas (one byte each on the GPU).
     glm::ivec2 atlasSize() const { return atlasSize_; }
 

@@ -145,5 +145,14 @@ TEST_F(UiPainterTest, SpriteGlyphIsDrawnOnItsImageInAContrastingInk) {
     EXPECT_LE(ink.x1, 420);
 }
 
+// The symbols the front end writes in its captions and cards, in both faces: a missing one would be
+// drawn as the missing-glyph sign.
+TEST_F(UiPainterTest, BothFacesHoldTheSymbolsTheScreensWrite) {
+    if (!painter_->hasTrueTypeFont()) GTEST_SKIP() << "no TrueType font installed";
+    for (char32_t c : {U'\u25C0', U'\u25B6', U'\u25A0', U'\u25A1', U'\u2716', U'$', U'\u2014'})
+        for (bool bold : {false, true}) EXPECT_TRUE(painter_->hasGlyph(c, bold)) << std::hex << int(c) << " bold " << bold;
+    EXPECT_FALSE(painter_->hasGlyph(U'\u4E00', true)) << "a glyph outside the baked ranges is not there";
+}
+
 }  // namespace
 }  // namespace mb
