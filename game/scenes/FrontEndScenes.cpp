@@ -326,7 +326,10 @@ void buildMainPanel(MenuController& mc, PlayerSelection& ps, Transform& canvas) 
     ps.menuCashTxt = money.cash;
     ps.menuCoinTxt = money.coins;
 
-    SceneObject* column = ui::node("MenuButtons", p, {{0, 0}, {60, 150}, {kButton.x, 540}, {0, 0}});
+    // Seven buttons that end above the bottom strip a banner takes.
+    const glm::vec2 entrySize{kButton.x, 60};
+    const float entryGap = 8;
+    SceneObject* column = ui::node("MenuButtons", p, {{0, 0}, {60, 140}, {kButton.x, 7 * (entrySize.y + entryGap)}, {0, 0}});
     struct Entry {
         const char* name;
         const char* caption;
@@ -345,9 +348,9 @@ void buildMainPanel(MenuController& mc, PlayerSelection& ps, Transform& canvas) 
     float y = 0;
     std::vector<Button*> made;
     for (const Entry& e : entries) {
-        Button* b = button(column->transform(), e.name, e.caption, {{0, 0}, {0, y}, kButton, {0, 0}}, e.colour);
+        Button* b = button(column->transform(), e.name, e.caption, {{0, 0}, {0, y}, entrySize, {0, 0}}, e.colour);
         if (e.choice >= 0) b->onClick.addListener(&mc, "MainMenuController", e.choice);
-        y += kButton.y + 12;
+        y += entrySize.y + entryGap;
         made.push_back(b);
         if (made.size() == 1) continue;  // PLAY is there at once, with the focus
         b->sceneObject()->setActive(false);  // the others come in one after another as the menu opens
@@ -391,23 +394,23 @@ void buildModesPanel(MenuController& mc, PlayerSelection& ps, Transform& canvas)
                                       "The gangs at full strength. Take down their enforcers before the clock runs "
                                       "out.",
                                       15, ui::kStop}}};
-    const glm::vec2 size{520, 380};
+    const glm::vec2 size{520, 310};
     for (const Mode& m : modes) {
         Image* card = ui::image(m.name, p, ui::kCard, {{0, 0}, {60, 200}, size, {0, 0}});
         Transform& t = *card->transform();
         ui::label(std::string(m.name) + "Title", t, m.title, {{0.5f, 0}, {0, 24}, {480, 70}, {0.5f, 0}}, 60.0f,
                   TextAlign::MiddleCenter, m.colour)
             ->bold = true;
-        ui::label(std::string(m.name) + "Text", t, m.text, {{0.5f, 0}, {0, 110}, {460, 130}, {0.5f, 0}}, 28.0f);
-        button(t, std::string(m.name) + "PlayBtn", std::string("PLAY ") + m.title, {{0.5f, 1}, {0, -28}, {300, 76}, {0.5f, 1}},
+        ui::label(std::string(m.name) + "Text", t, m.text, {{0.5f, 0}, {0, 100}, {460, 104}, {0.5f, 0}}, 28.0f);
+        button(t, std::string(m.name) + "PlayBtn", std::string("PLAY ") + m.title, {{0.5f, 1}, {0, -20}, {300, 76}, {0.5f, 1}},
                m.colour)
             ->onClick.addListener(&mc, "MainMenuController", m.choice);
         card->sceneObject()->setActive(m.choice == 11);  // the first card shows when the panel opens
         mc.ModesList.push_back(card->sceneObject());
     }
-    button(p, "PrevModeBtn", "\u25C0", {{0, 0}, {60, 600}, {110, 70}, {0, 0}})->onClick.addListener(&mc, "PreviouseModeO");
-    button(p, "NextModeBtn", "\u25B6", {{0, 0}, {470, 600}, {110, 70}, {0, 0}})->onClick.addListener(&mc, "NextMode");
-    Button* back = button(p, "ModesBackBtn", "BACK", {{0, 0}, {215, 600}, {220, 70}, {0, 0}});
+    button(p, "PrevModeBtn", "\u25C0", {{0, 0}, {60, 526}, {110, 70}, {0, 0}})->onClick.addListener(&mc, "PreviouseModeO");
+    button(p, "NextModeBtn", "\u25B6", {{0, 0}, {470, 526}, {110, 70}, {0, 0}})->onClick.addListener(&mc, "NextMode");
+    Button* back = button(p, "ModesBackBtn", "BACK", {{0, 0}, {215, 526}, {220, 70}, {0, 0}});
     back->onClick.addListener(&mc, "MainMenuController", 14);
     focusPanel(p.sceneObject(), mc.ModesList[0]->transform().children().back()->sceneObject()->component<Button>(), back);
     p.sceneObject()->setActive(false);
@@ -427,10 +430,10 @@ void buildLevelsPanel(MenuController& mc, PlayerSelection& ps, Transform& canvas
     auto* ls = o->add<LevelSelection>();
     levelGrid(*ls, p, levels, {{0, 0}, {60, 196}, {606, 420}, {0, 0}});
     levelCards(*ls, p, levels, {{1, 0}, {-60, 196}, {500, 400}, {1, 0}});
-    Button* back = button(p, "LevelsBackBtn", "BACK", {{1, 1}, {-300, -22}, {200, 64}, {1, 1}});
+    Button* back = button(p, "LevelsBackBtn", "BACK", {{1, 0}, {-300, 120}, {200, 64}, {1, 0}});
     back->onClick.addListener(&mc, "MainMenuController", 8);
     focusPanel(p.sceneObject(), firstLevel(p), back);
-    button(p, "LevelsHomeBtn", "HOME", {{1, 1}, {-60, -22}, {200, 64}, {1, 1}})->onClick.addListener(&mc, "HomeBtn");
+    button(p, "LevelsHomeBtn", "HOME", {{1, 0}, {-60, 120}, {200, 64}, {1, 0}})->onClick.addListener(&mc, "HomeBtn");
 
     ui::Modal loading = ui::modal("LoadingPanel", canvas, "LOADING", {880, 300});
     const Bar bar = loadingBar(*loading.card, 140, 680);
@@ -487,10 +490,10 @@ void buildPlayersPanel(MenuController& mc, PlayerSelection& ps, Transform& canva
     }
     ps.playerPrices[0]->setActive(false);  // character 0 is free: no price
 
-    button(p, "PrevPlayerBtn", "\u25C0", {{0, 0}, {660, 560}, {100, 70}, {0, 0}})->onClick.addListener(&ps, "PrevPlayer");
-    button(p, "NextPlayerBtn", "\u25B6", {{0, 0}, {1120, 560}, {100, 70}, {0, 0}})->onClick.addListener(&ps, "NextPlayer");
+    button(p, "PrevPlayerBtn", "\u25C0", {{0, 0}, {660, 544}, {100, 70}, {0, 0}})->onClick.addListener(&ps, "PrevPlayer");
+    button(p, "NextPlayerBtn", "\u25B6", {{0, 0}, {1120, 544}, {100, 70}, {0, 0}})->onClick.addListener(&ps, "NextPlayer");
 
-    Button* select = button(p, "SelectBtn", "SELECT", {{0, 0}, {60, 550}, {220, 76}, {0, 0}}, ui::kGo);
+    Button* select = button(p, "SelectBtn", "SELECT", {{0, 0}, {60, 540}, {220, 76}, {0, 0}}, ui::kGo);
     Ref<MenuController> ref(&mc);
     // Leads on to the modes, the first step of the menu's road into play.
     select->onClick.addListener([ref] {
@@ -500,14 +503,14 @@ void buildPlayersPanel(MenuController& mc, PlayerSelection& ps, Transform& canva
         ref->ButtonClickSound();
     });
     ps.SelectBtn = select->sceneObject();
-    Button* buy = button(p, "BuyBtn", "BUY", {{0, 0}, {60, 550}, {220, 76}, {0, 0}}, kCashGreen);
+    Button* buy = button(p, "BuyBtn", "BUY", {{0, 0}, {60, 540}, {220, 76}, {0, 0}}, kCashGreen);
     buy->onClick.addListener(&ps, "buyplayeron");
     buy->onClick.addListener(&mc, "ButtonClickSound");
     buy->sceneObject()->setActive(false);
     ps.BuyBtn = buy->sceneObject();
-    button(p, "FreeCashBtn", "+500 $  \u25B6 VIDEO", {{0, 0}, {300, 550}, {220, 76}, {0, 0}}, ui::kNeutral, 24.0f)
+    button(p, "FreeCashBtn", "+500 $  \u25B6 VIDEO", {{0, 0}, {300, 540}, {220, 76}, {0, 0}}, ui::kNeutral, 24.0f)
         ->onClick.addListener(&ps, "Rewardedvideo");
-    Button* back = button(p, "PlayersBackBtn", "BACK", {{0, 0}, {60, 640}, {220, 60}, {0, 0}});
+    Button* back = button(p, "PlayersBackBtn", "BACK", {{1, 0}, {-60, 120}, {220, 60}, {1, 0}});
     back->onClick.addListener(&mc, "MainMenuController", 7);
     focusPanel(p.sceneObject(), select, back);
     p.sceneObject()->setActive(false);
@@ -650,10 +653,10 @@ SceneObject* buildSettingsPanel(Transform& canvas) {
         if (SoundController* controller = SoundController::current()) controller->ButtonClickPlay();  // as every button here
     });
     privacy->onClick.addListener(options, "PrivacyOptionsClick");
-    std::vector<Button*> made;
-    cardButtons(card, size, {{"SettingsCloseBtn", "CLOSE", ui::kGo}}, &made);
-    made[0]->onClick.addListener(popUp, "CloseBtnClick");
-    focusPanel(m.root, sound, made[0]);
+    // In the card's top corner: the card reaches down to where a banner would cover a button.
+    Button* close = button(card, "SettingsCloseBtn", "CLOSE", {{1, 0}, {-24, 24}, {150, 56}, {1, 0}}, ui::kGo, 26.0f);
+    close->onClick.addListener(popUp, "CloseBtnClick");
+    focusPanel(m.root, sound, close);
     m.root->setActive(false);
     return m.root;
 }
@@ -753,7 +756,7 @@ void buildLevelSelectionScene(Scene&, const LevelSet& levels) {
         ->bold = true;
     levelGrid(*c, grid, levels, {{0, 0}, {60, 196}, {606, 420}, {0, 0}});
     levelCards(*c, grid, levels, {{1, 0}, {-60, 196}, {500, 400}, {1, 0}});
-    Button* gridBack = button(grid, "GridBackBtn", "BACK", {{1, 1}, {-60, -22}, {200, 64}, {1, 1}});
+    Button* gridBack = button(grid, "GridBackBtn", "BACK", {{1, 0}, {-60, 120}, {200, 64}, {1, 0}});
     gridBack->onClick.addListener(c, "levelpanelon");
     focusPanel(grid.sceneObject(), firstLevel(grid), gridBack);
     c->levelselction = grid.sceneObject();

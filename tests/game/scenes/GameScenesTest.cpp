@@ -141,10 +141,15 @@ TEST_F(FrontEndRoads, EveryScreenWorksFromTheController) {
         {"levelselection", {}, "PowerOnBtn", 2, ""},
         {"levelselection", {"GangCloseBtn", "MissionsBtn"}, "Level_0", 6, "gnagstermode"},
     };
+    // And the same with a banner along the bottom edge, where the networks put it: no button of the
+    // front end is under it.
+    for (const bool banner : {false, true})
     for (const Screen& s : screens) {
         ASSERT_TRUE(engine.loadSceneNow(s.scene));
         run(1);
         for (const char* p : s.presses) press(p);
+        if (banner) mb::adsim::AdOverlay::get().showBanner("menu", mb::adsim::BannerEdge::Bottom, {});
+        SCOPED_TRACE(banner ? "with a banner up" : "without a banner");
         mb::Button* first = ui.focused();
         ASSERT_NE(first, nullptr) << s.scene << " after " << s.presses.size() << " presses";
         EXPECT_EQ(first->name(), s.main) << s.scene;
