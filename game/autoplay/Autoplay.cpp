@@ -481,6 +481,7 @@ bool Autoplay::briefingDone(GamePlayController& level, float dt) {
     }
     const glm::vec2 centre = rect->rect().center();
     UISystem& ui = Engine::current().system<UISystem>();
+    if (ui.hitTest(centre) != play) return false;  // covered, by an advert most often: a moment later
     {
         const ScriptedInput scripted;
         ui.pointerDown(kPointer, centre);
