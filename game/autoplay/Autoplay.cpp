@@ -352,14 +352,7 @@ Button* Autoplay::menuPress() {
         if (Button* normal = shownNamed("NormalCardPlayBtn")) return normal;
         return next;
     }
-    // The level-selection scene: its gangster panel stays up over the grid the level unlock panel
-    // opens, so once through that one it closes it.
-    if (scene != "levelselection") unlockPassed_ = false;
-    if (Button* close = shownNamed("GangCloseBtn"); close && unlockPassed_) return close;
-    if (Button* next = shownNamed("UnlockNextBtn")) {
-        unlockPassed_ = true;
-        return next;
-    }
+    if (Button* next = shownNamed("UnlockNextBtn")) return next;
     if (scene == "Modepanel") {
         modeRoad_ = false;
         if (Button* night = shownNamed("NightBtn")) return night;

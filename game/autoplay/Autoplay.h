@@ -198,7 +198,6 @@ class Autoplay : public Component {
     bool modeRoad_ = false;      // into play next time by the mode scene
     int wantedLevel_ = -1;       // the level to choose on a grid; -1: the stored "Level"
     int pagesTurned_ = 0;        // on this grid, looking for it
-    bool unlockPassed_ = false;  // through the level-selection scene's unlock panel
     int retries_ = 0;            // of this level
     int levelsWon_ = 0;
 };

@@ -783,6 +783,8 @@ void buildLevelSelectionScene(Scene&, const LevelSet& levels) {
     ui::Modal unlock = ui::modal("lvlunlockmode", canvas, "YOUR LEVELS", size);
     body(*unlock.card, "UnlockTxt", "Every level you have earned is open. Pick your next mission.", 100, 160, 680);
     cardButtons(*unlock.card, size, {{"UnlockNextBtn", "CONTINUE", ui::kGo}}, &made);
+    // On to the grid with the mode panels closed: the gangster panel would stay over it otherwise.
+    findIn(made, "UnlockNextBtn")->onClick.addListener(c, "gansgtermodeoff");
     findIn(made, "UnlockNextBtn")->onClick.addListener(c, "buylvlselectionoff");
     c->lvlunlockmode = unlock.root;
     focusPanel(unlock.root, findIn(made, "UnlockNextBtn"), findIn(made, "UnlockNextBtn"));

@@ -140,6 +140,7 @@ TEST_F(FrontEndRoads, EveryScreenWorksFromTheController) {
         {"Modepanel", {"StartBtn"}, "EasyNextBtn", 2, ""},
         {"levelselection", {}, "PowerOnBtn", 2, ""},
         {"levelselection", {"GangCloseBtn", "MissionsBtn"}, "Level_0", 6, "gnagstermode"},
+        {"levelselection", {"PowerOnBtn", "UnlockBtn", "UnlockNextBtn"}, "Level_0", 6, "gnagstermode"},
     };
     // And the same with a banner along the bottom edge, where the networks put it: no button of the
     // front end is under it.
