@@ -10,6 +10,7 @@
 #include "engine/prefs/PrefsStore.h"
 #include "engine/prefs/SqlitePrefs.h"
 #include "support/Memory.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mbtest::readFile;
 
 nlohmann::json shippedFlags() {
     return nlohmann::json::parse(readFile(fs::path(MB_SOURCE_ASSET_DIR) / ".." / "tools" / "configserver" / "flags.json"));
@@ -89,15 +85,7 @@ class ConfigService {
     int port_ = 0;
 };
 
-struct GameRun {
-    int exitCode = -1;
-    std::string output;
-    int count(const std::string& text) const {
-        int n = 0;
-        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
-        return n;
-    }
-    bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
+struct GameRun : mbtest::ProgramRun {
     // Where `text` first appears, or npos.
     size_t at(const std::string& text) const { return output.find(text); }
 };
@@ -118,14 +106,8 @@ class AdsEndToEnd : public ::testing::Test {
     GameRun play(const std::string& args) const {
         const std::string command = "MB_ASSET_DIR='" + assets.string() + "' XDG_STATE_HOME='" + (tmp / "state").string() +
                                     "' '" MB_METROBRAWL_BINARY "' --headless --autoplay --level 0 --frames 4200 --log-level info --data-dir '" +
-                                    data.string() + "' " + args + " 2>&1";
-        GameRun r;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
-        const int status = pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                                    data.string() + "' " + args;
+        GameRun r{mbtest::runCommand(command)};
         // After the win the scripted player presses NEXT and plays on: the level's end is the run up to there.
         if (const size_t next = r.output.find("autoplay: pressed NextBtn"); next != std::string::npos) r.output.resize(next);
         return r;

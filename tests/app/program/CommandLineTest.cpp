@@ -1,6 +1,8 @@
 // The program's command line as a player or a script meets it: what runs, what is refused, and the
 // exit code each gives (0 done, 1 runtime failure with one message, 2 bad arguments with the usage).
 
+#include "support/ProgramRun.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -15,24 +17,12 @@
 
 namespace {
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;
-};
+using mbtest::ProgramRun;
 
 // `env` goes before the program, e.g. "MB_ASSET_DIR=/x". Without `ourBinary`, `args` starts with the
 // program to run.
 ProgramRun run(const std::string& args, const std::string& env = "", bool ourBinary = true) {
-    ProgramRun r;
-    const std::string command =
-        env + (ourBinary ? " '" MB_METROBRAWL_BINARY "' " : " ") + args + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 512> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return mbtest::runCommand(env + (ourBinary ? " '" MB_METROBRAWL_BINARY "' " : " ") + args);
 }
 
 class CommandLine : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "engine/prefs/PrefsStore.h"
 #include "engine/prefs/SqlitePrefs.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,14 +26,11 @@
 
 namespace {
 
+using mbtest::ProgramRun;
+
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using mbtest::readFile;
 
 void writeFile(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
@@ -91,11 +89,6 @@ struct Row {
     friend void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 };
 
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;
-};
-
 // Runs the program headless for two frames, storing "Level" 6, on the place's data folder and assets.
 // `args` may give its own --data-dir ("$DATA" stands for the data folder) and --log-level.
 ProgramRun runProgram(const Place& place, std::string args) {
@@ -104,15 +97,8 @@ ProgramRun runProgram(const Place& place, std::string args) {
                           "' --headless --frames 2 --level 6 ";
     if (args.find("--data-dir") == std::string::npos) command += "--data-dir '" + place.data.string() + "' ";
     if (args.find("--log-level") == std::string::npos) command += "--log-level warn ";
-    command += args + " 2>&1";
-    ProgramRun r;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 512> buf{};
-    while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
-    const int status = pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    command += args;
+    return mbtest::runCommand(command);
 }
 
 class ProgramFaults : public ::testing::TestWithParam<Row> {};

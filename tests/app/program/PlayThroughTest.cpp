@@ -4,6 +4,7 @@
 
 #include "engine/prefs/PrefsStore.h"
 #include "engine/prefs/SqlitePrefs.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -35,15 +36,7 @@ namespace fs = std::filesystem;
 // Far more frames than any of these runs needs: a run that stops here did not quit by itself.
 constexpr int kFrameCap = 200000;
 
-struct GameRun {
-    int exitCode = -1;
-    std::string output;
-    bool has(const std::string& text) const { return output.find(text) != std::string::npos; }
-    int count(const std::string& text) const {
-        int n = 0;
-        for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1)) ++n;
-        return n;
-    }
+struct GameRun : mbtest::ProgramRun {
     // The lines holding `text`, in order.
     std::vector<std::string> lines(const std::string& text) const {
         std::vector<std::string> out;
@@ -68,15 +61,8 @@ struct Player {
         const std::string command = "XDG_STATE_HOME='" + (tmp / "state").string() +
                                     "' '" MB_METROBRAWL_BINARY "' --headless --log-level info " +
                                     (capped ? "--frames " + std::to_string(kFrameCap) : std::string()) +
-                                    " --data-dir '" + data.string() + "' " + args + " 2>&1";
-        GameRun r;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        while (size_t n = fread(buf.data(), 1, buf.size(), p)) r.output.append(buf.data(), n);
-        const int status = pclose(p);
-        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+                                    " --data-dir '" + data.string() + "' " + args;
+        return {mbtest::runCommand(command)};
     }
     std::optional<int> stored(const std::string& key) const {
         auto opened = mb::SqlitePrefs::open(data / mb::kPrefsFileName);
