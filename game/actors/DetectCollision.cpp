@@ -4,6 +4,7 @@
 #include "engine/physics/Collider.h"
 #include "game/actors/EnemyController.h"
 #include "game/common/LevelHud.h"
+#include "game/common/SceneHelpers.h"
 
 #include <fmt/format.h>
 
@@ -19,12 +20,6 @@ MB_METHODS(DetectCollision, Component) {
     table.add("animplay", &DetectCollision::animplay);
     table.add("destory", &DetectCollision::destory);
 }
-
-namespace {
-void setActive(const Ref<SceneObject>& object, bool active) {
-    if (object) object->setActive(active);
-}
-}  // namespace
 
 void DetectCollision::onStart() {
     gpc = Engine::current().findFirst<LevelHud>();

@@ -5,6 +5,7 @@
 #include "engine/core/SceneObject.h"
 #include "engine/device/Device.h"
 #include "game/ads/RemoteConfigManager.h"
+#include "game/common/SceneHelpers.h"
 
 namespace mb::game {
 
@@ -23,19 +24,6 @@ MB_METHODS(AdmobAdsHandler, Component) {
     table.add("ShowOpenAppAdIfAvailable", &AdmobAdsHandler::ShowOpenAppAdIfAvailable);
     table.add("RequestAdmobRewardedInterstitial", &AdmobAdsHandler::RequestAdmobRewardedInterstitial);
 }
-
-namespace {
-
-// A flag as the handler reads it; without the remote-flag component every flag reads off.
-bool flag(Placeholders p) {
-    return RemoteConfigManager::Instance && RemoteConfigManager::Instance->GetRemoteConfigBoolValue(p);
-}
-
-void setActive(const Ref<SceneObject>& o, bool on) {
-    if (o) o->setActive(on);
-}
-
-}  // namespace
 
 AdmobAdsHandler* AdmobAdsHandler::Instance() {
     if (!instance && Engine::exists()) {
@@ -102,7 +90,7 @@ Routine AdmobAdsHandler::startUp() {
 }
 
 void AdmobAdsHandler::InitializeAds() {
-    if (!IsInternetAvailable() || flag(Placeholders::HideAllAds)) return;
+    if (!IsInternetAvailable() || RemoteConfigManager::flagOn(Placeholders::HideAllAds)) return;
     Ref<AdmobAdsHandler> self = this;
     network_->initialize([self] {
         if (!self) return;
@@ -237,8 +225,8 @@ bool AdmobAdsHandler::IsAdmobInterstitialAvailable() const {
 // ------------------------------------------------------------------ app-open ad
 
 void AdmobAdsHandler::RequestOpenAppAd() {
-    if (IsInternetAvailable() && !flag(Placeholders::HideAllAds) && flag(Placeholders::UseAppOpen) &&
-        flag(Placeholders::UseAdmobAppOpen) && AdsForAboveThreeGB)
+    if (IsInternetAvailable() && !RemoteConfigManager::flagOn(Placeholders::HideAllAds) && RemoteConfigManager::flagOn(Placeholders::UseAppOpen) &&
+        RemoteConfigManager::flagOn(Placeholders::UseAdmobAppOpen) && AdsForAboveThreeGB)
         LoadAppOpenAd();
 }
 

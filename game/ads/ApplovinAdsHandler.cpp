@@ -6,6 +6,7 @@
 #include "engine/device/Device.h"
 #include "game/ads/AdsHandler.h"
 #include "game/ads/RemoteConfigManager.h"
+#include "game/common/SceneHelpers.h"
 
 namespace mb::game {
 
@@ -24,18 +25,6 @@ MB_METHODS(ApplovinAdsHandler, Component) {
     table.add("LoadRewardedAd", &ApplovinAdsHandler::LoadRewardedAd);
     table.add("ShowAppOpenAdIfReady", &ApplovinAdsHandler::ShowAppOpenAdIfReady);
 }
-
-namespace {
-
-bool flag(Placeholders p) {
-    return RemoteConfigManager::Instance && RemoteConfigManager::Instance->GetRemoteConfigBoolValue(p);
-}
-
-void setActive(const Ref<SceneObject>& o, bool on) {
-    if (o) o->setActive(on);
-}
-
-}  // namespace
 
 ApplovinAdsHandler* ApplovinAdsHandler::Instance() {
     if (!instance && Engine::exists()) {
@@ -97,7 +86,7 @@ Routine ApplovinAdsHandler::startUp() {
 }
 
 void ApplovinAdsHandler::InitializeAds() {
-    if (!IsInternetAvailable() || flag(Placeholders::HideAllAds)) return;
+    if (!IsInternetAvailable() || RemoteConfigManager::flagOn(Placeholders::HideAllAds)) return;
     Ref<ApplovinAdsHandler> self = this;
     sdk_->onSdkInitialized.subscribe([self](const applovin::SdkConfiguration&) {
         if (!self) return;

@@ -32,6 +32,8 @@ class RemoteConfigManager : public Component {
 
     // The first record's value for `placeholder`; false for a placement without a record.
     bool GetRemoteConfigBoolValue(Placeholders placeholder) const;
+    // The same as the network handlers read it: every flag is off while there is no manager.
+    static bool flagOn(Placeholders placeholder) { return Instance && Instance->GetRemoteConfigBoolValue(placeholder); }
 
     Routine Initialization();
     Routine InitializeRemoteConfigAsync();

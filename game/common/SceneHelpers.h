@@ -2,11 +2,18 @@
 // Small components the scene builders use to tie their pieces together.
 
 #include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
 #include "engine/ui/UI.h"
 
 #include <string>
 
 namespace mb::game {
+
+// Switches an object on or off if it is still there: panels and markers wired to a component may be
+// gone (destroyed with their scene) or never wired at all.
+inline void setActive(const Ref<SceneObject>& object, bool active) {
+    if (object) object->setActive(active);
+}
 
 // Shows another label's text (the task panel repeats the objective the controller wrote).
 class TextMirror : public Component {

@@ -8,16 +8,11 @@
 #include "game/common/SceneSignals.h"
 #include "game/common/SoundPlayer.h"
 #include "game/frontend/LoadingScreen.h"
+#include "game/common/SceneHelpers.h"
 
 #include <algorithm>
 
 namespace mb::game {
-
-namespace {
-void setActive(const Ref<SceneObject>& o, bool on) {
-    if (o) o->setActive(on);
-}
-}  // namespace
 
 // ---------------------------------------------------------------- shared
 

@@ -7,16 +7,11 @@
 #include "game/common/SavedKeys.h"
 #include "game/common/SoundPlayer.h"
 #include "game/frontend/LoadingScreens.h"
+#include "game/common/SceneHelpers.h"
 
 #include <algorithm>
 
 namespace mb::game {
-
-namespace {
-void setActive(const Ref<SceneObject>& o, bool on) {
-    if (o) o->setActive(on);
-}
-}  // namespace
 
 MB_METHODS(MenuController, Component) {
     table.add("MainMenuController", &MenuController::MainMenuController);

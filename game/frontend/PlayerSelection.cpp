@@ -4,6 +4,7 @@
 #include "engine/prefs/Prefs.h"
 #include "game/ads/AdsHandler.h"
 #include "game/common/SavedKeys.h"
+#include "game/common/SceneHelpers.h"
 
 #include <array>
 #include <string>
@@ -17,9 +18,6 @@ constexpr std::array<std::string_view, 4> kOwnedKeys{"", keys::Player1, keys::Pl
 constexpr std::array<int, 4> kPrices{0, 5000, 10000, 15000};
 constexpr int kRewardCash = 500;
 
-void setActive(const Ref<SceneObject>& o, bool on) {
-    if (o) o->setActive(on);
-}
 void setEntry(const std::vector<Ref<SceneObject>>& list, int i, bool on) {
     if (i >= 0 && static_cast<size_t>(i) < list.size()) setActive(list[static_cast<size_t>(i)], on);
 }

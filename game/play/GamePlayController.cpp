@@ -10,6 +10,7 @@
 #include "game/play/PlayerController.h"
 #include "game/common/SavedKeys.h"
 #include "game/common/SoundPlayer.h"
+#include "game/common/SceneHelpers.h"
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -38,9 +39,6 @@ constexpr int kLastLevelWithNext = 9;  // the level after 10 is 0 again, and not
 
 void setText(const Ref<Text>& label, const std::string& value) {
     if (label) label->text = value;
-}
-void setActive(const Ref<SceneObject>& object, bool active) {
-    if (object) object->setActive(active);
 }
 SoundPlayer* sound() {
     return SoundPlayer::instance_.get();

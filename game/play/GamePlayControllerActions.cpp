@@ -29,6 +29,7 @@
 #include "game/play/PlayerController.h"
 #include "platform/character/CameraRig.h"
 #include "platform/character/CharacterMotor.h"
+#include "game/common/SceneHelpers.h"
 
 #include <fmt/format.h>
 
@@ -64,9 +65,6 @@ namespace {
 constexpr int kMagazine = 12;
 constexpr float kReloadSeconds = 2.0f;
 
-void setActive(const Ref<SceneObject>& object, bool active) {
-    if (object) object->setActive(active);
-}
 SoundPlayer* sound() {
     return SoundPlayer::instance_.get();
 }

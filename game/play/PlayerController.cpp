@@ -11,6 +11,7 @@
 #include "game/play/GamePlayController.h"
 #include "game/common/SavedKeys.h"
 #include "game/common/SoundPlayer.h"
+#include "game/common/SceneHelpers.h"
 
 namespace mb::game {
 
@@ -34,10 +35,6 @@ namespace {
 
 constexpr float kEnemyBlow = 0.01f;
 constexpr float kHealthPack = 0.2f;
-
-void setActive(const Ref<SceneObject>& object, bool active) {
-    if (object) object->setActive(active);
-}
 
 SoundPlayer* sound() {
     return SoundPlayer::instance_.get();
