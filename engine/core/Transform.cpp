@@ -23,19 +23,16 @@ void Transform::touch() {
         movedSlot_ = static_cast<uint32_t>(g_moved.size());
         g_moved.push_back(this);
     }
-    // Everything under it goes stale; a stale transform's subtree is stale already.
     stale_ = true;
-    for (Transform* c : children_) {
-        if (c->stale_) continue;
-        std::vector<Transform*> open{c};
-        while (!open.empty()) {
-            Transform* t = open.back();
-            open.pop_back();
-            t->stale_ = true;
-            for (Transform* g : t->children_)
-                if (!g->stale_) open.push_back(g);
-        }
-    }
+    for (Transform* c : children_) c->markStale();
+}
+
+// Everything under a moved transform goes stale; a stale transform's subtree is stale already, so a
+// second move before anyone reads the positions costs nothing.
+void Transform::markStale() {
+    if (stale_) return;
+    stale_ = true;
+    for (Transform* c : children_) c->markStale();
 }
 
 void Transform::refresh() const {

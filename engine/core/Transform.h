@@ -75,6 +75,7 @@ public:
 
 private:
     void touch();
+    void markStale();
     void refresh() const;
     static constexpr uint32_t kNotMoved = ~0u;
 

@@ -603,9 +603,7 @@ namespace {
 
 // Under another body it rides along, and is drawn with that body's pose.
 bool ridesOnABody(const Transform& t) {
-    for (const Transform* p = t.parent(); p; p = p->parent())
-        if (p->sceneObject()->component<RigidBody>()) return true;
-    return false;
+    return t.parent() && t.parent()->sceneObject()->componentInParent<RigidBody>();
 }
 
 }  // namespace

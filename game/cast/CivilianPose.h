@@ -4,6 +4,7 @@
 // swing while it walks, arms down while it stands. Cosmetic only.
 
 #include "engine/core/Component.h"
+#include "engine/core/SceneObject.h"
 
 namespace mb::game {
 
@@ -11,6 +12,12 @@ class CivilianPose : public Component {
     MB_COMPONENT(CivilianPose)
   protected:
     void onLateFrame() override;
+
+  private:
+    // Looked up on the first pose, not every frame: a city holds hundreds of civilians.
+    bool findLimbs();
+    Ref<SceneObject> mesh_;
+    Ref<SceneObject> limbs_[4];
 };
 
 }  // namespace mb::game
