@@ -103,6 +103,7 @@ TEST_F(Handlers, LiveAdsOnA3584MegabyteDeviceLoadNoRewardedAd) {
     run(4.0);
     EXPECT_EQ(max->InterstitialId, "00000000000000a1");
     EXPECT_FALSE(overlay() && overlay()->infoPanelUp()) << "no debugger with live ads";
+    ASSERT_FALSE(max->networkClient()->requests().empty()) << "the live interstitial was asked for";
     for (const auto& r : max->networkClient()->requests()) EXPECT_NE(r.format, mb::applovin::Format::Rewarded);
     LogCapture log;
     int paid = 0;

@@ -121,17 +121,24 @@ TEST_F(AdNetworks, AShowMeetsAnAdNotReadyOrAnotherAlreadyUp) {
     EXPECT_FALSE(max.isInterstitialReady("aaaaaaaaaaaaaaaa")) << "a shown ad is used up";
 }
 
+// Given time to initialise first, so that a load is refused for the missing key and not only for
+// coming too early; the same SDK with a key initialises and loads.
 TEST_F(AdNetworks, AnSdkWithoutAKeyStaysUninitialisedAndRefusesLoads) {
-    applovin::MaxSdk max(engine.mainThread(), behaviour(0));
-    int initialised = 0, failed = 0;
-    max.onSdkInitialized.subscribe([&](const applovin::SdkConfiguration&) { ++initialised; });
-    max.rewarded.loadFailed.subscribe([&](const std::string&, const applovin::ErrorInfo&) { ++failed; });
-    max.initialize();
-    max.loadRewardedAd("cccccccccccccccc");
-    run(0.1);
-    EXPECT_EQ(initialised, 0);
-    EXPECT_EQ(failed, 1);
-    EXPECT_TRUE(max.requests().empty());
+    for (const bool keyed : {false, true}) {
+        SCOPED_TRACE(keyed ? "with a key" : "without a key");
+        applovin::MaxSdk max(engine.mainThread(), behaviour(0));
+        if (keyed) max.setSdkKey("key");
+        int initialised = 0, failed = 0;
+        max.onSdkInitialized.subscribe([&](const applovin::SdkConfiguration&) { ++initialised; });
+        max.rewarded.loadFailed.subscribe([&](const std::string&, const applovin::ErrorInfo&) { ++failed; });
+        max.initialize();
+        run(0.1);
+        max.loadRewardedAd("cccccccccccccccc");
+        run(0.1);
+        EXPECT_EQ(initialised, keyed ? 1 : 0);
+        EXPECT_EQ(failed, keyed ? 0 : 1);
+        EXPECT_EQ(max.requests().empty(), !keyed);
+    }
 }
 
 TEST_F(AdNetworks, EveryRequestCarriesTheStoredConsentChoice) {
