@@ -20,7 +20,7 @@ cmake --preset release -B "$build" -DMB_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j 6
 # The renderer's benchmark and the program's window need a display; without one they run in a
 # virtual X server.
-run() { if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s '-screen 0 1280x720x24' "$@"; fi; }
+run() { if [ -n "${DISPLAY:-}" ]; then "$@"; else xvfb-run -a -s '-screen 0 1280x720x24 -noreset' "$@"; fi; }
 for b in "$build"/bench/*/bench_*; do
   [ -x "$b" ] || continue
   case "$(basename "$b")" in *"$filter"*) ;; *) continue ;; esac

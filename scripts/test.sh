@@ -13,5 +13,5 @@ cmake --build --preset "$preset"
 if [ -n "${DISPLAY:-}" ]; then
   ctest --preset "$preset" -j "$(nproc)"
 else
-  xvfb-run -a -s '-screen 0 1920x1080x24' ctest --preset "$preset" -j "$(nproc)"
+  xvfb-run -a -s '-screen 0 1920x1080x24 -noreset' ctest --preset "$preset" -j "$(nproc)"
 fi
