@@ -283,15 +283,16 @@ void Autoplay::attach(GamePlayController& level) {
 
 // ---------------------------------------------------------------- presses
 
-// Presses a button where a finger would, when it shows and nothing covers it (a loading panel, an ad).
-bool Autoplay::press(Button* button) {
+// Presses a button where a finger would, at its centre, when it shows there and nothing covers it (a
+// loading panel, an ad); `logged` says so in the log first.
+bool Autoplay::press(Button* button, bool logged) {
     if (!button) return false;
     auto* rect = button->component<UiRect>();
     if (!rect) return false;
     UISystem& ui = Engine::current().system<UISystem>();
     const glm::vec2 centre = rect->rect().center();
     if (ui.hitTest(centre) != button) return false;
-    log::info("autoplay: pressed {} in {}", button->name(), Scenes::active().name);
+    if (logged) log::info("autoplay: pressed {} in {}", button->name(), Scenes::active().name);
     const ScriptedInput scripted;
     ui.pointerDown(kPointer, centre);
     ui.pointerUp(kPointer, centre);
@@ -466,20 +467,12 @@ bool Autoplay::briefingDone(GamePlayController& level, float dt) {
     briefingClock_ = 0.0f;  // pressed again a moment later if this press does not take
 
     Button* play = level.ObjectivePanel->componentInChildren<Button>();
-    auto* rect = play ? play->component<UiRect>() : nullptr;
-    if (!rect) {
+    if (!play || !play->component<UiRect>()) {
         if (!pressWarned_) log::warn("autoplay: the objective panel has no button to press");
         pressWarned_ = true;
         return false;
     }
-    const glm::vec2 centre = rect->rect().center();
-    UISystem& ui = Engine::current().system<UISystem>();
-    if (ui.hitTest(centre) != play) return false;  // covered, by an advert most often: a moment later
-    {
-        const ScriptedInput scripted;
-        ui.pointerDown(kPointer, centre);
-        ui.pointerUp(kPointer, centre);
-    }
+    if (!press(play, false)) return false;  // covered, by an advert most often: a moment later
     if (shown(level.ObjectivePanel) && !pressWarned_) {
         log::warn("autoplay: pressing '{}' did not close the objective panel", play->name());
         pressWarned_ = true;
@@ -611,17 +604,8 @@ float Autoplay::aimAt(glm::vec3 way) {
 
 // A tap on a button of the level's HUD (the pistol's, the fists'), where it shows uncovered.
 bool Autoplay::tapHud(std::string_view name) {
-    UISystem& ui = Engine::current().system<UISystem>();
-    Button* b = ui.findButton(name);
-    if (!b || !b->sceneObject()->isActiveInTree()) return false;
-    auto* rect = b->component<UiRect>();
-    if (!rect) return false;
-    const glm::vec2 centre = rect->rect().center();
-    if (ui.hitTest(centre) != b) return false;
-    const ScriptedInput scripted;
-    ui.pointerDown(kPointer, centre);
-    ui.pointerUp(kPointer, centre);
-    return true;
+    Button* b = Engine::current().system<UISystem>().findButton(name);
+    return b && b->sceneObject()->isActiveInTree() && press(b, false);
 }
 
 int Autoplay::nearestPickup(glm::vec3 from) const {

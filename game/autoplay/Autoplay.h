@@ -144,7 +144,7 @@ class Autoplay : public Component {
     Button* menuPress();
     Button* gridPress(UISystem& ui);
     void onPanel(GamePlayController& level, float dt);
-    bool press(Button* button);
+    bool press(Button* button, bool logged = true);
     Button* orEscape(Button* back);
     static int affordableFighter();
     bool killTargetReached(const GamePlayController& level) const;
