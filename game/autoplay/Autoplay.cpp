@@ -218,7 +218,7 @@ void Autoplay::onFrame() {
     }
     if (healing && target_ >= 0 && !target()->heals) target_ = -1;
     if (target_ < 0) {
-        target_ = healing ? nearestHealthPack(at) : nearestPickup(at);
+        target_ = nearestPickup(at, healing);
         targetClock_ = 0.0f;
         progressFrom_ = std::numeric_limits<float>::max();  // the first look sets the mark
         progressClock_ = 0.0f;
@@ -608,27 +608,13 @@ bool Autoplay::tapHud(std::string_view name) {
     return b && b->sceneObject()->isActiveInTree() && press(b, false);
 }
 
-int Autoplay::nearestPickup(glm::vec3 from) const {
+// The nearest pickup still wanted (only health packs, when `healing`), or -1.
+int Autoplay::nearestPickup(glm::vec3 from, bool healing) const {
     int best = -1;
     float bestDistance = 0.0f;
     for (size_t i = 0; i < pickups_.size(); ++i) {
         const Pickup& p = pickups_[i];
-        if (!wanted(p)) continue;
-        const float d = glm::length(flat(p.trigger->transform().position() - from));
-        if (best < 0 || d < bestDistance) {
-            best = static_cast<int>(i);
-            bestDistance = d;
-        }
-    }
-    return best;
-}
-
-int Autoplay::nearestHealthPack(glm::vec3 from) const {
-    int best = -1;
-    float bestDistance = 0.0f;
-    for (size_t i = 0; i < pickups_.size(); ++i) {
-        const Pickup& p = pickups_[i];
-        if (!p.heals || !wanted(p)) continue;
+        if ((healing && !p.heals) || !wanted(p)) continue;
         const float d = glm::length(flat(p.trigger->transform().position() - from));
         if (best < 0 || d < bestDistance) {
             best = static_cast<int>(i);

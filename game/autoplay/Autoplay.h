@@ -152,8 +152,7 @@ class Autoplay : public Component {
     bool briefingDone(GamePlayController& level, float dt);
     void noticeReached();
     void logHash(float dt);
-    int nearestPickup(glm::vec3 from) const;
-    int nearestHealthPack(glm::vec3 from) const;
+    int nearestPickup(glm::vec3 from, bool healing) const;
     bool wanted(const Pickup& p) const;
     void noticeKnockedOut();
     int nearestFoe(glm::vec3 from) const;
