@@ -58,9 +58,11 @@ int number(const Ref<Text>& label) {
     return n;
 }
 
-// The button of that name among those a player can press now (the topmost panel's, uncovered).
-Button* shownButton(const UISystem& ui, std::string_view name) {
-    for (Button* b : ui.focusable())
+// The button of that name among `pressable`, the buttons a player can press now (UISystem::focusable: the
+// topmost panel's, uncovered). That list costs a walk of the whole UI per button, so a look at a screen
+// takes it once.
+Button* named(const std::vector<Button*>& pressable, std::string_view name) {
+    for (Button* b : pressable)
         if (b->name() == name) return b;
     return nullptr;
 }
@@ -158,7 +160,7 @@ void Autoplay::onFrame() {
     if (shown(level.PausePanel) || killTargetReached(level)) return release();
     if (mode == AutoplayMode::LoseByTime) return release();  // where the level put it, out of everyone's way
 
-    SceneObject* player = SceneObject::findWithTag("Player");
+    SceneObject* player = character();
     if (!player) return release();
     const glm::vec3 at = player->transform().position();
 
@@ -237,6 +239,15 @@ void Autoplay::onDeactivate() {
     if (jumpHeld_) Input::state().setButton("Jump", false, kInputSource);
     if (attackHeld_) Input::state().setButton(AttackInput::kButton, false, kInputSource);
     jumpHeld_ = attackHeld_ = false;
+}
+
+// What it plays: the object tagged "Player" (the car instead while one is driven, when the character
+// is switched off). A search of every object by tag is dear for every frame, so it looks again only when
+// the one it had is no longer that.
+SceneObject* Autoplay::character() {
+    SceneObject* had = player_.get();
+    if (!had || !had->isActiveInTree() || had->tag != "Player") player_ = SceneObject::findWithTag("Player");
+    return player_.get();
 }
 
 // ---------------------------------------------------------------- a new level
@@ -321,7 +332,8 @@ void Autoplay::throughMenus(float dt) {
 
 Button* Autoplay::menuPress() {
     UISystem& ui = Engine::current().system<UISystem>();
-    auto shownNamed = [&](std::string_view name) { return shownButton(ui, name); };
+    const std::vector<Button*> pressable = ui.focusable();
+    auto shownNamed = [&](std::string_view name) { return named(pressable, name); };
     const std::string& scene = Scenes::active().name;
     if (Button* yes = shownNamed("ExitYesBtn")) {
         if (errand_ != Errand::Quit) return shownNamed("ExitNoBtn");
@@ -358,7 +370,7 @@ Button* Autoplay::menuPress() {
         modeRoad_ = false;
         if (Button* night = shownNamed("NightBtn")) return night;
     }
-    if (Button* grid = gridPress(ui)) return grid;
+    if (Button* grid = gridPress(pressable)) return grid;
     pagesTurned_ = 0;
     return ui.focused();
 }
@@ -378,17 +390,17 @@ Button* Autoplay::orEscape(Button* back) {
 
 // On a level grid: the level it wants (the one after its last win, else the stored "Level") when that
 // one is open, turning the page to find it; else the first open one.
-Button* Autoplay::gridPress(UISystem& ui) {
+Button* Autoplay::gridPress(const std::vector<Button*>& pressable) {
     Button* first = nullptr;
-    for (Button* b : ui.focusable())
+    for (Button* b : pressable)
         if (b->name().rfind("Level_", 0) == 0) {
             first = b;
             break;
         }
-    Button* turn = shownButton(ui, "NextPageBtn");
+    Button* turn = named(pressable, "NextPageBtn");
     if (!first && !turn) return nullptr;
     const int wanted = wantedLevel_ >= 0 ? wantedLevel_ : keys::ReadLevel();
-    if (Button* b = shownButton(ui, "Level_" + std::to_string(wanted))) {
+    if (Button* b = named(pressable, "Level_" + std::to_string(wanted))) {
         pagesTurned_ = 0;
         return b;
     }
@@ -406,12 +418,12 @@ void Autoplay::onPanel(GamePlayController& level, float dt) {
     menuClock_ += dt;
     if (menuClock_ < menuSeconds) return;
     menuClock_ = 0.0f;
-    UISystem& ui = Engine::current().system<UISystem>();
+    const std::vector<Button*> pressable = Engine::current().system<UISystem>().focusable();
     const int index = level.levelIndex();
     if (shown(level.WinPanel)) {
         if (index >= kLastLevel) {
             errand_ = Errand::Quit;
-            press(shownButton(ui, "WinHomeBtn"));
+            press(named(pressable, "WinHomeBtn"));
             return;
         }
         wantedLevel_ = index + 1;
@@ -420,19 +432,19 @@ void Autoplay::onPanel(GamePlayController& level, float dt) {
                 errand_ = Errand::Shop;
                 shopFor_ = c;
                 modeRoad_ = true;
-                press(shownButton(ui, "WinHomeBtn"));
+                press(named(pressable, "WinHomeBtn"));
                 return;
             }
         }
-        press(shownButton(ui, "NextBtn"));
+        press(named(pressable, "NextBtn"));
         return;
     }
     if (mode == AutoplayMode::Win && retries_ < retriesPerLevel) {
-        if (press(shownButton(ui, "FailRestartBtn"))) ++retries_;
+        if (press(named(pressable, "FailRestartBtn"))) ++retries_;
         return;
     }
     errand_ = Errand::Quit;
-    press(shownButton(ui, "FailHomeBtn"));
+    press(named(pressable, "FailHomeBtn"));
 }
 
 bool Autoplay::killTargetReached(const GamePlayController& level) const {

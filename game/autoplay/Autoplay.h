@@ -140,9 +140,10 @@ class Autoplay : public Component {
     enum class Errand { Play, Shop, Quit };
 
     void attach(GamePlayController& level);
+    SceneObject* character();
     void throughMenus(float dt);
     Button* menuPress();
-    Button* gridPress(UISystem& ui);
+    Button* gridPress(const std::vector<Button*>& pressable);
     void onPanel(GamePlayController& level, float dt);
     bool press(Button* button, bool logged = true);
     Button* orEscape(Button* back);
@@ -166,6 +167,7 @@ class Autoplay : public Component {
     void release();
 
     Ref<GamePlayController> level_;
+    Ref<SceneObject> player_;  // see character()
     std::vector<Pickup> pickups_;
     int picked_ = 0;
     int target_ = -1;
