@@ -11,14 +11,11 @@
 #include "game/autoplay/StateHash.h"
 #include "game/scenes/GameScenes.h"
 #include "game/support/GameTestSupport.h"
+#include "support/ProgramRun.h"
 #include "support/TempDir.h"
 
 #include <glm/gtc/quaternion.hpp>
 
-#include <stdlib.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -417,68 +414,50 @@ TEST(AutoplayDeterminism, TheSameScriptedLevelEndsInTheSameStateEveryTime) {
 // ---------------------------------------------------------------- the program
 
 #ifdef MB_METROBRAWL_BINARY
-struct ProgramRun {
-    int exitCode = -1;
-    std::string output;
-    std::vector<std::string> hashLines;
-};
-
 // The real program, headless with the scripted player, in a data directory of its own. The heap
 // is filled with `perturb` on every allocation and free (glibc), so a read of memory nobody wrote
 // differs between runs with different values.
-ProgramRun runAutoplayProgram(int perturb) {
-    ProgramRun r;
-    std::string pattern = (std::filesystem::temp_directory_path() / "mb-autoplay-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return r;
-    const std::filesystem::path data = pattern;
+mbtest::ProgramRun runAutoplayProgram(int perturb) {
+    mbtest::TempDir data;
     // The scripted player's lines are information lines: the terminal shows them when asked to.
-    const std::string command = "MALLOC_PERTURB_=" + std::to_string(perturb) + " XDG_STATE_HOME='" +
-                                (data / "state").string() + "' '" MB_METROBRAWL_BINARY
-                                "' --headless --autoplay --scene GamePlay --frames 1800 --log-level info --data-dir '" +
-                                data.string() + "' 2>&1";
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) r.output.append(buffer, n);
-        const int status = pclose(pipe);
-        if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-    }
-    std::filesystem::remove_all(data);
+    return mbtest::runCommand("MALLOC_PERTURB_=" + std::to_string(perturb) + " XDG_STATE_HOME='" +
+                              (data / "state").string() + "' '" MB_METROBRAWL_BINARY
+                              "' --headless --autoplay --scene GamePlay --frames 1800 --log-level info --data-dir '" +
+                              data.path().string() + "'");
+}
+
+// The lines that log the level's state hash, in order.
+std::vector<std::string> hashLines(const mbtest::ProgramRun& r) {
+    std::vector<std::string> out;
     for (size_t at = r.output.find("autoplay: level "); at != std::string::npos;
          at = r.output.find("autoplay: level ", at + 1)) {
         const std::string line = r.output.substr(at, r.output.find('\n', at) - at);
-        if (line.find("state hash") != std::string::npos) r.hashLines.push_back(line);
+        if (line.find("state hash") != std::string::npos) out.push_back(line);
     }
-    return r;
+    return out;
 }
 
 TEST(AutoplayProgram, HeadlessAutoplayPicksThingsUpWinsByFightingExitsCleanlyAndRepeatsItself) {
-    const ProgramRun first = runAutoplayProgram(85);
+    const mbtest::ProgramRun first = runAutoplayProgram(85);
     EXPECT_EQ(first.exitCode, 0) << first.output;
-    EXPECT_NE(first.output.find("autoplay: picked up coin 1 of"), std::string::npos) << first.output;
-    EXPECT_NE(first.output.find("autoplay: level 0 won with 2 kills"), std::string::npos)
+    EXPECT_TRUE(first.has("autoplay: picked up coin 1 of")) << first.output;
+    EXPECT_TRUE(first.has("autoplay: level 0 won with 2 kills"))
         << "level 0 is won by fighting within its first 30 s\n"
         << first.output;
-    EXPECT_NE(first.output.find("headless run done: 1800 frames"), std::string::npos) << first.output;
-    EXPECT_EQ(first.output.find("[error]"), std::string::npos) << first.output;
+    EXPECT_TRUE(first.has("headless run done: 1800 frames")) << first.output;
+    EXPECT_FALSE(first.has("[error]")) << first.output;
 
     // 30 s of play logs the level's state at 10 s and 20 s; a second process, with other garbage
     // in its heap, logs the same.
-    const ProgramRun second = runAutoplayProgram(170);
+    const mbtest::ProgramRun second = runAutoplayProgram(170);
     EXPECT_EQ(second.exitCode, 0) << second.output;
-    EXPECT_GE(first.hashLines.size(), 2u) << first.output;
-    EXPECT_EQ(first.hashLines, second.hashLines) << first.output << "\n----\n" << second.output;
+    EXPECT_GE(hashLines(first).size(), 2u) << first.output;
+    EXPECT_EQ(hashLines(first), hashLines(second)) << first.output << "\n----\n" << second.output;
 }
 
 // `env` goes before the program ("XDG_STATE_HOME=...").
-std::string runProgram(const std::string& env, const std::string& args) {
-    std::string output;
-    if (FILE* pipe = popen((env + " '" MB_METROBRAWL_BINARY "' " + args + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-        const int status = pclose(pipe);
-        output += "\nexit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-    }
-    return output;
+mbtest::ProgramRun runProgram(const std::string& env, const std::string& args) {
+    return mbtest::runCommand(env + " '" MB_METROBRAWL_BINARY "' " + args);
 }
 
 // A run of Downtown won by the scripted player, recorded once and kept beside these tests, plays back
@@ -493,20 +472,20 @@ TEST(AutoplayReplay, TheKeptRecordingOfAWonLevelPlaysBackToItsRecordedState) {
     const std::string place = "XDG_STATE_HOME='" + (tmp / "state").string() + "' ";
     if (const char* again = std::getenv("MB_RECORD_REPLAYS"); again && *again) {
         // 30 s of play from the level's start: the briefing, the fight, the win panel and NEXT.
-        const std::string recorded =
+        const mbtest::ProgramRun recorded =
             runProgram(place, "--headless --scene GamePlay --level 0 --autoplay --frames 1800 --data-dir '" +
                                   (tmp / "data").string() + "' --record '" + kept.string() + "'");
-        ASSERT_NE(recorded.find("exit 0"), std::string::npos) << recorded;
+        ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
     }
     ASSERT_TRUE(std::filesystem::exists(kept)) << kept;
-    const std::string played =
+    const mbtest::ProgramRun played =
         runProgram(place, "--headless --log-level info --replay '" + kept.string() + "'");
-    EXPECT_NE(played.find("the same state hash"), std::string::npos)
+    EXPECT_TRUE(played.has("the same state hash"))
         << "the game has changed since " << kept.filename().string()
         << " was recorded; if on purpose, record it again (see this test)\n"
-        << played;
-    EXPECT_NE(played.find("autoplay: level 0 won with 2 kills"), std::string::npos) << played;
-    EXPECT_NE(played.find("exit 0"), std::string::npos) << played;
+        << played.output;
+    EXPECT_TRUE(played.has("autoplay: level 0 won with 2 kills")) << played.output;
+    EXPECT_EQ(played.exitCode, 0) << played.output;
 }
 #endif
 
