@@ -24,8 +24,6 @@ namespace mb::game {
 
 MB_METHODS(Autoplay, Component) {}
 
-int Autoplay::ScriptedInput::depth_ = 0;
-
 namespace {
 
 constexpr float kTiny = 1e-5f;  // the character's own test for a camera looking straight down
@@ -304,7 +302,6 @@ bool Autoplay::press(Button* button, bool logged) {
     const glm::vec2 centre = rect->rect().center();
     if (ui.hitTest(centre) != button) return false;
     if (logged) log::info("autoplay: pressed {} in {}", button->name(), Scenes::active().name);
-    const ScriptedInput scripted;
     ui.pointerDown(kPointer, centre);
     ui.pointerUp(kPointer, centre);
     return true;
@@ -383,7 +380,6 @@ Button* Autoplay::orEscape(Button* back) {
     UiPanel* top = ui.topPanel();
     log::info("autoplay: pressed Escape ({}) in {}",
               top && top->backButton ? top->backButton->name() : "nothing", Scenes::active().name);
-    const ScriptedInput scripted;
     ui.back();
     return nullptr;
 }

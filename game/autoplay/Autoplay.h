@@ -67,20 +67,6 @@ class Autoplay : public Component {
     // The pointer id of its presses on the canvas, clear of the mouse (0) and of the fingers.
     static constexpr int kPointer = 77;
 
-    // Held while it presses: the input that reaches the engine then is its own, which a recording
-    // leaves out (the replay brings the scripted player back, and it presses again).
-    class ScriptedInput {
-      public:
-        ScriptedInput() { ++depth_; }
-        ~ScriptedInput() { --depth_; }
-        ScriptedInput(const ScriptedInput&) = delete;
-        ScriptedInput& operator=(const ScriptedInput&) = delete;
-        static bool active() { return depth_ > 0; }
-
-      private:
-        static int depth_;
-    };
-
     float briefingSeconds = 1.0f;   // reads the objective this long before pressing its button
     float slowDownDistance = 1.5f;  // eases off the stick this near a pickup, so it does not circle it
     float stuckSeconds = 0.75f;     // progress toward the pickup checked this often...

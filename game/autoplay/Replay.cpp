@@ -3,7 +3,6 @@
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/UI.h"
-#include "game/autoplay/Autoplay.h"
 #include "game/autoplay/StateHash.h"
 
 #include <fmt/format.h>
@@ -294,9 +293,9 @@ void Replay::save(const std::filesystem::path& file) const {
 // ---------------------------------------------------------------- recording
 
 ReplayRecorder::ReplayRecorder(Engine& engine, Replay start) : engine_(engine), replay_(std::move(start)) {
-    engine_.setInputObserver([this](const InputEvent& e) {
-        if (!Autoplay::ScriptedInput::active()) replay_.input.push_back(e);
-    });
+    // Only input that arrives between frames is reported: the scripted player's presses and stick,
+    // the frame's own work, stay out, and the replay brings the player back to make them again.
+    engine_.setInputObserver([this](const InputEvent& e) { replay_.input.push_back(e); });
 }
 
 ReplayRecorder::~ReplayRecorder() { engine_.setInputObserver({}); }

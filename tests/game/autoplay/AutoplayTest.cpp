@@ -8,6 +8,7 @@
 #include "engine/render/Render.h"
 #include "game/actors/DetectCollision.h"
 #include "game/autoplay/Autoplay.h"
+#include "game/autoplay/Replay.h"
 #include "game/autoplay/StateHash.h"
 #include "game/scenes/GameScenes.h"
 #include "game/support/GameTestSupport.h"
@@ -269,6 +270,34 @@ TEST_F(AutoplayLevel, TakesUpEachNewGamePlaySceneAfterALoad) {
     ASSERT_TRUE(runUntil(10.0, [&] { return a->pickedUp() >= 1; }));
     EXPECT_GT(GamePlayController::collectCoins, coins);
     EXPECT_EQ(log.count(spdlog::level::info, "autoplay: picked up coin 1 of 10"), 2);
+}
+
+// A recording made while it plays holds only what a player did: its presses on the canvas and its
+// stick are the frame's own work (the replay brings it back to do them again), a player's mouse between
+// frames is input.
+TEST_F(AutoplayLevel, ARecordingMadeWhileItPlaysHoldsOnlyThePlayersInput) {
+    Autoplay* a = start(0);
+    mb::game::ReplayRecorder recorder(engine, mb::game::Replay{.scene = "GamePlay", .autoplay = "win"});
+    auto& input = mb::Input::state();
+    for (int f = 0; f < 6 * 60; ++f) {
+        if (f == 90) input.setMousePosition({400.0f, 300.0f});
+        if (f == 120) input.setAxis("Mouse X", 0.5f, "mouse");
+        if (f == 121) input.setAxis("Mouse X", 0.0f, "mouse");
+        engine.step(kFrame);
+        recorder.afterFrame();
+    }
+    ASSERT_FALSE(active("ObjectivePanel")) << "it pressed the briefing's button";
+    ASSERT_GE(a->pickedUp(), 1) << "and walked";
+
+    const std::vector<mb::InputEvent> recorded = recorder.finish().input;
+    ASSERT_EQ(recorded.size(), 3u);
+    EXPECT_EQ(recorded[0].kind, mb::InputEvent::Kind::MousePosition);
+    for (size_t i : {1u, 2u}) {
+        EXPECT_EQ(recorded[i].kind, mb::InputEvent::Kind::Axis);
+        EXPECT_EQ(recorded[i].name, "Mouse X");
+        EXPECT_EQ(recorded[i].source, "mouse");
+    }
+    EXPECT_EQ(recorded[1].x, 0.5f);
 }
 
 // Something across the way to the first coin: a block it can jump, a wall it starts to climb. Held
