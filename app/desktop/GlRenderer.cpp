@@ -199,6 +199,7 @@ GlRenderer::GlRenderer()
     for (int i = 0; i < kPrimitiveShapeCount; ++i)
         for (size_t detail = 0; detail < kDetails; ++detail) {
             const auto shape = static_cast<PrimitiveShape>(i);
+            if (detail > 0 && !isRound(shape)) continue;  // a box or plane has one mesh
             MeshData mesh = buildPrimitiveMesh(shape, detail == 0 ? MeshDetail::Fine : MeshDetail::Coarse);
             ShapeMesh& m = meshes_[slot(shape, detail)];
             m.vertices = makeBuffer();
@@ -223,13 +224,13 @@ GlRenderer::GlRenderer()
 
 // The items a view can see, by shape: llvmpipe shades every vertex it is given, so a city drawn
 // whole costs the vertices of the streets behind the camera too.
-void GlRenderer::gather(const RenderFrame& frame, const RenderView& view, const glm::mat4& viewProj,
+void GlRenderer::gather(const RenderFrame& frame, const RenderView& view, const ViewCull& cull,
                         float pixelsPerUnit) {
     for (ShapeBatch& b : batches_) {
         b.opaque.clear();
         b.translucent.clear();
     }
-    const std::array<glm::vec4, 6> planes = frustumPlanes(viewProj);
+    const std::array<glm::vec4, 6>& planes = cull.planes;
     const glm::vec3 eye = view.camera.position;
     auto take = [&](const DrawItem& item) {
         if (static_cast<int>(item.shape) >= kPrimitiveShapeCount || item.colour.a <= 0.0f) return;
@@ -244,36 +245,37 @@ void GlRenderer::gather(const RenderFrame& frame, const RenderView& view, const 
             onScreen(radius, glm::distance(centre, eye), pixelsPerUnit, view.orthographic) < kCoarseBelowPixels;
         ShapeBatch& batch = batches_[slot(item.shape, detail)];
         auto& list = item.colour.a < 1.0f ? batch.translucent : batch.opaque;
-        list.push_back({item.model, item.colour});
+        const glm::vec3 d = centre - eye;
+        list.push_back({glm::dot(d, d), {item.model, item.colour}});
     };
     for (const DrawItem& item : frame.items) take(item);
     // The scenery around the camera item by item: drawn whole, its far side behind the camera and
     // its far trees in full detail would cost more than sending it.
     if (frame.scenery)
-        for (size_t i = 0; i < districts_.size() && i < frame.scenery->districts.size(); ++i)
-            if (nearCamera(districts_[i], view))
+        for (size_t i = 0; i < cull.near.size() && i < frame.scenery->districts.size(); ++i)
+            if (cull.near[i])
                 for (const DrawItem& item : frame.scenery->districts[i].items) take(item);
     // Translucent instances far to near from the view's camera, so nearer glass blends over farther;
     // opaque ones near to far, so that what stands behind a wall fails the depth test before it is
     // shaded (llvmpipe is bound by the pixels it fills).
-    auto distance = [&](const InstanceData& x) {
-        const glm::vec3 d = glm::vec3(x.model[3]) - eye;
-        return glm::dot(d, d);
-    };
     for (ShapeBatch& b : batches_) {
         std::sort(b.translucent.begin(), b.translucent.end(),
-                  [&](const InstanceData& x, const InstanceData& y) { return distance(x) > distance(y); });
+                  [](const Keyed& x, const Keyed& y) { return x.distance2 > y.distance2; });
         std::sort(b.opaque.begin(), b.opaque.end(),
-                  [&](const InstanceData& x, const InstanceData& y) { return distance(x) < distance(y); });
+                  [](const Keyed& x, const Keyed& y) { return x.distance2 < y.distance2; });
     }
 }
 
 void GlRenderer::upload() {
+    auto send = [this](GLuint buffer, const std::vector<Keyed>& list) {
+        sending_.clear();
+        for (const Keyed& k : list) sending_.push_back(k.instance);
+        uploadInstances(buffer, sending_.data(), sending_.size() * sizeof(InstanceData));
+        stats_.uploads += static_cast<int>(list.size());
+    };
     for (ShapeBatch& b : batches_) {
-        uploadInstances(b.opaqueInstances.id(), b.opaque.data(), b.opaque.size() * sizeof(InstanceData));
-        uploadInstances(b.translucentInstances.id(), b.translucent.data(),
-                        b.translucent.size() * sizeof(InstanceData));
-        stats_.uploads += static_cast<int>(b.opaque.size() + b.translucent.size());
+        send(b.opaqueInstances.id(), b.opaque);
+        send(b.translucentInstances.id(), b.translucent);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
@@ -299,6 +301,7 @@ void GlRenderer::syncScenery(const StaticScenery* scenery) {
             for (int shape = 0; shape < kPrimitiveShapeCount; ++shape) {
                 d.instances[static_cast<size_t>(shape)] = makeBuffer();
                 for (size_t detail = 0; detail < kDetails; ++detail) {
+                    if (detail > 0 && !isRound(static_cast<PrimitiveShape>(shape))) continue;
                     const size_t at = slot(static_cast<PrimitiveShape>(shape), detail);
                     d.vaos[at] = makeVertexArray();
                     bindInstanceAttributes(d.vaos[at].id(), meshes_[at].vertices.id(), meshes_[at].indices.id(),
@@ -339,14 +342,15 @@ bool GlRenderer::nearCamera(const District& d, const RenderView& view) {
 // The districts that reach into the view, near to far, each whole: one draw per shape it holds, and
 // for a round shape one more where some of its items are small on screen even from the district's
 // nearest point (those come from the coarse mesh).
-void GlRenderer::drawScenery(const RenderView& view, const std::array<glm::vec4, 6>& planes, float pixelsPerUnit) {
+void GlRenderer::drawScenery(const RenderView& view, const ViewCull& cull, float pixelsPerUnit) {
     const glm::vec3 eye = view.camera.position;
     std::vector<std::pair<float, const District*>> seen;
-    for (const District& d : districts_) {
+    for (size_t i = 0; i < districts_.size(); ++i) {
+        const District& d = districts_[i];
         int items = 0;
         for (GLsizei c : d.counts) items += c;
-        if (items == 0 || nearCamera(d, view)) continue;
-        if (outside(planes, d.boundsMin, d.boundsMax)) {
+        if (items == 0 || cull.near[i]) continue;
+        if (outside(cull.planes, d.boundsMin, d.boundsMax)) {
             stats_.culled += items;
             continue;
         }
@@ -440,7 +444,10 @@ void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int 
         view.orthographic ? static_cast<float>(r.height) * 0.5f / std::max(view.orthographicSize, 1e-3f)
                           : static_cast<float>(r.height) * 0.5f /
                                 std::tan(glm::radians(std::clamp(view.camera.fieldOfView, 1.0f, 179.0f)) * 0.5f);
-    gather(frame, view, vp, pixelsPerUnit);
+    ViewCull cull{frustumPlanes(vp), {}};
+    cull.near.reserve(districts_.size());
+    for (const District& d : districts_) cull.near.push_back(nearCamera(d, view));
+    gather(frame, view, cull, pixelsPerUnit);
     upload();
 
     glUseProgram(meshProgram_.id());
@@ -466,7 +473,7 @@ void GlRenderer::drawView(const RenderFrame& frame, const RenderView& view, int 
 
     glDepthFunc(GL_LESS);
     drawBatches(false);
-    drawScenery(view, frustumPlanes(vp), pixelsPerUnit);
+    drawScenery(view, cull, pixelsPerUnit);
 
     glUseProgram(skyProgram_.id());
     glm::mat4 inv = glm::inverse(vp);

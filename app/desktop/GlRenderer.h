@@ -43,10 +43,20 @@ class GlRenderer {
         GlBuffer vertices, indices;
         GLsizei indexCount = 0;
     };
+    // An instance with its squared distance from the view's camera, the key it is drawn in order of.
+    struct Keyed {
+        float distance2;
+        InstanceData instance;
+    };
     struct ShapeBatch {
         GlBuffer opaqueInstances, translucentInstances;
         GlVertexArray opaqueVao, translucentVao;
-        std::vector<InstanceData> opaque, translucent;
+        std::vector<Keyed> opaque, translucent;
+    };
+    // What one view culls by: its frustum, and which districts are near enough to go item by item.
+    struct ViewCull {
+        std::array<glm::vec4, 6> planes;
+        std::vector<bool> near;
     };
     // A scenery district on the GPU: its items by shape, bound to both meshes of the shape.
     struct District {
@@ -62,11 +72,11 @@ class GlRenderer {
     // Which mesh of a shape an item or district is drawn from: 0 fine, 1 coarse.
     static constexpr size_t kDetails = 2;
 
-    void gather(const RenderFrame& frame, const RenderView& view, const glm::mat4& viewProj, float pixelsPerUnit);
+    void gather(const RenderFrame& frame, const RenderView& view, const ViewCull& cull, float pixelsPerUnit);
     void upload();
     void syncScenery(const StaticScenery* scenery);
     static bool nearCamera(const District& d, const RenderView& view);
-    void drawScenery(const RenderView& view, const std::array<glm::vec4, 6>& planes, float pixelsPerUnit);
+    void drawScenery(const RenderView& view, const ViewCull& cull, float pixelsPerUnit);
     void drawView(const RenderFrame& frame, const RenderView& view, int fbWidth, int fbHeight, bool clear);
     void drawBatches(bool translucent);
 
@@ -74,6 +84,7 @@ class GlRenderer {
     GlVertexArray skyVao_;
     std::array<ShapeMesh, 10> meshes_;     // shape * 2 + detail
     std::array<ShapeBatch, 10> batches_;  // likewise
+    std::vector<InstanceData> sending_;   // a batch's instances as they are uploaded
     uint64_t sceneryId_ = 0;
     std::vector<District> districts_;
     Stats stats_;
