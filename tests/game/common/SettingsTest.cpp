@@ -67,13 +67,9 @@ TEST_F(SettingsTest, ABadFileIsNamedAndLeavesTheValuesAlone) {
 }
 
 TEST_F(SettingsTest, TheShippedFileParses) {
-    std::filesystem::path file;
-    for (auto p = std::filesystem::current_path(); !p.empty() && p != p.root_path(); p = p.parent_path())
-        if (std::filesystem::exists(p / "assets" / "settings.json")) {
-            file = p / "assets" / "settings.json";
-            break;
-        }
-    ASSERT_FALSE(file.empty());
+    // The source tree's file, wherever the build folder is.
+    const std::filesystem::path file = std::filesystem::path(MB_SOURCE_ASSET_DIR) / "settings.json";
+    ASSERT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(Settings::loadFile(file), "");
 }
 
