@@ -39,10 +39,12 @@ SceneObject* rewardPanel(SceneObject& handler, const std::string& name) {
     ui::Modal m = ui::modal(name, c->transform(), "REWARD EARNED", {560, 300});
     ui::label(name + "Text", *m.card, "Thanks for watching!", {{0.5f, 0.5f}, {0, 0}, {480, 50}}, 30.0f);
     SceneObject* panel = m.root;
-    ui::button(name + "OkBtn", *m.card, "OK", {{0.5f, 1.0f}, {0, -60}, {200, 70}}, ui::kGo)
-        ->onClick.addListener([ref = Ref<SceneObject>(panel)] {
-            if (ref) ref->setActive(false);
-        });
+    Button* ok = ui::button(name + "OkBtn", *m.card, "OK", {{0.5f, 1.0f}, {0, -60}, {200, 70}}, ui::kGo);
+    ok->onClick.addListener([ref = Ref<SceneObject>(panel)] {
+        if (ref) ref->setActive(false);
+    });
+    // A controller's focus (and the scripted player) starts on OK, and going back closes it too.
+    m.panel->mainButton = m.panel->backButton = ok;
     panel->setActive(false);
     return panel;
 }

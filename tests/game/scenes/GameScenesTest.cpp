@@ -171,6 +171,25 @@ TEST_F(FrontEndRoads, EveryScreenWorksFromTheController) {
     }
 }
 
+// The panel a rewarded ad opens when it pays works from the controller as every other panel does:
+// the focus on its OK, and "back" closes it.
+TEST_F(FrontEndRoads, TheRewardPanelsWorkFromTheController) {
+    ASSERT_TRUE(engine.loadSceneNow("Splash"));  // it brings the ad layer
+    run(1);
+    auto& ui = engine.system<mb::UISystem>();
+    for (const std::string panel : {"AdmobRewardPanel", "MaxRewardPanel"}) {
+        ASSERT_NE(object(panel), nullptr) << panel;
+        object(panel)->setActive(true);  // as its handler does when the reward is granted
+        engine.step();
+        mb::Button* ok = ui.focused();
+        ASSERT_NE(ok, nullptr) << panel << " names no main button";
+        EXPECT_EQ(ok->name(), panel + "OkBtn");
+        EXPECT_TRUE(ui.back()) << panel << " names no back button";
+        engine.step();
+        EXPECT_FALSE(active(panel));
+    }
+}
+
 // The settings panel offers the consent form again where the consent library says privacy options
 // are required (in the EEA): the player changes the answer there, and the panel says which ads the
 // choice allows. Where they are not required there is no such entry; a store that never had the
