@@ -39,6 +39,23 @@ bool isServiceAddress(std::string_view a) {
     return true;
 }
 
+// A reply read as JSON, or the problem with it. A real reply nests two levels; a deeper one is refused
+// whole, as the game's own JSON readers refuse their files: the JSON library's copies and dump()
+// recurse, and 64 KiB of brackets would take them thousands of calls deep.
+constexpr int kMaxReplyDepth = 64;
+std::string parseReply(const std::string& body, nlohmann::json& out) {
+    bool tooDeep = false;
+    out = nlohmann::json::parse(
+        body,
+        [&](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+            tooDeep = tooDeep || depth > kMaxReplyDepth;
+            return !tooDeep;  // from there on nothing is kept
+        },
+        false);
+    if (tooDeep) return fmt::format("the reply is nested deeper than {} levels", kMaxReplyDepth);
+    return {};
+}
+
 struct Reply {
     int status = 0;
     std::string body;
@@ -308,7 +325,8 @@ Pending Service::signInAnonymously() {
         [](Inner& in, Reply& r) -> std::string {
             if (!r.error.empty()) return r.error;
             if (r.status != 200) return fmt::format("sign-in refused ({})", r.status);
-            const auto reply = nlohmann::json::parse(r.body, nullptr, false);
+            nlohmann::json reply;
+            if (std::string problem = parseReply(r.body, reply); !problem.empty()) return problem;
             if (!reply.is_object() || !reply.contains("token") || !reply["token"].is_string() ||
                 !isWellFormedToken(reply["token"].get<std::string>()))
                 return "the sign-in reply holds no well-formed token";
@@ -332,7 +350,8 @@ Pending Service::fetchConfigs(const Attributes& user, const Attributes& app) {
         [](Inner& in, Reply& r) -> std::string {
             if (!r.error.empty()) return r.error;
             if (r.status != 200) return fmt::format("the fetch was refused ({})", r.status);
-            const auto reply = nlohmann::json::parse(r.body, nullptr, false);
+            nlohmann::json reply;
+            if (std::string problem = parseReply(r.body, reply); !problem.empty()) return problem;
             if (!reply.is_object() || !reply.contains("configs") || !reply["configs"].is_object())
                 return "the reply holds no configuration object";
             Configuration fresh;

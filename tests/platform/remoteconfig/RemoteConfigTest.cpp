@@ -158,7 +158,8 @@ TEST_F(RemoteConfigTest, AFailingServiceOrOneThatDropsKeys) {
     EXPECT_TRUE(s->appConfig().getBool("UseInterstitial", false));
 }
 
-// A reply is outside input: too large is refused whole, values that are not true/false are left out.
+// A reply is outside input: too large or too deep is refused whole, values that are not true/false are
+// left out.
 TEST_F(RemoteConfigTest, RepliesAreBoundedAndTypeChecked) {
     httplib::Server rogue;
     std::string configs;
@@ -174,9 +175,12 @@ TEST_F(RemoteConfigTest, RepliesAreBoundedAndTypeChecked) {
         size_t keys;
     };
     const std::string huge = R"({"configs": {"a": true, "pad": ")" + std::string(kMaxReplyBytes, 'x') + R"("}})";
+    // Well within the size bound, but far deeper than any reply: refused whole, not one value taken.
+    const std::string deep =
+        R"({"configs": {"a": true, "deep": )" + std::string(2000, '[') + std::string(2000, ']') + "}}";
     for (const Case& c : {Case{R"({"configs": {"a": true, "b": "yes", "c": 1, "d": null, "e": false}})", true, 2},
-                          Case{huge, false, 0}, Case{R"([true])", false, 0}, Case{R"({"configs": [1]})", false, 0},
-                          Case{"not json", false, 0}}) {
+                          Case{huge, false, 0}, Case{deep, false, 0}, Case{R"([true])", false, 0},
+                          Case{R"({"configs": [1]})", false, 0}, Case{"not json", false, 0}}) {
         configs = c.reply;
         size_t keys = 0;
         const int sub = s->subscribeFetchCompleted([&](const FetchResponse& r) { keys = r.keys; });
