@@ -1,8 +1,8 @@
 #pragma once
 // The AdMob network's user-messaging consent library, simulated: the consent status, an information
 // update (with a request and a debug geography), whether a form is available, and loading and showing
-// the consent form, all answering through callbacks from the library's thread. The player's choice is
-// kept in the preferences store (adsim/ConsentRecord.h), where the ad networks read it.
+// the consent form, all answering later through callbacks that come by the main-thread queue. The
+// player's choice is kept in the preferences store (adsim/ConsentRecord.h), where the ad networks read it.
 //
 // The update decides the status from the geography: in the EEA consent is required until the player
 // has answered the form; elsewhere it is not required. It decides too whether the app must offer

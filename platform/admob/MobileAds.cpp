@@ -176,7 +176,7 @@ void FullScreenAd::present(adsim::AdOverlay::Kind kind, std::function<void()> ea
     if (overlay.fullScreenUp()) return fail(ErrorCode::AlreadyShowing, "another full-screen ad is up");
     shown_ = true;
     adsim::AdOverlay::FullScreenCallbacks callbacks;
-    // The player's actions reach the app the way the network's own events do: from its thread. The
+    // The player's actions reach the app the way the network's own events do: through the queue. The
     // callbacks keep the network's core alive for as long as the overlay may call them.
     auto core = core_;
     if (earned) callbacks.rewardEarned = [core, earned] { core->courier.deliver(earned, 0); };

@@ -12,17 +12,6 @@ Courier::Courier(MainThreadQueue& mainThread, NetworkBehaviour behaviour)
     behaviour_.fillRate = std::clamp(behaviour_.fillRate, 0.0, 1.0);
     behaviour_.failureRate = std::clamp(behaviour_.failureRate, 0.0, 1.0);
     behaviour_.latencyMs = std::clamp(behaviour_.latencyMs, 0, 60000);
-    worker_ = std::thread([this] { run(); });
-}
-
-Courier::~Courier() {
-    {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
-        jobs_.clear();
-    }
-    wake_.notify_all();
-    worker_.join();
 }
 
 namespace {
@@ -46,19 +35,14 @@ struct DueEvent {
 }  // namespace
 
 void Courier::deliver(std::function<void()> onMain, int delayMs) {
-    std::unique_lock lock(mutex_);
     int ms = delayMs;
     if (ms < 0) ms = static_cast<int>(behaviour_.latencyMs * std::uniform_real_distribution<double>(0.5, 1.5)(rng_));
     const double now = Engine::exists() ? Time::realTime() : 0.0;
-    jobs_.push_back({now + ms / 1000.0, std::move(onMain)});
     ++*pending_;
-    const uint64_t ticket = ++handed_;
-    wake_.notify_one();
-    posted_.wait(lock, [&] { return postedCount_ >= ticket || stopping_; });
+    mainThread_.post(DueEvent{&mainThread_, now + ms / 1000.0, std::move(onMain), pending_});
 }
 
 LoadOutcome Courier::decideLoad(bool testAd) {
-    std::lock_guard lock(mutex_);
     std::uniform_real_distribution<double> roll(0.0, 1.0);
     if (roll(rng_) < behaviour_.failureRate) return LoadOutcome::NetworkError;
     if (!testAd && roll(rng_) >= behaviour_.fillRate) return LoadOutcome::NoFill;
@@ -66,22 +50,7 @@ LoadOutcome Courier::decideLoad(bool testAd) {
 }
 
 bool Courier::chance(double p) {
-    std::lock_guard lock(mutex_);
     return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p;
-}
-
-void Courier::run() {
-    std::unique_lock lock(mutex_);
-    while (!stopping_) {
-        if (jobs_.empty()) {
-            wake_.wait(lock);
-            continue;
-        }
-        for (Job& job : jobs_) mainThread_.post(DueEvent{&mainThread_, job.due, std::move(job.onMain), pending_});
-        postedCount_ += jobs_.size();
-        jobs_.clear();
-        posted_.notify_all();
-    }
 }
 
 }  // namespace mb::adsim

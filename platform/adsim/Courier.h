@@ -1,20 +1,17 @@
 #pragma once
-// How a simulated ad network talks back: every event is handed to the network's own worker thread,
-// which posts it to the engine's main-thread queue, as a real client library hands its callbacks from
-// its threads to the app. The event then runs at the first frame at or after its due time, counted in
-// the engine's real time: on the virtual clock of tests and headless runs a load ends in the same
-// frame every time. The handing over waits until the worker has posted, so no event can be late.
+// How a simulated ad network talks back: every event goes through the engine's main-thread queue, as a
+// real client library's callbacks reach the app, and runs at the first frame at or after its due time,
+// counted in the engine's real time: on the virtual clock of tests and headless runs a load ends in the
+// same frame every time. The network has nothing to wait for, so it keeps no thread of its own: a
+// worker that only posted back made the main thread wait for it at every event, or else let an event
+// come a frame late now and then.
 // The network's fill rate and failure rate decide how each load ends, from a seeded sequence.
 
 #include "engine/core/MainThreadQueue.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <random>
-#include <thread>
-#include <vector>
 
 namespace mb::adsim {
 
@@ -27,44 +24,29 @@ struct NetworkBehaviour {
 
 enum class LoadOutcome { Filled, NoFill, NetworkError };
 
+// Main thread only.
 class Courier {
   public:
     Courier(MainThreadQueue& mainThread, NetworkBehaviour behaviour);
-    ~Courier();
     Courier(const Courier&) = delete;
     Courier& operator=(const Courier&) = delete;
 
-    // Runs `onMain` on the main thread after the network's latency (or `delayMs` when given). Main
-    // thread only.
+    // Runs `onMain` on the main thread after the network's latency (or `delayMs` when given).
     void deliver(std::function<void()> onMain, int delayMs = -1);
-    // How a load ends, decided on the main thread when it is asked for.
+    // How a load ends.
     LoadOutcome decideLoad(bool testAd);
     // True with probability `p`, from the network's own random sequence.
     bool chance(double p);
 
     const NetworkBehaviour& behaviour() const { return behaviour_; }
-    // Events handed over and not yet run on the main thread.
+    // Events handed over and not yet run.
     int pending() const { return *pending_; }
-    // The thread events are posted from (tests check the hop).
-    std::thread::id workerId() const { return worker_.get_id(); }
 
   private:
-    struct Job {
-        double due;  // engine real time
-        std::function<void()> onMain;
-    };
-    void run();
-
     MainThreadQueue& mainThread_;
     NetworkBehaviour behaviour_;
     std::mt19937 rng_;
-    std::mutex mutex_;
-    std::condition_variable wake_, posted_;
-    std::vector<Job> jobs_;
-    uint64_t handed_ = 0, postedCount_ = 0;
-    bool stopping_ = false;
-    std::shared_ptr<int> pending_ = std::make_shared<int>(0);  // main thread only
-    std::thread worker_;
+    std::shared_ptr<int> pending_ = std::make_shared<int>(0);  // shared with the events in the queue
 };
 
 }  // namespace mb::adsim

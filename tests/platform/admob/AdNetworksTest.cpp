@@ -44,7 +44,7 @@ class AdNetworks : public ::testing::Test {
     Engine engine;
 };
 
-TEST_F(AdNetworks, EventsComeFromTheNetworksThreadAndRunOnTheMainThreadWhenDue) {
+TEST_F(AdNetworks, EventsGoThroughTheMainThreadQueueAndRunWhenDue) {
     adsim::Courier courier(engine.mainThread(), behaviour(0));
     std::vector<std::pair<std::thread::id, double>> runs;
     courier.deliver([&] { runs.push_back({std::this_thread::get_id(), Time::realTime()}); }, 500);
@@ -59,7 +59,6 @@ TEST_F(AdNetworks, EventsComeFromTheNetworksThreadAndRunOnTheMainThreadWhenDue) 
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_NEAR(runs[1].second, 0.5, 1.5 / 60);
     for (const auto& [thread, at] : runs) EXPECT_EQ(thread, std::this_thread::get_id());
-    EXPECT_NE(courier.workerId(), std::this_thread::get_id());
     EXPECT_EQ(courier.pending(), 0);
 }
 
