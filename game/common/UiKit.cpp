@@ -63,21 +63,46 @@ Modal modal(const std::string& name, Transform& canvas, const std::string& title
     return {root, card->transform(), root->add<UiPanel>()};
 }
 
+Button* Dialog::operator[](std::string_view name) const {
+    for (Button* b : buttons)
+        if (b->name() == name) return b;
+    return nullptr;
+}
+
+Dialog dialog(const std::string& name, Transform& canvas, const std::string& title, glm::vec2 cardSize,
+              std::initializer_list<DialogButton> buttons, std::string_view main, std::string_view back,
+              glm::vec4 titleColour) {
+    Dialog d{modal(name, canvas, title, cardSize, titleColour), {}};
+    const float w = 210, gap = 24;
+    const float total = static_cast<float>(buttons.size()) * w + static_cast<float>(buttons.size() - 1) * gap;
+    float x = -total * 0.5f + w * 0.5f;
+    for (const DialogButton& b : buttons) {
+        d.buttons.push_back(button(b.name, *d.card, b.caption, {{0.5f, 1}, {x, -32}, {w, 72}, {0.5f, 1}}, b.colour));
+        x += w + gap;
+    }
+    d.panel->mainButton = d[main];
+    if (!back.empty()) d.panel->backButton = d[back];
+    return d;
+}
+
+Dialog quitDialog(const std::string& name, Transform& canvas, const std::string& title, const std::string& text,
+                  const char* stayName, const char* quitName) {
+    const glm::vec2 size{600, 320};
+    Dialog ask = dialog(name, canvas, title, size, {{stayName, "STAY", kGo}, {quitName, "QUIT", kStop}}, stayName,
+                        stayName);
+    label(name + "Txt", *ask.card, text, {{0.5f, 0}, {0, 100}, {size.x - 80, 60}, {0.5f, 0}}, 28.0f);
+    ask.root->setActive(false);
+    return ask;
+}
+
 Button* quitButton(Transform& parent, const Place& at, Transform& canvas) {
-    Modal ask = modal("QuitPanel", canvas, "QUIT THE GAME?", {560, 300});
-    label("QuitTxt", *ask.card, "Your progress is kept.", {{0.5f, 0}, {0, 100}, {480, 60}, {0.5f, 0}}, 28.0f);
-    Button* stay = button("QuitStayBtn", *ask.card, "STAY", {{0.5f, 1}, {-130, -32}, {200, 72}, {0.5f, 1}}, kGo, 30.0f);
-    Button* quit = button("QuitConfirmBtn", *ask.card, "QUIT", {{0.5f, 1}, {130, -32}, {200, 72}, {0.5f, 1}}, kStop, 30.0f);
-    SceneObject* dialog = ask.root;
-    Ref<SceneObject> dialogRef(dialog);
-    stay->onClick.addListener([dialogRef] {
+    Dialog ask = quitDialog("QuitPanel", canvas, "QUIT THE GAME?", "Your progress is kept.", "QuitStayBtn",
+                            "QuitConfirmBtn");
+    Ref<SceneObject> dialogRef(ask.root);
+    ask["QuitStayBtn"]->onClick.addListener([dialogRef] {
         if (dialogRef) dialogRef->setActive(false);
     });
-    quit->onClick.addListener([] { Device::quit(); });
-    // The safe answer has the focus, and going back stays.
-    ask.panel->mainButton = stay;
-    ask.panel->backButton = stay;
-    dialog->setActive(false);
+    ask["QuitConfirmBtn"]->onClick.addListener([] { Device::quit(); });
 
     Button* open = button("QuitBtn", parent, "QUIT", at, kStop, 26.0f);
     open->onClick.addListener([dialogRef] {

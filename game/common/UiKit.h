@@ -8,7 +8,10 @@
 
 #include <glm/glm.hpp>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace mb::game::ui {
 
@@ -50,7 +53,28 @@ struct Modal {
 Modal modal(const std::string& name, Transform& canvas, const std::string& title, glm::vec2 cardSize,
             glm::vec4 titleColour = kAccent);
 
-// The quit that asks once: a "QUIT" button at `at` under `parent`, and the dialog it opens on
+// A modal that asks: whatever the caller writes on its card, and its buttons in a row along the card's
+// bottom, left to right. A controller's focus starts on the one named `main`; going back presses the
+// one named `back` (none when empty).
+struct DialogButton {
+    const char* name;
+    const char* caption;
+    glm::vec4 colour = kNeutral;
+};
+struct Dialog : Modal {
+    std::vector<Button*> buttons;  // in the row's order
+    Button* operator[](std::string_view name) const;  // nullptr when it has none of that name
+};
+Dialog dialog(const std::string& name, Transform& canvas, const std::string& title, glm::vec2 cardSize,
+              std::initializer_list<DialogButton> buttons, std::string_view main, std::string_view back = {},
+              glm::vec4 titleColour = kAccent);
+
+// A quit that asks once: the question, a line of text under it, then STAY (the focus, and what going
+// back presses) and QUIT. The caller wires the two; the dialog starts hidden.
+Dialog quitDialog(const std::string& name, Transform& canvas, const std::string& title, const std::string& text,
+                  const char* stayName, const char* quitName);
+
+// The quit that asks once: a "QUIT" button at `at` under `parent`, and the quit dialog it opens on
 // `canvas` (STAY closes it; QUIT ends the program cleanly through the device). Returns the button.
 Button* quitButton(Transform& parent, const Place& at, Transform& canvas);
 

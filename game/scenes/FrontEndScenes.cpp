@@ -24,6 +24,8 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <map>
+#include <string_view>
 
 namespace mb::game {
 
@@ -115,27 +117,6 @@ Button* button(Transform& parent, const std::string& name, const std::string& ca
 Text* body(Transform& card, const std::string& name, const std::string& text, float y, float height, float width,
            float fontSize = 28.0f) {
     return ui::label(name, card, text, {{0.5f, 0}, {0, y}, {width, height}, {0.5f, 0}}, fontSize);
-}
-
-// Buttons along the bottom of a card, centred, left to right.
-void cardButtons(Transform& card, glm::vec2 cardSize,
-                 std::initializer_list<std::tuple<const char*, const char*, glm::vec4>> buttons,
-                 std::vector<Button*>* out = nullptr) {
-    const float w = 210, gap = 24;
-    const float total = static_cast<float>(buttons.size()) * w + static_cast<float>(buttons.size() - 1) * gap;
-    float x = -total * 0.5f + w * 0.5f;
-    for (const auto& [name, caption, colour] : buttons) {
-        Button* b = button(card, name, caption, {{0.5f, 1}, {x, -32}, {w, 72}, {0.5f, 1}}, colour, 28.0f);
-        if (out) out->push_back(b);
-        x += w + gap;
-    }
-    (void)cardSize;
-}
-
-Button* findIn(const std::vector<Button*>& list, std::string_view name) {
-    for (Button* b : list)
-        if (b->name() == name) return b;
-    return nullptr;
 }
 
 // Names the button a game controller's focus starts on and the one "back" presses, for the panel
@@ -238,27 +219,20 @@ void buildSplashScene(Scene&) {
         s.progressText = bar.percent;
     });
 
-    const glm::vec2 size{820, 520};
-    ui::Modal policy = ui::modal("PolicyPanel", canvas, "PRIVACY POLICY", size);
+    ui::Dialog policy = ui::dialog("PolicyPanel", canvas, "PRIVACY POLICY", {820, 520},
+                                   {{"PrivacyPolicyBtn", "PRIVACY"}, {"TermsBtn", "TERMS"}, {"AcceptBtn", "ACCEPT", ui::kGo}},
+                                   "AcceptBtn");
     body(*policy.card, "PolicyTxt",
          "Metro Brawl keeps your progress on this device and shows ads. Please read our privacy policy and "
          "terms and conditions, then accept them to play.",
          100, 170, 740);
-    std::vector<Button*> made;
-    cardButtons(*policy.card, size,
-                {{"PrivacyPolicyBtn", "PRIVACY", ui::kNeutral},
-                 {"TermsBtn", "TERMS", ui::kNeutral},
-                 {"AcceptBtn", "ACCEPT", ui::kGo}},
-                &made);
-    findIn(made, "PrivacyPolicyBtn")->onClick.addListener(splash, "PrivacyPolicy");
-    findIn(made, "TermsBtn")->onClick.addListener(splash, "Termsandcondiction");
-    Button* accept = findIn(made, "AcceptBtn");
+    policy["PrivacyPolicyBtn"]->onClick.addListener(splash, "PrivacyPolicy");
+    policy["TermsBtn"]->onClick.addListener(splash, "Termsandcondiction");
     SceneObject* panel = policy.root;
-    accept->onClick.addListener([panel = Ref<SceneObject>(panel)] {
+    policy["AcceptBtn"]->onClick.addListener([panel = Ref<SceneObject>(panel)] {
         if (panel) panel->setActive(false);
     });
-    accept->onClick.addListener(splash, "PolicyPanel_Off");
-    focusPanel(policy.root, accept);
+    policy["AcceptBtn"]->onClick.addListener(splash, "PolicyPanel_Off");
     // Only a player who has not accepted yet sees it; it never stands over a running bar.
     panel->setActive(Prefs::getInt(keys::Policy, 0) == 0);
 }
@@ -346,30 +320,30 @@ void buildMainPanel(MenuController& mc, PlayerSelection& ps, Transform& canvas) 
     auto* stager = SceneObject::create("MenuButtonsInOrder")->add<EnableComponentsInOrder>();
     stager->delayValue = 0.05f;
     float y = 0;
-    std::vector<Button*> made;
+    std::map<std::string_view, Button*> made;
     for (const Entry& e : entries) {
         Button* b = button(column->transform(), e.name, e.caption, {{0, 0}, {0, y}, entrySize, {0, 0}}, e.colour);
         if (e.choice >= 0) b->onClick.addListener(&mc, "MainMenuController", e.choice);
         y += entrySize.y + entryGap;
-        made.push_back(b);
+        made[e.name] = b;
         if (made.size() == 1) continue;  // PLAY is there at once, with the focus
         b->sceneObject()->setActive(false);  // the others come in one after another as the menu opens
         stager->componentsToEnableWithDelay.push_back(b->sceneObject());
     }
     // The menu's own road into play: the mode panel, then a level.
-    findIn(made, "PlayBtn")->onClick.addListener([ref = Ref<MenuController>(&mc)] {
+    made["PlayBtn"]->onClick.addListener([ref = Ref<MenuController>(&mc)] {
         if (!ref) return;
         if (ref->MenuPanel) ref->MenuPanel->setActive(false);
         if (ref->ModesPanel) ref->ModesPanel->setActive(true);
         ref->ButtonClickSound();
     });
     // Choice 0 opens the character panel; the main panel makes way for it.
-    findIn(made, "CharactersBtn")->onClick.addListener([ref = Ref<MenuController>(&mc)] {
+    made["CharactersBtn"]->onClick.addListener([ref = Ref<MenuController>(&mc)] {
         if (ref && ref->MenuPanel) ref->MenuPanel->setActive(false);
     });
-    findIn(made, "MoreAppsBtn")->onClick.addListener(&mc, "MoreApps");
-    findIn(made, "MoreAppsBtn")->onClick.addListener(&mc, "ButtonClickSound");
-    focusPanel(p.sceneObject(), findIn(made, "PlayBtn"), findIn(made, "ExitBtn"));
+    made["MoreAppsBtn"]->onClick.addListener(&mc, "MoreApps");
+    made["MoreAppsBtn"]->onClick.addListener(&mc, "ButtonClickSound");
+    focusPanel(p.sceneObject(), made["PlayBtn"], made["ExitBtn"]);
 }
 
 void buildModesPanel(MenuController& mc, PlayerSelection& ps, Transform& canvas) {
@@ -518,49 +492,44 @@ void buildPlayersPanel(MenuController& mc, PlayerSelection& ps, Transform& canva
 
 void buildMenuModals(MenuController& mc, PlayerSelection& ps, Transform& canvas) {
     const glm::vec2 size{700, 400};
-    std::vector<Button*> made;
+    constexpr glm::vec4 kBad{1.0f, 0.45f, 0.4f, 1}, kGood{0.45f, 0.95f, 0.5f, 1};
 
-    ui::Modal buyPanel = ui::modal("Buyplayerpanel", canvas, "BUY THIS FIGHTER?", size);
+    ui::Dialog buyPanel = ui::dialog("Buyplayerpanel", canvas, "BUY THIS FIGHTER?", size,
+                                     {{"BuyConfirmBtn", "BUY", kCashGreen}, {"BuyCancelBtn", "CANCEL"}}, "BuyConfirmBtn",
+                                     "BuyCancelBtn");
     body(*buyPanel.card, "BuyTxt", "Spend your cash on this fighter. You need more cash than the price.", 100, 150, 620);
-    cardButtons(*buyPanel.card, size, {{"BuyConfirmBtn", "BUY", kCashGreen}, {"BuyCancelBtn", "CANCEL", ui::kNeutral}},
-                &made);
-    findIn(made, "BuyConfirmBtn")->onClick.addListener(&ps, "buyplayerpaneloff");
-    findIn(made, "BuyConfirmBtn")->onClick.addListener(&ps, "PlayerPurchaseBuyBtn");
-    findIn(made, "BuyCancelBtn")->onClick.addListener(&ps, "buyplayerpaneloff");
+    buyPanel["BuyConfirmBtn"]->onClick.addListener(&ps, "buyplayerpaneloff");
+    buyPanel["BuyConfirmBtn"]->onClick.addListener(&ps, "PlayerPurchaseBuyBtn");
+    buyPanel["BuyCancelBtn"]->onClick.addListener(&ps, "buyplayerpaneloff");
     ps.Buyplayerpanel = buyPanel.root;
-    focusPanel(buyPanel.root, findIn(made, "BuyConfirmBtn"), findIn(made, "BuyCancelBtn"));
 
-    ui::Modal noCash = ui::modal("NoCashPanel", canvas, "NOT ENOUGH CASH", size, {1.0f, 0.45f, 0.4f, 1});
+    ui::Dialog noCash = ui::dialog("NoCashPanel", canvas, "NOT ENOUGH CASH", size,
+                                   {{"NoCashVideoBtn", "\u25B6 VIDEO"}, {"NoCashOkBtn", "OK", ui::kGo}}, "NoCashOkBtn",
+                                   "NoCashOkBtn", kBad);
     body(*noCash.card, "NoCashTxt", "Win levels or watch a video for +500 cash.", 100, 150, 620);
-    cardButtons(*noCash.card, size, {{"NoCashVideoBtn", "\u25B6 VIDEO", ui::kNeutral}, {"NoCashOkBtn", "OK", ui::kGo}},
-                &made);
-    findIn(made, "NoCashVideoBtn")->onClick.addListener(&mc, "MainMenuController", 10);
-    findIn(made, "NoCashVideoBtn")->onClick.addListener(&ps, "Rewardedvideo");
-    findIn(made, "NoCashOkBtn")->onClick.addListener(&mc, "MainMenuController", 10);
+    noCash["NoCashVideoBtn"]->onClick.addListener(&mc, "MainMenuController", 10);
+    noCash["NoCashVideoBtn"]->onClick.addListener(&ps, "Rewardedvideo");
+    noCash["NoCashOkBtn"]->onClick.addListener(&mc, "MainMenuController", 10);
     mc.NoCashPanel = noCash.root;
-    focusPanel(noCash.root, findIn(made, "NoCashOkBtn"), findIn(made, "NoCashOkBtn"));
 
-    ui::Modal bought = ui::modal("PurchaseSuccessPanel", canvas, "NEW FIGHTER!", size, {0.45f, 0.95f, 0.5f, 1});
+    ui::Dialog bought = ui::dialog("PurchaseSuccessPanel", canvas, "NEW FIGHTER!", size, {{"BoughtOkBtn", "OK", ui::kGo}},
+                                   "BoughtOkBtn", "BoughtOkBtn", kGood);
     body(*bought.card, "BoughtTxt", "Your new fighter is ready for the streets.", 100, 150, 620);
-    cardButtons(*bought.card, size, {{"BoughtOkBtn", "OK", ui::kGo}}, &made);
-    findIn(made, "BoughtOkBtn")->onClick.addListener(&mc, "MainMenuController", 9);
+    bought["BoughtOkBtn"]->onClick.addListener(&mc, "MainMenuController", 9);
     mc.PurchaseSuccessPanel = bought.root;
-    focusPanel(bought.root, findIn(made, "BoughtOkBtn"), findIn(made, "BoughtOkBtn"));
 
-    ui::Modal thanks = ui::modal("Thankyou", canvas, "THANK YOU!", size, {0.45f, 0.95f, 0.5f, 1});
+    ui::Dialog thanks = ui::dialog("Thankyou", canvas, "THANK YOU!", size, {{"ThanksOkBtn", "OK", ui::kGo}}, "ThanksOkBtn",
+                                   "ThanksOkBtn", kGood);
     body(*thanks.card, "ThanksTxt", "+500 cash for watching.", 100, 150, 620, 34.0f);
-    cardButtons(*thanks.card, size, {{"ThanksOkBtn", "OK", ui::kGo}}, &made);
-    findIn(made, "ThanksOkBtn")->onClick.addListener(&ps, "Thankyoupaneloff");
+    thanks["ThanksOkBtn"]->onClick.addListener(&ps, "Thankyoupaneloff");
     ps.Thankyou = thanks.root;
-    focusPanel(thanks.root, findIn(made, "ThanksOkBtn"), findIn(made, "ThanksOkBtn"));
 
-    ui::Modal exit = ui::modal("ExitPanel", canvas, "LEAVE THE CITY?", size);
-    body(*exit.card, "ExitTxt", "Your progress is saved.", 100, 150, 620);
-    cardButtons(*exit.card, size, {{"ExitNoBtn", "STAY", ui::kGo}, {"ExitYesBtn", "QUIT", ui::kStop}}, &made);
-    findIn(made, "ExitNoBtn")->onClick.addListener(&mc, "MainMenuController", 4);
-    findIn(made, "ExitYesBtn")->onClick.addListener(&mc, "MainMenuController", 5);
+    // The menu's own quit that asks once, the one the pause panel has, wired to the menu's choices.
+    ui::Dialog exit = ui::quitDialog("ExitPanel", canvas, "LEAVE THE CITY?", "Your progress is saved.", "ExitNoBtn",
+                                     "ExitYesBtn");
+    exit["ExitNoBtn"]->onClick.addListener(&mc, "MainMenuController", 4);
+    exit["ExitYesBtn"]->onClick.addListener(&mc, "MainMenuController", 5);
     mc.ExitPanel = exit.root;
-    focusPanel(exit.root, findIn(made, "ExitNoBtn"), findIn(made, "ExitNoBtn"));
 
     for (SceneObject* o : {buyPanel.root, noCash.root, bought.root, thanks.root, exit.root}) o->setActive(false);
 }
@@ -707,29 +676,25 @@ void buildModePanelScene(Scene&) {
     focusPanel(root.sceneObject(), start, home);
 
     const glm::vec2 size{760, 420};
-    std::vector<Button*> made;
-    ui::Modal easy = ui::modal("easymode", canvas, "NORMAL MODE", size);
+    ui::Dialog easy = ui::dialog("easymode", canvas, "NORMAL MODE", size,
+                                 {{"EasyCloseBtn", "CLOSE"}, {"EasyNextBtn", "CONTINUE", ui::kGo}}, "EasyNextBtn",
+                                 "EasyCloseBtn");
     body(*easy.card, "EasyTxt", "The gangs are out in force. Take down their enforcers before the clock runs out.",
          100, 160, 680);
-    cardButtons(*easy.card, size, {{"EasyCloseBtn", "CLOSE", ui::kNeutral}, {"EasyNextBtn", "CONTINUE", ui::kGo}},
-                &made);
-    findIn(made, "EasyCloseBtn")->onClick.addListener(c, "easymodelpaneloff");
-    findIn(made, "EasyNextBtn")->onClick.addListener(c, "daymode");
+    easy["EasyCloseBtn"]->onClick.addListener(c, "easymodelpaneloff");
+    easy["EasyNextBtn"]->onClick.addListener(c, "daymode");
     c->easymode = easy.root;
-    focusPanel(easy.root, findIn(made, "EasyNextBtn"), findIn(made, "EasyCloseBtn"));
 
-    ui::Modal night = ui::modal("nightmode", canvas, "DAY OR NIGHT?", size);
+    ui::Dialog night = ui::dialog("nightmode", canvas, "DAY OR NIGHT?", size,
+                                  {{"NightBackBtn", "BACK"},
+                                   {"DayBtn", "DAY", {0.95f, 0.70f, 0.20f, 1}},
+                                   {"NightBtn", "NIGHT", {0.30f, 0.30f, 0.70f, 1}}},
+                                  "DayBtn", "NightBackBtn");
     body(*night.card, "NightTxt", "Fight under the sun, or when the neon comes on.", 100, 160, 680);
-    cardButtons(*night.card, size,
-                {{"NightBackBtn", "BACK", ui::kNeutral},
-                 {"DayBtn", "DAY", {0.95f, 0.70f, 0.20f, 1}},
-                 {"NightBtn", "NIGHT", {0.30f, 0.30f, 0.70f, 1}}},
-                &made);
-    findIn(made, "NightBackBtn")->onClick.addListener(c, "daymodeoff");
-    findIn(made, "DayBtn")->onClick.addListener(c, "nextscene");
-    findIn(made, "NightBtn")->onClick.addListener(c, "nextscenenight");
+    night["NightBackBtn"]->onClick.addListener(c, "daymodeoff");
+    night["DayBtn"]->onClick.addListener(c, "nextscene");
+    night["NightBtn"]->onClick.addListener(c, "nextscenenight");
     c->nightmode = night.root;
-    focusPanel(night.root, findIn(made, "DayBtn"), findIn(made, "NightBackBtn"));
     easy.root->setActive(false);
     night.root->setActive(false);
 }
@@ -762,32 +727,29 @@ void buildLevelSelectionScene(Scene&, const LevelSet& levels) {
     c->levelselction = grid.sceneObject();
 
     const glm::vec2 size{760, 420};
-    std::vector<Button*> made;
-    ui::Modal gang = ui::modal("gnagstermode", canvas, "GANGSTER MODE", size);
+    ui::Dialog gang = ui::dialog("gnagstermode", canvas, "GANGSTER MODE", size,
+                                 {{"GangCloseBtn", "CLOSE"}, {"PowerOnBtn", "POWER UP", ui::kGo}}, "PowerOnBtn",
+                                 "GangCloseBtn");
     body(*gang.card, "GangTxt", "The gangs run these streets. Power up and take them back, district by district.", 100,
          160, 680);
-    cardButtons(*gang.card, size, {{"GangCloseBtn", "CLOSE", ui::kNeutral}, {"PowerOnBtn", "POWER UP", ui::kGo}}, &made);
-    findIn(made, "GangCloseBtn")->onClick.addListener(c, "gansgtermodeoff");
-    findIn(made, "PowerOnBtn")->onClick.addListener(c, "powermodeon");
+    gang["GangCloseBtn"]->onClick.addListener(c, "gansgtermodeoff");
+    gang["PowerOnBtn"]->onClick.addListener(c, "powermodeon");
     c->gnagstermode = gang.root;
-    focusPanel(gang.root, findIn(made, "PowerOnBtn"), findIn(made, "GangCloseBtn"));
 
-    ui::Modal power = ui::modal("powermode", canvas, "POWER MODE", size);
+    ui::Dialog power = ui::dialog("powermode", canvas, "POWER MODE", size,
+                                  {{"PowerBackBtn", "BACK"}, {"UnlockBtn", "LEVELS", ui::kGo}}, "UnlockBtn", "PowerBackBtn");
     body(*power.card, "PowerTxt", "Fists, pistol and a fast car. Every level you win opens the next one.", 100, 160, 680);
-    cardButtons(*power.card, size, {{"PowerBackBtn", "BACK", ui::kNeutral}, {"UnlockBtn", "LEVELS", ui::kGo}}, &made);
-    findIn(made, "PowerBackBtn")->onClick.addListener(c, "powermodeoff");
-    findIn(made, "UnlockBtn")->onClick.addListener(c, "buylvlselection");
+    power["PowerBackBtn"]->onClick.addListener(c, "powermodeoff");
+    power["UnlockBtn"]->onClick.addListener(c, "buylvlselection");
     c->powermode = power.root;
-    focusPanel(power.root, findIn(made, "UnlockBtn"), findIn(made, "PowerBackBtn"));
 
-    ui::Modal unlock = ui::modal("lvlunlockmode", canvas, "YOUR LEVELS", size);
+    ui::Dialog unlock = ui::dialog("lvlunlockmode", canvas, "YOUR LEVELS", size, {{"UnlockNextBtn", "CONTINUE", ui::kGo}},
+                                   "UnlockNextBtn", "UnlockNextBtn");
     body(*unlock.card, "UnlockTxt", "Every level you have earned is open. Pick your next mission.", 100, 160, 680);
-    cardButtons(*unlock.card, size, {{"UnlockNextBtn", "CONTINUE", ui::kGo}}, &made);
     // On to the grid with the mode panels closed: the gangster panel would stay over it otherwise.
-    findIn(made, "UnlockNextBtn")->onClick.addListener(c, "gansgtermodeoff");
-    findIn(made, "UnlockNextBtn")->onClick.addListener(c, "buylvlselectionoff");
+    unlock["UnlockNextBtn"]->onClick.addListener(c, "gansgtermodeoff");
+    unlock["UnlockNextBtn"]->onClick.addListener(c, "buylvlselectionoff");
     c->lvlunlockmode = unlock.root;
-    focusPanel(unlock.root, findIn(made, "UnlockNextBtn"), findIn(made, "UnlockNextBtn"));
 
     ui::Modal arriving = ui::modal("loadingpanel", canvas, "LOADING", {700, 260});
     body(*arriving.card, "ArrivingTxt", "Back to the streets...", 110, 80, 600, 32.0f);
