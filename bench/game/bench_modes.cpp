@@ -1,9 +1,11 @@
-// The player's modes in the "GamePlay" scene: one frame while the player drives a car through the
-// traffic with the civilians of the streets near the car switched on (goal: the whole frame under
-// 1 ms), and the rope's per-frame cost once attached (a small world of ground, a wall and the
-// character, with the rope hanging and without).
+// The player's modes in the "GamePlay" scene: one frame while the player drives a car round a
+// traffic route through the traffic with the civilians of the streets near the car switched on
+// (goal: the whole frame under 1 ms; car_mps the car's mean speed, hold_ups how often the driver
+// backed off from something in its way), and the rope's per-frame cost once attached (a small
+// world of ground, a wall and the character, with the rope hanging and without).
 
 #include "bench/support/BenchAssets.h"
+#include "bench/support/RouteDriver.h"
 #include "engine/Engine.h"
 #include "engine/core/Layers.h"
 #include "engine/physics/BoxCollider.h"
@@ -41,25 +43,33 @@ void BM_GamePlayDrivingThroughTraffic(benchmark::State& state) {
     ui.findButton("ObjectiveCloseBtn")->click();
     engine.step();
     // Up to the level's parked car, in, and away down the avenue on the throttle.
-    mb::SceneObject* car = mb::SceneObject::find("ParkedCar_0")->transform().getChild(0)->getChild(0)->sceneObject();
+    mb::SceneObject* car =
+        mb::SceneObject::find("ParkedCar_0")->transform().getChild(0)->getChild(0)->sceneObject();
     mb::SceneObject::find("PlayerModel")
         ->transform()
-        .setPosition(car->component<mb::game::VehicleCollisionDetect>()->TPSPlayerPos->transform().position());
+        .setPosition(
+            car->component<mb::game::VehicleCollisionDetect>()->TPSPlayerPos->transform().position());
     mb::Physics::syncTransforms();
     engine.step(0.02, 3);
     ui.findButton("GetinBtn")->click();
     engine.step();
-    ui.findButton("GasBtn")->pointerDown();
-    engine.step(1.0 / 60.0, 60);  // up to speed, the switches around the car caught up
-    int frames = 0;
-    for (auto _ : state) {
+    mbbench::RouteDriver driver(ui, *car);
+    if (!driver.ready()) return state.SkipWithError("the city has no traffic route");
+    for (int i = 0; i < 60; ++i) {  // up to speed, the switches around the car caught up
+        driver.drive(1.0 / 60.0);
         engine.step();
-        // A turn every four seconds, so the run keeps going round the blocks however long it lasts.
+    }
+    const double before = driver.travelled();
+    long frames = 0;
+    for (auto _ : state) {
+        driver.drive(1.0 / 60.0);
+        engine.step();
         ++frames;
-        if (frames % 240 == 0) ui.findButton("SteerRightBtn")->pointerDown();
-        if (frames % 240 == 25) ui.findButton("SteerRightBtn")->pointerUp(true);
     }
     state.counters["civilians"] = liveCivilians(engine);
+    state.counters["car_mps"] =
+        frames ? (driver.travelled() - before) * 60.0 / static_cast<double>(frames) : 0.0;
+    state.counters["hold_ups"] = driver.holdUps();
     state.counters["driving"] = mb::game::GamePlayController::driveMode ? 1 : 0;
     mb::Prefs::setBackend(nullptr);
 }
