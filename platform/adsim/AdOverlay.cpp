@@ -237,10 +237,10 @@ void AdOverlay::showInfoPanel(const std::string& title, std::function<InfoRows()
     root->add<Image>()->color = {0.05f, 0.06f, 0.09f, 0.94f};
     Transform& t = root->transform();
     label("InfoTitle", t, title, {0.5f, 0.0f}, {0, 30}, {520, 36}, 22.0f, kBadge)->bold = true;
-    label("InfoNames", t, "", {0.0f, 0.0f}, {20 + 130, 60 + rowsHeight * 0.5f}, {260, rowsHeight}, 17.0f, kGrey,
-          TextAlign::UpperLeft);
-    label("InfoValues", t, "", {1.0f, 0.0f}, {-20 - 130, 60 + rowsHeight * 0.5f}, {260, rowsHeight}, 17.0f, kWhite,
-          TextAlign::UpperRight);
+    infoNames_ = label("InfoNames", t, "", {0.0f, 0.0f}, {20 + 130, 60 + rowsHeight * 0.5f}, {260, rowsHeight}, 17.0f,
+                       kGrey, TextAlign::UpperLeft);
+    infoValues_ = label("InfoValues", t, "", {1.0f, 0.0f}, {-20 - 130, 60 + rowsHeight * 0.5f}, {260, rowsHeight},
+                        17.0f, kWhite, TextAlign::UpperRight);
     button("InfoCloseBtn", t, "CLOSE", {0.5f, 1.0f}, {0, -38}, {180, 48}, {0.15f, 0.15f, 0.18f, 1.0f}, 22.0f)
         ->onClick.addListener([this] { closeInfoPanel(); });
     info_ = root;
@@ -249,6 +249,8 @@ void AdOverlay::showInfoPanel(const std::string& title, std::function<InfoRows()
     refreshInfoPanel();
 }
 
+// The panel is built once when it opens; each frame only its two texts are read again, and written
+// when they changed.
 void AdOverlay::refreshInfoPanel() {
     if (!info_) return;
     std::string names, values;
@@ -256,8 +258,8 @@ void AdOverlay::refreshInfoPanel() {
         names += (names.empty() ? "" : "\n") + name;
         values += (values.empty() ? "" : "\n") + value;
     }
-    if (auto* n = info_->transform().find("InfoNames")) n->sceneObject()->component<Text>()->text = names;
-    if (auto* v = info_->transform().find("InfoValues")) v->sceneObject()->component<Text>()->text = values;
+    if (infoNames_ && infoNames_->text != names) infoNames_->text = std::move(names);
+    if (infoValues_ && infoValues_->text != values) infoValues_->text = std::move(values);
 }
 
 void AdOverlay::closeInfoPanel() {

@@ -107,6 +107,7 @@ class AdOverlay : public Component {
     std::vector<std::pair<Ref<AudioSource>, float>> lowered_;
     SceneObject* info_ = nullptr;
     std::function<InfoRows()> infoRows_;
+    Ref<Text> infoNames_, infoValues_;
     double infoUntil_ = 0.0;
     size_t nextAdvert_ = 0;
 };

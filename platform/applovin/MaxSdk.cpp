@@ -6,6 +6,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 namespace mb::applovin {
 
 struct MaxSdk::Core {
@@ -20,6 +22,7 @@ struct MaxSdk::Core {
         bool bannerCreated = false, bannerWanted = false;
         BannerPosition position = BannerPosition::BottomCenter;
         adsim::AdLabel label;
+        std::optional<Format> requested;  // the format of its last load request, for the debugger
     };
     std::map<std::string, Unit> units;
 };
@@ -95,12 +98,15 @@ void MaxSdk::showMediationDebugger() {
         rows.emplace_back("Ads", adsim::personalisedAdsAllowed() ? "personalised" : "non-personalised");
         for (const std::string& id : core->testUnits) {
             std::string format = "test unit";
-            for (const RequestRecord& r : core->requests)
-                if (r.unitId == id)
-                    format = r.format == Format::Banner ? "banner" : r.format == Format::Interstitial ? "interstitial" : "rewarded";
             std::string state = "not requested";
-            if (auto it = core->units.find(id); it != core->units.end())
-                state = it->second.showing ? "showing" : it->second.loaded ? "loaded" : it->second.loading ? "loading" : "no ad";
+            if (auto it = core->units.find(id); it != core->units.end()) {
+                const Core::Unit& u = it->second;
+                if (u.requested)
+                    format = *u.requested == Format::Banner         ? "banner"
+                             : *u.requested == Format::Interstitial ? "interstitial"
+                                                                    : "rewarded";
+                state = u.showing ? "showing" : u.loaded ? "loaded" : u.loading ? "loading" : "no ad";
+            }
             rows.emplace_back(format + " " + id, state);
         }
         return rows;
@@ -119,6 +125,7 @@ void MaxSdk::load(Format format, const std::string& unitId) {
         return;  // one load per unit at a time, as the network does
     if (!error) {
         core_->requests.push_back({format, unitId, adsim::personalisedAdsAllowed(), test});
+        unit.requested = format;
         unit.label = {kNetworkName, unitId, test, core_->requests.back().personalised};
         switch (core_->courier.decideLoad(test)) {
             case adsim::LoadOutcome::NoFill: error = ErrorInfo{ErrorInfo::Code::NoFill, "no fill"}; break;
