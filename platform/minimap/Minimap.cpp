@@ -99,13 +99,9 @@ void MinimapView::placeLabels() {
     UiRect* f = frame.get();
     if (!f) return;
     const Rect r = f->rect();
-    struct Wanted {
-        MinimapMarker* marker;
-        glm::vec2 at;     // the marker, in the frame
-        Rect ink;         // where its name would show, in the frame
-        bool left;
-    };
-    std::vector<Wanted> wanted;
+    std::vector<WantedLabel>& wanted = wanted_;
+    wanted.clear();
+    bool made = false;  // a new label, not laid out yet
     for (MinimapMarker* m : MinimapMarker::all_) {
         if (m->style.name.empty()) continue;
         SceneObject* target = m->target.get();
@@ -120,6 +116,7 @@ void MinimapView::placeLabels() {
             text->bold = true;
             text->color = glm::vec4(glm::vec3(m->style.colour), 1.0f);
             m->label_ = text;
+            made = true;
         }
         const std::optional<glm::vec2> at = target ? canvasPoint(target->transform().position()) : std::nullopt;
         if (!at) {
@@ -139,19 +136,23 @@ void MinimapView::placeLabels() {
         const Rect ink{left ? p.x - inkWidth : p.x, p.y - kLabelSize.y * 0.5f, inkWidth, kLabelSize.y};
         wanted.push_back({m, p, ink, left});
     }
+    if (!made && wanted == laidOut_) return;
+    laidOut_ = wanted;
     // Names nearest the middle of the map (where the player is) are placed first. One that would
     // cover a name already placed moves up or down, just clear of it, by two lines at most; where
     // there is no room it is left out, and its marker shows alone.
     const glm::vec2 middle{r.width * 0.5f, r.height * 0.5f};
-    std::stable_sort(wanted.begin(), wanted.end(), [&](const Wanted& a, const Wanted& b) {
+    std::stable_sort(wanted.begin(), wanted.end(), [&](const WantedLabel& a, const WantedLabel& b) {
         return glm::distance(a.at, middle) < glm::distance(b.at, middle);
     });
     auto overlaps = [](const Rect& a, const Rect& b) {
         return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
     };
-    std::vector<Rect> placed;
-    for (const Wanted& w : wanted) {
-        std::vector<float> tops{w.ink.y};
+    std::vector<Rect>& placed = placed_;
+    placed.clear();
+    for (const WantedLabel& w : wanted) {
+        std::vector<float>& tops = tops_;
+        tops.assign(1, w.ink.y);
         for (const Rect& o : placed) {
             tops.push_back(o.y - w.ink.height);
             tops.push_back(o.y + o.height);

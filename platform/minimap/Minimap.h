@@ -70,6 +70,22 @@ class MinimapView : public Component {
     void followFrame();
     void placeLabels();
     Ref<Camera> camera_;
+    // Where each marker's name would go this frame, before the names are kept clear of each other.
+    struct WantedLabel {
+        class MinimapMarker* marker;
+        glm::vec2 at;  // the marker, in the frame
+        Rect ink;      // where its name would show, in the frame
+        bool left;
+        bool operator==(const WantedLabel& o) const {
+            return marker == o.marker && at == o.at && left == o.left && ink.x == o.ink.x && ink.y == o.ink.y &&
+                   ink.width == o.ink.width && ink.height == o.ink.height;
+        }
+    };
+    // Kept from frame to frame: the lists are not made again each frame, and a map whose names want
+    // the places they had (nothing moved on it) is not laid out again.
+    std::vector<WantedLabel> wanted_, laidOut_;
+    std::vector<Rect> placed_;
+    std::vector<float> tops_;
     int zoom_ = 60;
     inline static Ref<MinimapView> current_;  // icons look here every frame: no scene search
 };
