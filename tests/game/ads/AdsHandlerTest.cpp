@@ -13,12 +13,18 @@ class Dispatcher : public AdsFixture {
   protected:
     AdmobAdsHandler& admob() { return *AdmobAdsHandler::Instance(); }
     ApplovinAdsHandler& max() { return *ApplovinAdsHandler::Instance(); }
-    // Which network's interstitial is on screen after a request: "AdMob", "AppLovin MAX" or "".
+    // Which network's interstitial is on screen after a request, by the unit the ad shows and the
+    // handler that shows it: "AdMob", "AppLovin MAX", "" with none up, else the unit that is up.
     std::string shownAfter(Placeholders p) {
         AdsHandler::ShowInterstitial(p);
         engine.step();
-        if (!fullScreenUp()) return "";
-        return admob().admobInterstitialViewState == AdViewState::IsShowing ? "AdMob" : "AppLovin MAX";
+        const std::string unit = unitOnScreen();
+        if (unit.empty()) return "";
+        if (unit == admob().interstitialID && admob().admobInterstitialViewState == AdViewState::IsShowing)
+            return "AdMob";
+        if (unit == max().InterstitialId && max().InterstitialViewState == AdViewState::IsShowing)
+            return "AppLovin MAX";
+        return "an ad of unit " + unit;
     }
 };
 
@@ -120,7 +126,7 @@ TEST_F(Dispatcher, HideAllAdsTurnedOnLaterRefusesInterstitialsAndBannersButNotRe
     int paid = 0;
     AdsHandler::ShowRewardedVideo([&] { ++paid; });
     engine.step();
-    EXPECT_TRUE(fullScreenUp());
+    EXPECT_EQ(unitOnScreen(), max().RewardedId) << "the rewarded ad is up";
 }
 
 TEST_F(Dispatcher, ARewardedAdWatchedToTheEndPaysOnce0_2SecondsAfterTheReport) {

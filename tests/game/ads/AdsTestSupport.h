@@ -99,6 +99,8 @@ class AdsFixture : public GameFixture {
 
     mb::adsim::AdOverlay* overlay() const { return mb::adsim::AdOverlay::find(); }
     bool fullScreenUp() const { return overlay() && overlay()->fullScreenUp(); }
+    // The unit of the full-screen ad up now, as its overlay shows it under the advert; "" with none up.
+    std::string unitOnScreen() const { return fullScreenUp() ? text("AdUnit") : ""; }
     void closeAd() {
         ASSERT_TRUE(fullScreenUp());
         overlay()->closeFullScreen();

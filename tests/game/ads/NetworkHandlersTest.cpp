@@ -150,7 +150,7 @@ TEST_F(Handlers, AClosedAdmobInterstitialBringsTheBannerBackWhateverTheFlagsAndR
     AdmobAdsHandler& admob = *AdmobAdsHandler::Instance();
     admob.ShowInterstitialAd();
     engine.step(1.0 / 60, 2);
-    ASSERT_TRUE(fullScreenUp());
+    ASSERT_EQ(unitOnScreen(), admob.interstitialID);
     const size_t loads = admob.networkClient()->requests().size();
     closeAd();
     EXPECT_EQ(admob.admobInterstitialViewState, AdViewState::Idle);
@@ -236,9 +236,9 @@ TEST_F(Handlers, AdmobRewardedInterstitialPaysOrCleansUp) {
     EXPECT_EQ(paid, 1);
 }
 
-// A load answered while the next scene is being loaded reaches the surviving handler, on the main
-// thread, from the network's own thread.
-TEST_F(Handlers, EventsFromTheNetworksThreadsArriveWhileASceneLoads) {
+// A load answered while the next scene is being loaded (on the loader's thread) reaches the surviving
+// handler, on the main thread.
+TEST_F(Handlers, NetworkEventsArriveOnTheMainThreadWhileASceneLoads) {
     addFlags();
     ApplovinAdsHandler* max = addMax(mb::adsim::NetworkBehaviour{1.0, 0.0, 400});
     run(2.35);  // initialised; the interstitial load is out, answered 200 to 600 ms after it left
@@ -308,13 +308,16 @@ TEST_F(Handlers, TheMusicIsLoweredWhileAFullScreenAdIsUpAndRestoredWhenItCloses)
     struct Case {
         const char* name;
         std::function<void()> show;
+        std::string unit;  // of the ad that shows
     };
-    for (const Case& c : {Case{"AdMob interstitial", [] { AdsHandler::ShowInterstitial(Placeholders::UseMainMenu); }},
-                          Case{"AppLovin rewarded", [] { AdsHandler::ShowRewardedVideo([] {}, nullptr); }}}) {
+    for (const Case& c : {Case{"AdMob interstitial", [] { AdsHandler::ShowInterstitial(Placeholders::UseMainMenu); },
+                               AdmobAdsHandler::Instance()->interstitialID},
+                          Case{"AppLovin rewarded", [] { AdsHandler::ShowRewardedVideo([] {}, nullptr); },
+                               ApplovinAdsHandler::Instance()->RewardedId}}) {
         ASSERT_FALSE(fullScreenUp()) << c.name;
         c.show();
         engine.step(1.0 / 60, 3);
-        ASSERT_TRUE(fullScreenUp()) << c.name;
+        ASSERT_EQ(unitOnScreen(), c.unit) << c.name;
         EXPECT_FLOAT_EQ(music->volume, 0.125f) << c.name;
         EXPECT_FLOAT_EQ(heard(), 0.125f) << c.name << ": the sound device hears it";
         EXPECT_FLOAT_EQ(effects->volume, 0.5f) << c.name << ": effects keep theirs";
