@@ -21,6 +21,8 @@ class AdsHandler {
     static void ShowRewardedVideo(std::function<void()> rewardedFuction, std::function<void()> onSkipVideo = nullptr);
     static void ShowBanner();
     static void HideBanner();
+    // Takes the banner down (HideBanner). Nothing in the game calls it yet: it is the dispatcher's
+    // way for a caller that removes the ads, kept with the operations it names.
     static void RemoveAdvertisements();
 
     // Sees every interstitial request, before any gate, so tests and diagnostics can tell which

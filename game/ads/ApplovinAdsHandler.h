@@ -53,6 +53,8 @@ class ApplovinAdsHandler : public Component {
     void LoadRewardedAd();
     bool IsRewardedVideoAvailable() const;
     void ShowRewardedVideo(std::function<void()> rewardedFuction, std::function<void()> OnskipVideo);
+    // This network serves no app-open ads: the operation is there (and bound by name) for callers that
+    // ask every handler, and does nothing.
     void ShowAppOpenAdIfReady() {}
 
     applovin::MaxSdk* networkClient() const { return sdk_.get(); }
