@@ -10,15 +10,20 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 
 namespace mb {
 namespace {
 
+// Read in one piece at its exact size: growing a vector byte by byte would leave it a third empty.
 std::vector<unsigned char> readFile(const char* path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return {};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::streamoff size = in.tellg();
+    if (size <= 0) return {};
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return {};
+    return bytes;
 }
 
 ImU32 toImColour(glm::vec4 c) {
@@ -41,6 +46,18 @@ const ImWchar* glyphRanges() {
 const ImWchar* boldGlyphRanges() {
     static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0x25A0, 0x25FF, 0x2716, 0x2716, 0};
     return ranges;
+}
+
+// Adds one size of a face that reads the painter's own copy of the font file. The atlas copies
+// bytes it is told it does not own (a copy per size, ten in all, kept until the next bake), so it is
+// handed them as its own and its claim is withdrawn at once: it never frees them, they outlive it,
+// and every size of a face shares the one copy.
+ImFont* addSharedFont(ImFontAtlas& atlas, std::vector<unsigned char>& ttf, float px, ImFontConfig cfg,
+                      const ImWchar* ranges) {
+    cfg.FontDataOwnedByAtlas = true;
+    ImFont* font = atlas.AddFontFromMemoryTTF(ttf.data(), static_cast<int>(ttf.size()), px, &cfg, ranges);
+    atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+    return font;
 }
 
 // Scales are baked in steps of an eighth so a window being dragged wider does not rebake every frame.
@@ -95,14 +112,11 @@ void UiPainter::bakeFonts(float scale) {
         for (size_t i = 0; i < kBakedSizes.size(); ++i) {
             const float px = std::clamp(kBakedSizes[i] * scale, 8.0f, 160.0f);
             ImFontConfig cfg;
-            cfg.FontDataOwnedByAtlas = false;  // the bytes stay ours for the next rebake
             // Sideways oversampling keeps small letters crisp; large ones have pixels enough.
             cfg.OversampleH = px < 20.0f ? 2 : 1;
             cfg.OversampleV = 1;
-            regular_[i] = io.Fonts->AddFontFromMemoryTTF(
-                regularTtf_.data(), static_cast<int>(regularTtf_.size()), px, &cfg, glyphRanges());
-            bold_[i] = io.Fonts->AddFontFromMemoryTTF(boldTtf_.data(), static_cast<int>(boldTtf_.size()), px,
-                                                      &cfg, boldGlyphRanges());
+            regular_[i] = addSharedFont(*io.Fonts, regularTtf_, px, cfg, glyphRanges());
+            bold_[i] = addSharedFont(*io.Fonts, boldTtf_, px, cfg, boldGlyphRanges());
         }
     }
     uploadAtlas();

@@ -147,11 +147,25 @@ TEST_F(UiPainterTest, SpriteGlyphIsDrawnOnItsImageInAContrastingInk) {
 
 // The symbols the front end writes in its captions and cards, in both faces: a missing one would be
 // drawn as the missing-glyph sign.
+// The same after the fonts are baked again for another window scale, from the font bytes the painter
+// kept: texts in both faces still draw.
 TEST_F(UiPainterTest, BothFacesHoldTheSymbolsTheScreensWrite) {
     if (!painter_->hasTrueTypeFont()) GTEST_SKIP() << "no TrueType font installed";
-    for (char32_t c : {U'\u25C0', U'\u25B6', U'\u25A0', U'\u25A1', U'\u2716', U'$', U'\u2014'})
-        for (bool bold : {false, true}) EXPECT_TRUE(painter_->hasGlyph(c, bold)) << std::hex << int(c) << " bold " << bold;
-    EXPECT_FALSE(painter_->hasGlyph(U'\u4E00', true)) << "a glyph outside the baked ranges is not there";
+    for (glm::vec2 window : {glm::vec2{1280, 720}, glm::vec2{640, 360}, glm::vec2{1920, 1080}}) {
+        SCOPED_TRACE(::testing::Message() << "window " << window.x << "x" << window.y);
+        for (bool bold : {false, true}) {
+            UIDrawItem line = text("\u25C0 \u25A0\u25A1 $5 \u2014 \u2716 \u25B6", {100, 100, 1000, 120},
+                                   TextAlign::MiddleLeft, 48);
+            Text face;  // the painter reads the face from the text's graphic
+            face.bold = bold;
+            line.graphic = &face;
+            EXPECT_GT(find(paint({line}, window), {255, 255, 0}).count, 200) << "bold " << bold;
+            for (char32_t c : {U'\u25C0', U'\u25B6', U'\u25A0', U'\u25A1', U'\u2716', U'$', U'\u2014'})
+                EXPECT_TRUE(painter_->hasGlyph(c, bold)) << std::hex << int(c) << " bold " << bold;
+        }
+        EXPECT_FLOAT_EQ(painter_->bakedScale(), window.y / 720.0f);
+        EXPECT_FALSE(painter_->hasGlyph(U'\u4E00', true)) << "a glyph outside the baked ranges is not there";
+    }
 }
 
 }  // namespace
