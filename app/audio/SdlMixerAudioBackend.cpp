@@ -41,6 +41,10 @@ void SdlMixerAudioBackend::ChunkFree::operator()(Mix_Chunk* chunk) const {
     Mix_FreeChunk(chunk);
 }
 
+void SdlMixerAudioBackend::MusicFree::operator()(Mix_Music* music) const {
+    Mix_FreeMusic(music);
+}
+
 SdlMixerAudioBackend::SdlMixerAudioBackend(std::filesystem::path soundDir) : soundDir_(std::move(soundDir)) {
     bool expected = false;
     if (!backendAlive.compare_exchange_strong(expected, true))
@@ -70,7 +74,10 @@ SdlMixerAudioBackend::SdlMixerAudioBackend(std::filesystem::path soundDir) : sou
 }
 
 SdlMixerAudioBackend::~SdlMixerAudioBackend() {
-    if (mixing_) Mix_HaltChannel(-1);
+    if (mixing_) {
+        Mix_HaltMusic();
+        Mix_HaltChannel(-1);
+    }
     clips_.clear();
     if (mixing_) Mix_CloseAudio();
     if (subsystemUp_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -90,7 +97,6 @@ bool SdlMixerAudioBackend::openDevice(std::string& whyNot) {
     subsystemUp_ = true;
     mixing_ = true;
     Mix_AllocateChannels(kChannels);
-    Mix_ReserveChannels(1);  // channel 0 is the music stream
     Uint16 format = 0;
     Mix_QuerySpec(&deviceRate_, &format, &deviceChannels_);
     deviceBytesPerFrame_ = deviceChannels_ * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
@@ -116,18 +122,18 @@ AudioClipData SdlMixerAudioBackend::load(const std::string& name) {
         return {name, 0.0f, 0};
     }
 
-    Clip clip{name, 0.0f, nullptr};
+    Clip clip{name, file, 0.0f, nullptr, nullptr};
     if (mixing_) {
-        Mix_Chunk* chunk = Mix_LoadWAV(file.string().c_str());
-        if (!chunk) {
-            log::get().warn("audio: clip \"{}\" could not be decoded from {}: {}", name, file.string(),
-                            Mix_GetError());
-            return {name, 0.0f, 0};
+        // Opening the stream reads only the file's header, which gives the length.
+        if (!ensureStream(clip)) return {name, 0.0f, 0};
+        clip.length = static_cast<float>(Mix_MusicDuration(clip.stream.get()));
+        if (clip.length <= kStreamLongerThan) {
+            clip.stream.reset();
+            if (!ensureChunk(clip)) return {name, 0.0f, 0};
+            // The chunk is already converted to the device format, so its size is its exact length.
+            clip.length = static_cast<float>(static_cast<double>(clip.chunk->alen) /
+                                             (static_cast<double>(deviceRate_) * deviceBytesPerFrame_));
         }
-        clip.chunk.reset(chunk);
-        // The chunk is already converted to the device format, so its size is its length.
-        clip.length = static_cast<float>(static_cast<double>(chunk->alen) /
-                                         (static_cast<double>(deviceRate_) * deviceBytesPerFrame_));
     } else {
         SDL_AudioSpec wavFormat{};
         Uint8* buffer = nullptr;
@@ -147,7 +153,30 @@ AudioClipData SdlMixerAudioBackend::load(const std::string& name) {
     return {name, clips_.back().length, id};
 }
 
-const SdlMixerAudioBackend::Clip* SdlMixerAudioBackend::playable(const AudioClipData& clip) {
+bool SdlMixerAudioBackend::ensureChunk(Clip& clip) {
+    if (clip.chunk) return true;
+    clip.chunk.reset(Mix_LoadWAV(clip.file.string().c_str()));
+    if (!clip.chunk)
+        log::get().warn("audio: clip \"{}\" could not be decoded from {}: {}", clip.name, clip.file.string(),
+                        Mix_GetError());
+    return clip.chunk != nullptr;
+}
+
+bool SdlMixerAudioBackend::ensureStream(Clip& clip) {
+    if (clip.stream) return true;
+    clip.stream.reset(Mix_LoadMUS(clip.file.string().c_str()));
+    if (!clip.stream)
+        log::get().warn("audio: clip \"{}\" could not be decoded from {}: {}", clip.name, clip.file.string(),
+                        Mix_GetError());
+    return clip.stream != nullptr;
+}
+
+bool SdlMixerAudioBackend::decoded(const AudioClipData& clip) const {
+    return clip.id > 0 && static_cast<std::size_t>(clip.id) <= clips_.size() &&
+           clips_[static_cast<std::size_t>(clip.id - 1)].chunk != nullptr;
+}
+
+SdlMixerAudioBackend::Clip* SdlMixerAudioBackend::playable(const AudioClipData& clip) {
     const bool known = clip.id > 0 && static_cast<std::size_t>(clip.id) <= clips_.size() &&
                        clips_[static_cast<std::size_t>(clip.id - 1)].name == clip.name;
     if (!known) {
@@ -162,10 +191,10 @@ const SdlMixerAudioBackend::Clip* SdlMixerAudioBackend::playable(const AudioClip
 
 int SdlMixerAudioBackend::freeChannel() {
     for (int ch = 0; ch < kChannels; ++ch)
-        if (ch != kMusicChannel && !Mix_Playing(ch)) return ch;
+        if (!Mix_Playing(ch)) return ch;
     int oldest = -1;
     for (int ch = 0; ch < kChannels; ++ch) {
-        if (ch == kMusicChannel || channels_[static_cast<std::size_t>(ch)].voiceOwned) continue;
+        if (channels_[static_cast<std::size_t>(ch)].voiceOwned) continue;
         if (oldest < 0 || channels_[static_cast<std::size_t>(ch)].startedAt <
                               channels_[static_cast<std::size_t>(oldest)].startedAt)
             oldest = ch;
@@ -204,18 +233,38 @@ std::optional<int> SdlMixerAudioBackend::channelOf(int voice) const {
 
 void SdlMixerAudioBackend::play(int voice, const AudioClipData& clip, float volume, bool loop, bool music) {
     stop(voice);  // a source that plays again starts over
-    const Clip* playing = playable(clip);
+    Clip* playing = playable(clip);
     if (!playing) return;
-    const int channel = music ? kMusicChannel : freeChannel();
+    if (music) {
+        playMusic(voice, *playing, volume, loop);
+        return;
+    }
+    if (!ensureChunk(*playing)) return;
+    const int channel = freeChannel();
     if (channel < 0) {
-        log::get().warn("audio: all {} channels hold playing voices; clip \"{}\" was dropped", kChannels - 1,
+        log::get().warn("audio: all {} channels hold playing voices; clip \"{}\" was dropped", kChannels,
                         clip.name);
         return;
     }
     start(channel, *playing, volume, loop ? -1 : 0, voice);
 }
 
+void SdlMixerAudioBackend::playMusic(int voice, Clip& clip, float volume, bool loop) {
+    if (!ensureStream(clip)) return;
+    musicVoice_.reset();  // whatever voice had the stream loses it
+    Mix_VolumeMusic(mixerVolume(volume));
+    if (Mix_PlayMusic(clip.stream.get(), loop ? -1 : 1) < 0) {
+        log::get().warn("audio: music \"{}\" could not start: {}", clip.name, Mix_GetError());
+        return;
+    }
+    musicVoice_ = voice;
+}
+
 void SdlMixerAudioBackend::stop(int voice) {
+    if (musicVoice_ == voice) {
+        Mix_HaltMusic();
+        musicVoice_.reset();
+    }
     if (const auto channel = channelOf(voice)) {
         Mix_HaltChannel(*channel);
         channels_[static_cast<std::size_t>(*channel)] = Channel{};
@@ -224,17 +273,19 @@ void SdlMixerAudioBackend::stop(int voice) {
 }
 
 void SdlMixerAudioBackend::setVolume(int voice, float volume) {
+    if (musicVoice_ == voice) Mix_VolumeMusic(mixerVolume(volume));
     if (const auto channel = channelOf(voice)) Mix_Volume(*channel, mixerVolume(volume));
 }
 
 bool SdlMixerAudioBackend::isPlaying(int voice) const {
+    if (musicVoice_ == voice && Mix_PlayingMusic()) return true;
     const auto channel = channelOf(voice);
     return channel && Mix_Playing(*channel) != 0;
 }
 
 void SdlMixerAudioBackend::playOneShot(const AudioClipData& clip, float volume) {
-    const Clip* playing = playable(clip);
-    if (!playing) return;
+    Clip* playing = playable(clip);
+    if (!playing || !ensureChunk(*playing)) return;
     const int channel = freeChannel();
     if (channel < 0) {
         log::get().warn("audio: every channel holds a voice; one-shot \"{}\" was dropped", clip.name);

@@ -1,10 +1,14 @@
 #pragma once
 // The desktop program's sound device: the engine's audio sources played through SDL2_mixer.
 //
-// Channel 0 is the one music stream: a `music` voice plays there and replaces whatever music was on
-// it; a looping clip loops inside the mixer, so the loop point has no gap. Every other sound (one-shots
+// Music plays on the mixer's one music stream: a `music` voice replaces whatever music was playing,
+// and a looping clip loops inside the mixer, so the loop point has no gap. Every other sound (one-shots
 // and non-music voices) takes a free channel of its own, so sounds overlap. When every channel is busy
 // the oldest one-shot is cut; voices are never cut to make room.
+//
+// Short clips are decoded into memory when loaded, so an effect starts at once. Long clips (music
+// loops, several megabytes once decoded) stay in their files and stream from there; one is decoded
+// only if it is ever played on a channel. A short clip played as music opens its stream then.
 //
 // When no sound device opens (machines without a sound card), the backend falls back to SDL's silent
 // "dummy" driver, so clips still load and play for their full length without being heard; that is
@@ -25,13 +29,15 @@
 #include "engine/audio/AudioBackend.h"
 
 struct Mix_Chunk;
+struct _Mix_Music;
 
 namespace mb {
 
 class SdlMixerAudioBackend final : public AudioBackend {
   public:
     static constexpr int kChannels = 32;
-    static constexpr int kMusicChannel = 0;
+    // Clips longer than this stream from their files instead of being decoded whole.
+    static constexpr float kStreamLongerThan = 8.0f;
 
     // Opens the sound device. `soundDir` is the folder clips are loaded from: a clip "name" is the
     // file "name.wav" there (a name with an extension is used as it is).
@@ -48,6 +54,9 @@ class SdlMixerAudioBackend final : public AudioBackend {
     bool isPlaying(int voice) const override;
     void playOneShot(const AudioClipData& clip, float volume) override;
 
+    // Whether a loaded clip is decoded in memory (else it streams from its file when it plays).
+    bool decoded(const AudioClipData& clip) const;
+
     // True when a real or the silent dummy device is open and sounds are mixed.
     bool mixing() const { return mixing_; }
     // The device's output format; zeros when nothing is mixing.
@@ -59,10 +68,15 @@ class SdlMixerAudioBackend final : public AudioBackend {
     struct ChunkFree {
         void operator()(Mix_Chunk* chunk) const;
     };
+    struct MusicFree {
+        void operator()(_Mix_Music* music) const;
+    };
     struct Clip {
         std::string name;
+        std::filesystem::path file;
         float length = 0.0f;
-        std::unique_ptr<Mix_Chunk, ChunkFree> chunk;  // empty when nothing is mixing
+        std::unique_ptr<Mix_Chunk, ChunkFree> chunk;    // the decoded sound, for channels
+        std::unique_ptr<_Mix_Music, MusicFree> stream;  // the file opened for the music stream
     };
     // Who started the sound on a channel: the voice that owns it, or a one-shot.
     struct Channel {
@@ -72,7 +86,11 @@ class SdlMixerAudioBackend final : public AudioBackend {
     };
 
     bool openDevice(std::string& whyNot);
-    const Clip* playable(const AudioClipData& clip);
+    Clip* playable(const AudioClipData& clip);
+    // Decodes or opens on first use what a clip loaded the other way needs; false (logged) on failure.
+    bool ensureChunk(Clip& clip);
+    bool ensureStream(Clip& clip);
+    void playMusic(int voice, Clip& clip, float volume, bool loop);
     int freeChannel();
     void start(int channel, const Clip& clip, float volume, int loops, std::optional<int> voice);
     // The channel `voice` still owns, if any (a finished voice's channel may have been reused).
@@ -88,6 +106,7 @@ class SdlMixerAudioBackend final : public AudioBackend {
     std::unordered_map<std::string, int> idsByName_;
     std::array<Channel, kChannels> channels_{};
     std::unordered_map<int, int> channelOfVoice_;
+    std::optional<int> musicVoice_;  // the voice the music stream plays for
     std::uint64_t starts_ = 0;
     std::set<std::string> warnedUnplayable_;
 };

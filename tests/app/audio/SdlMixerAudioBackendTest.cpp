@@ -92,13 +92,13 @@ TEST_F(MixerBackendTest, NonLoopingVoiceEndsByItselfAndItsReusedChannelIsNotItsO
     ASSERT_TRUE(ended) << "an 80 ms click still playing after 3 s";
     EXPECT_GE(ended->count(), 40) << "the click ended long before its length";
 
-    // Every channel but the music one fills with shots, so one of them reuses the click's channel.
+    // Every channel fills with shots, so one of them reuses the click's channel.
     for (int i = 0; i < 2 * SdlMixerAudioBackend::kChannels; ++i) backend_->playOneShot(shot, 1.0f);
-    EXPECT_FALSE(Mix_Playing(SdlMixerAudioBackend::kMusicChannel)) << "a one-shot took the music stream";
-    EXPECT_EQ(Mix_Playing(-1), SdlMixerAudioBackend::kChannels - 1);
+    EXPECT_FALSE(Mix_PlayingMusic()) << "a one-shot took the music stream";
+    EXPECT_EQ(Mix_Playing(-1), SdlMixerAudioBackend::kChannels);
     EXPECT_FALSE(backend_->isPlaying(3));
     backend_->stop(3);  // must not cut the shot now on that channel
-    EXPECT_EQ(Mix_Playing(-1), SdlMixerAudioBackend::kChannels - 1);
+    EXPECT_EQ(Mix_Playing(-1), SdlMixerAudioBackend::kChannels);
 }
 
 TEST_F(MixerBackendTest, MusicVoicesShareTheOneMusicStream) {
@@ -106,15 +106,49 @@ TEST_F(MixerBackendTest, MusicVoicesShareTheOneMusicStream) {
     const AudioClipData ingame = load("ingame_music");
     backend_->play(1, menu, 0.5f, true, true);
     EXPECT_TRUE(backend_->isPlaying(1));
-    EXPECT_TRUE(Mix_Playing(SdlMixerAudioBackend::kMusicChannel));
+    EXPECT_TRUE(Mix_PlayingMusic());
+    EXPECT_EQ(Mix_Playing(-1), 0) << "music took a channel";
     backend_->play(2, ingame, 1.0f, true, true);
     EXPECT_FALSE(backend_->isPlaying(1));
     EXPECT_TRUE(backend_->isPlaying(2));
-    EXPECT_EQ(Mix_Playing(-1), 1);
     backend_->stop(1);  // no longer on the stream: leaves the new track alone
     EXPECT_TRUE(backend_->isPlaying(2));
     backend_->stop(2);
-    EXPECT_EQ(Mix_Playing(-1), 0);
+    EXPECT_FALSE(Mix_PlayingMusic());
+}
+
+// Long clips stream from their files and short ones are decoded; either plays either way, with the
+// length its file holds, and a clip that is not looped ends by itself on the music stream too.
+TEST_F(MixerBackendTest, LongClipsStreamShortOnesAreDecodedAndEitherPlaysEitherWay) {
+    struct Case {
+        const char* name;
+        bool decoded;
+        float length;
+    };
+    for (const Case& c : {Case{"menu_music", false, 16.0f}, Case{"button_click", true, 0.08f}}) {
+        SCOPED_TRACE(c.name);
+        const AudioClipData clip = load(c.name);
+        EXPECT_EQ(backend_->decoded(clip), c.decoded);
+        EXPECT_NEAR(clip.length, c.length, 0.003);
+
+        backend_->play(1, clip, 1.0f, true, true);
+        EXPECT_TRUE(backend_->isPlaying(1));
+        EXPECT_TRUE(Mix_PlayingMusic());
+        EXPECT_EQ(Mix_Playing(-1), 0);
+        backend_->play(1, clip, 1.0f, true, false);  // the same voice, now on a channel
+        EXPECT_TRUE(backend_->isPlaying(1));
+        EXPECT_FALSE(Mix_PlayingMusic());
+        EXPECT_EQ(Mix_Playing(-1), 1);
+        backend_->playOneShot(clip, 1.0f);
+        EXPECT_EQ(Mix_Playing(-1), 2);
+        backend_->stop(1);
+        Mix_HaltChannel(-1);
+    }
+    const AudioClipData click = load("button_click");
+    backend_->play(4, click, 1.0f, false, true);
+    ASSERT_TRUE(backend_->isPlaying(4));
+    EXPECT_TRUE(test::waitUntil([&] { return !backend_->isPlaying(4); }, 3s)) << "an 80 ms click as music still plays";
+    EXPECT_EQ(logs_.count(spdlog::level::warn), 0);
 }
 
 TEST_F(MixerBackendTest, OneShotsOverlapAndNeverCutTheMusicOrAVoice) {
@@ -124,7 +158,8 @@ TEST_F(MixerBackendTest, OneShotsOverlapAndNeverCutTheMusicOrAVoice) {
     backend_->play(1, menu, 0.5f, true, true);
     backend_->play(2, horn, 1.0f, true, false);
     for (int i = 0; i < 5; ++i) backend_->playOneShot(shot, 1.0f);
-    EXPECT_EQ(Mix_Playing(-1), 7);
+    EXPECT_EQ(Mix_Playing(-1), 6);
+    EXPECT_TRUE(Mix_PlayingMusic());
 
     // Far more shots than channels: the oldest shots give way, the music and the voice do not.
     for (int i = 0; i < 3 * SdlMixerAudioBackend::kChannels; ++i) backend_->playOneShot(shot, 1.0f);
