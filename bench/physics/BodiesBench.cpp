@@ -1,8 +1,9 @@
 // Rigid bodies at 1x, 4x and 16x: 256, 1,024 and 4,096 dynamic bodies (boxes and spheres, every
 // other one) dropped in a grid from 1 to 3.4 m onto an endless plane, where they land and rest.
-// One iteration is one drop: the bodies put back at their start, at rest and awake, then 75 steps
-// of 0.02 s (1.5 s: every body has landed by 0.9 s and rests the rest of the time, none has yet
-// gone to sleep). The same bodies, shapes and materials three ways in the same run: bare Bullet,
+// One iteration is one drop (after one unmeasured drop, so that the broadphase has taken the
+// bodies in): the bodies put back at their start, at rest and awake, then 75 steps of 0.02 s
+// (1.5 s: every body has landed by 0.9 s and rests the rest of the time, none has yet gone to
+// sleep). The same bodies, shapes and materials three ways in the same run: bare Bullet,
 // the engine's PhysicsWorld, and the components (PlaneCollider, BoxCollider / SphereCollider and
 // RigidBody objects stepped by PhysicsSystem, its transform sync and write-back included).
 //
@@ -100,7 +101,7 @@ void BareBodies(benchmark::State& state) {
     for (const Drop& d : all)
         movers.push_back(
             add(d.sphere ? static_cast<btCollisionShape&>(sphereShape) : boxShape, 1.0f, d.start));
-    for (auto _ : state) {
+    auto drop = [&] {
         for (size_t i = 0; i < movers.size(); ++i) {
             btTransform t;
             t.setIdentity();
@@ -112,7 +113,9 @@ void BareBodies(benchmark::State& state) {
         }
         for (int s = 0; s < kSteps; ++s) world.stepSimulation(kStep, 0);
         benchmark::DoNotOptimize(dispatcher.getNumManifolds());
-    }
+    };
+    drop();  // the broadphase and the contact records made once, outside the measurement
+    for (auto _ : state) drop();
     int landed = 0;
     for (btRigidBody* b : movers) landed += resting(b->getWorldTransform().getOrigin().y());
     report(state, movers.size(), landed);
@@ -136,7 +139,7 @@ void EngineBodies(benchmark::State& state) {
         movers.push_back(world.createBody(b));
     }
     const glm::quat upright(1, 0, 0, 0);
-    for (auto _ : state) {
+    auto drop = [&] {
         for (size_t i = 0; i < movers.size(); ++i) {
             world.setPose(movers[i], all[i].start, upright);
             world.setVelocity(movers[i], glm::vec3(0.0f));
@@ -145,7 +148,9 @@ void EngineBodies(benchmark::State& state) {
         }
         for (int s = 0; s < kSteps; ++s) world.step(kStep);
         benchmark::DoNotOptimize(world.events().size());
-    }
+    };
+    drop();
+    for (auto _ : state) drop();
     int landed = 0;
     for (mb::BodyId id : movers) landed += resting(world.position(id).y);
     report(state, movers.size(), landed);
@@ -170,7 +175,7 @@ void ComponentBodies(benchmark::State& state) {
     mb::PhysicsSystem& physics = mb::PhysicsSystem::get();
     physics.fixedStep(kStep);  // the bodies made
     const glm::quat upright(1, 0, 0, 0);
-    for (auto _ : state) {
+    auto drop = [&] {
         for (size_t i = 0; i < movers.size(); ++i) {
             mb::Transform& t = movers[i]->sceneObject()->transform();
             t.setPosition(all[i].start);
@@ -180,7 +185,9 @@ void ComponentBodies(benchmark::State& state) {
             movers[i]->wakeUp();
         }
         for (int s = 0; s < kSteps; ++s) physics.fixedStep(kStep);
-    }
+    };
+    drop();
+    for (auto _ : state) drop();
     int landed = 0;
     for (mb::RigidBody* r : movers) landed += resting(r->sceneObject()->transform().position().y);
     report(state, movers.size(), landed);

@@ -273,12 +273,16 @@ void BareRaysExact(benchmark::State& state) {
 //
 // Nothing moves: a step should cost what bare Bullet pays for the same static boxes, whatever
 // their number. The city grows in area (2,000 boxes on 400 m square at 1x), as a bigger map would.
+// Measured after kSettleSteps steps: Bullet's broadphase takes new boxes in over its first steps
+// (32,000 at 16x), and a measurement that ran into them gave 0.5 to 35 ms for the same bare step.
+constexpr int kSettleSteps = 300;
 
 std::vector<Block> stillBlocks(int scale) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     const int side = static_cast<int>(std::lround(45 * std::sqrt(static_cast<float>(scale))));
-    const float half = 200.0f * std::sqrt(static_cast<float>(scale)), lot = 2.0f * half / static_cast<float>(side);
+    const float half = 200.0f * std::sqrt(static_cast<float>(scale)),
+                lot = 2.0f * half / static_cast<float>(side);
     std::vector<Block> blocks;
     for (int i = 0; i < kStatics * scale; ++i) {
         float x = -half + (static_cast<float>(i % side) + 0.5f) * lot;
@@ -299,6 +303,7 @@ void BareStillCity(benchmark::State& state) {
     c.add(std::make_unique<btBoxShape>(btVector3(half, 0.5f, half)), 0, {0, -0.5f, 0});
     for (const Block& b : stillBlocks(scale))
         c.add(std::make_unique<btBoxShape>(btVector3(b.size.x, b.size.y, b.size.z) * 0.5f), 0, b.center);
+    for (int i = 0; i < kSettleSteps; ++i) c.world.stepSimulation(kStep, 0);
     for (auto _ : state) c.world.stepSimulation(kStep, 0);
     state.counters["colliders"] = static_cast<double>(c.bodies.size());
 }
@@ -318,7 +323,7 @@ void EngineStillCity(benchmark::State& state) {
         d.layer = 8;
         world.createBody(d);
     }
-    world.step(kStep);
+    for (int i = 0; i < kSettleSteps; ++i) world.step(kStep);
     for (auto _ : state) world.step(kStep);
     state.counters["colliders"] = static_cast<double>(world.bodyCount());
 }
@@ -340,7 +345,7 @@ void ComponentStillCity(benchmark::State& state) {
         ++count;
     }
     mb::PhysicsSystem& physics = mb::PhysicsSystem::get();
-    physics.fixedStep(kStep);
+    for (int i = 0; i < kSettleSteps; ++i) physics.fixedStep(kStep);
     for (auto _ : state) physics.fixedStep(kStep);
     state.counters["colliders"] = static_cast<double>(count);
     state.counters["synced"] = static_cast<double>(physics.collidersSynced());
