@@ -35,10 +35,12 @@ ImVec2 toIm(glm::vec2 v) {
     return {v.x, v.y};
 }
 
-// Latin text plus the symbol blocks a sprite's glyph may use (arrows, shapes, music and speaker signs).
+// Latin text plus the symbols a sprite's glyph may use: arrows, geometric shapes, stars, music signs,
+// ticks and crosses. Whole symbol blocks (box drawing, the miscellaneous symbols, dingbats) would
+// more than double the atlas at five sizes for glyphs no screen writes.
 const ImWchar* glyphRanges() {
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2500,
-                                     0x25FF, 0x2600, 0x26FF, 0x2700, 0x27BF, 0};
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0x2190, 0x21FF, 0x25A0, 0x25FF,
+                                     0x2605, 0x2606, 0x2669, 0x266F, 0x2713, 0x2718, 0};
     return ranges;
 }
 // Bold faces set texts only (sprite glyphs are drawn in the regular face): Latin, punctuation, and
@@ -48,10 +50,9 @@ const ImWchar* boldGlyphRanges() {
     return ranges;
 }
 
-// Adds one size of a face that reads the painter's own copy of the font file. The atlas copies
-// bytes it is told it does not own (a copy per size, ten in all, kept until the next bake), so it is
-// handed them as its own and its claim is withdrawn at once: it never frees them, they outlive it,
-// and every size of a face shares the one copy.
+// Adds one size of a face that reads the bake's one copy of the font file. The atlas copies bytes it
+// is told it does not own (a copy per size, ten in all), so it is handed them as its own and its
+// claim is withdrawn at once: it never frees them, and every size of a face shares the one copy.
 ImFont* addSharedFont(ImFontAtlas& atlas, std::vector<unsigned char>& ttf, float px, ImFontConfig cfg,
                       const ImWchar* ranges) {
     cfg.FontDataOwnedByAtlas = true;
@@ -81,13 +82,6 @@ UiPainter::UiPainter(SDL_Window* window, void* glContext) {
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
 
-    regularTtf_ = readFile(kUiFontPath);
-    boldTtf_ = readFile(kUiBoldFontPath);
-    if (regularTtf_.empty())
-        log::get().warn(
-            "UI font '{}' is missing (install fonts-dejavu-core); texts use ImGui's small built-in font",
-            kUiFontPath);
-    if (boldTtf_.empty()) boldTtf_ = regularTtf_;
     bakeFonts(1.0f);
 }
 
@@ -99,12 +93,22 @@ UiPainter::~UiPainter() {
     ImGui::DestroyContext();
 }
 
+// The font files are read for each bake and let go once the atlas is on the GPU (1.5 MB the rest of
+// the time): a bake, at start and when the window's scale changes, rasterises far longer than it reads.
 void UiPainter::bakeFonts(float scale) {
     ImGuiIO& io = ImGui::GetIO();
     io.Fonts->Clear();
     regular_.fill(nullptr);
     bold_.fill(nullptr);
-    if (regularTtf_.empty()) {
+    std::vector<unsigned char> regularTtf = readFile(kUiFontPath);
+    std::vector<unsigned char> boldTtf = readFile(kUiBoldFontPath);
+    if (regularTtf.empty() && (trueType_ || bakedScale_ == 0.0f))
+        log::get().warn(
+            "UI font '{}' is missing (install fonts-dejavu-core); texts use ImGui's small built-in font",
+            kUiFontPath);
+    trueType_ = !regularTtf.empty();
+    std::vector<unsigned char>& boldFace = boldTtf.empty() ? regularTtf : boldTtf;
+    if (!trueType_) {
         ImFont* f = io.Fonts->AddFontDefault();
         regular_.fill(f);
         bold_.fill(f);
@@ -115,11 +119,13 @@ void UiPainter::bakeFonts(float scale) {
             // Sideways oversampling keeps small letters crisp; large ones have pixels enough.
             cfg.OversampleH = px < 20.0f ? 2 : 1;
             cfg.OversampleV = 1;
-            regular_[i] = addSharedFont(*io.Fonts, regularTtf_, px, cfg, glyphRanges());
-            bold_[i] = addSharedFont(*io.Fonts, boldTtf_, px, cfg, boldGlyphRanges());
+            regular_[i] = addSharedFont(*io.Fonts, regularTtf, px, cfg, glyphRanges());
+            bold_[i] = addSharedFont(*io.Fonts, boldFace, px, cfg, boldGlyphRanges());
         }
     }
     uploadAtlas();
+    // The glyphs are built: the atlas forgets the file bytes that go with this function.
+    io.Fonts->ClearInputData();
     bakedScale_ = scale;
 }
 

@@ -43,7 +43,7 @@ class UiPainter {
 
     const CanvasScale& scaler() const { return scaler_; }
     float bakedScale() const { return bakedScale_; }
-    bool hasTrueTypeFont() const { return !regularTtf_.empty(); }
+    bool hasTrueTypeFont() const { return trueType_; }
     // Whether texts in that face show this character itself, not the missing-glyph sign.
     bool hasGlyph(char32_t c, bool bold) const;
     // Texels of the baked glyph atlas (one byte each on the GPU).
@@ -59,7 +59,7 @@ class UiPainter {
     void drawText(ImDrawList& list, const UIDrawItem& item, const std::string& text, glm::vec4 colour,
                   bool bold);
 
-    std::vector<unsigned char> regularTtf_, boldTtf_;
+    bool trueType_ = false;  // the last bake found the DejaVu files
     std::array<ImFont*, kBakedSizes.size()> regular_{}, bold_{};
     float bakedScale_ = 0.0f;
     unsigned int fontTexture_ = 0;  // GL name
