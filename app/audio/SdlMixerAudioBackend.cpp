@@ -99,6 +99,7 @@ bool SdlMixerAudioBackend::openDevice(std::string& whyNot) {
     Mix_AllocateChannels(kChannels);
     Uint16 format = 0;
     Mix_QuerySpec(&deviceRate_, &format, &deviceChannels_);
+    deviceFormat_ = format;
     deviceBytesPerFrame_ = deviceChannels_ * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
     log::get().info("audio: {} Hz, {} channels, {} mixer channels on the \"{}\" driver", deviceRate_,
                     deviceChannels_, kChannels, SDL_GetCurrentAudioDriver());
@@ -122,7 +123,7 @@ AudioClipData SdlMixerAudioBackend::load(const std::string& name) {
         return {name, 0.0f, 0};
     }
 
-    Clip clip{name, file, 0.0f, nullptr, nullptr};
+    Clip clip{name, file, 0.0f, {}, nullptr, nullptr};
     if (mixing_) {
         // Opening the stream reads only the file's header, which gives the length.
         if (!ensureStream(clip)) return {name, 0.0f, 0};
@@ -153,9 +154,36 @@ AudioClipData SdlMixerAudioBackend::load(const std::string& name) {
     return {name, clips_.back().length, id};
 }
 
+// Decoded here rather than by Mix_LoadWAV, which keeps a buffer of the worst-case converted size:
+// twice what a mono clip needs once it is stereo.
+bool SdlMixerAudioBackend::decodeWav(Clip& clip) {
+    SDL_AudioSpec spec{};
+    Uint8* wav = nullptr;
+    Uint32 bytes = 0;
+    if (!SDL_LoadWAV(clip.file.string().c_str(), &spec, &wav, &bytes)) return false;
+    SDL_AudioCVT cvt{};
+    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, deviceFormat_,
+                          static_cast<Uint8>(deviceChannels_), deviceRate_) < 0) {
+        SDL_FreeWAV(wav);
+        return false;
+    }
+    std::vector<std::uint8_t> work(static_cast<std::size_t>(bytes) * static_cast<std::size_t>(cvt.len_mult));
+    std::copy(wav, wav + bytes, work.begin());
+    SDL_FreeWAV(wav);
+    cvt.buf = work.data();
+    cvt.len = static_cast<int>(bytes);
+    cvt.len_cvt = cvt.len;
+    if (cvt.needed && SDL_ConvertAudio(&cvt) < 0) return false;
+    clip.samples.assign(work.begin(), work.begin() + cvt.len_cvt);
+    clip.chunk.reset(Mix_QuickLoad_RAW(clip.samples.data(), static_cast<Uint32>(clip.samples.size())));
+    return clip.chunk != nullptr;
+}
+
 bool SdlMixerAudioBackend::ensureChunk(Clip& clip) {
     if (clip.chunk) return true;
-    clip.chunk.reset(Mix_LoadWAV(clip.file.string().c_str()));
+    if (decodeWav(clip)) return true;
+    clip.samples.clear();
+    clip.chunk.reset(Mix_LoadWAV(clip.file.string().c_str()));  // not a WAV file: the mixer may know it
     if (!clip.chunk)
         log::get().warn("audio: clip \"{}\" could not be decoded from {}: {}", clip.name, clip.file.string(),
                         Mix_GetError());

@@ -75,7 +75,8 @@ class SdlMixerAudioBackend final : public AudioBackend {
         std::string name;
         std::filesystem::path file;
         float length = 0.0f;
-        std::unique_ptr<Mix_Chunk, ChunkFree> chunk;    // the decoded sound, for channels
+        std::vector<std::uint8_t> samples;              // decoded, in the device's format
+        std::unique_ptr<Mix_Chunk, ChunkFree> chunk;    // plays `samples` on channels
         std::unique_ptr<_Mix_Music, MusicFree> stream;  // the file opened for the music stream
     };
     // Who started the sound on a channel: the voice that owns it, or a one-shot.
@@ -89,6 +90,7 @@ class SdlMixerAudioBackend final : public AudioBackend {
     Clip* playable(const AudioClipData& clip);
     // Decodes or opens on first use what a clip loaded the other way needs; false (logged) on failure.
     bool ensureChunk(Clip& clip);
+    bool decodeWav(Clip& clip);
     bool ensureStream(Clip& clip);
     void playMusic(int voice, Clip& clip, float volume, bool loop);
     int freeChannel();
@@ -102,6 +104,7 @@ class SdlMixerAudioBackend final : public AudioBackend {
     int deviceRate_ = 0;
     int deviceChannels_ = 0;
     int deviceBytesPerFrame_ = 0;
+    std::uint16_t deviceFormat_ = 0;
     std::vector<Clip> clips_;  // id = index + 1
     std::unordered_map<std::string, int> idsByName_;
     std::array<Channel, kChannels> channels_{};
