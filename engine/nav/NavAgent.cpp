@@ -21,12 +21,14 @@ constexpr float kMovedBySomeoneElse = 1e-3f;  // transform moves beyond this sin
 }  // namespace
 
 void NavAgent::onWake() {
-    Engine::current().system<NavigationSystem>().add(*this);
+    system_ = &Engine::current().system<NavigationSystem>();
+    system_->add(*this);
 }
 
 NavCrowd* NavAgent::crowd() const {
     if (!Engine::exists()) return nullptr;
-    NavigationSystem* sys = Engine::current().findSystem<NavigationSystem>();
+    // Kept from onWake: scripts ask several times a frame, and a system lives as long as its engine.
+    NavigationSystem* sys = system_ ? system_ : Engine::current().findSystem<NavigationSystem>();
     if (!sys || !sys->crowd() || sys->generation() != generation_ || !sys->crowd()->contains(id_))
         return nullptr;
     return sys->crowd();

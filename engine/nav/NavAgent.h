@@ -10,6 +10,8 @@
 
 namespace mb {
 
+class NavigationSystem;
+
 class NavAgent final : public Component {
     MB_COMPONENT(NavAgent)
 
@@ -53,6 +55,7 @@ class NavAgent final : public Component {
     void beforeStep(NavCrowd& crowd, uint64_t generation);
     void afterStep(NavCrowd& crowd, float dt);
 
+    NavigationSystem* system_ = nullptr;  // the engine's, once woken
     NavAgentId id_;
     uint64_t generation_ = 0;  // of the NavigationSystem mesh that id_ belongs to
     bool hasDestination_ = false;

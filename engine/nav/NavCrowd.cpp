@@ -79,6 +79,7 @@ struct NavCrowd::Slot {
     NavAgentParams params;
     glm::vec3 position{0.0f};  // kept for a disabled agent
     bool hasDestination = false;
+    glm::vec3 asked{0.0f};      // the destination as it was asked for
     glm::vec3 requested{0.0f};  // the mesh point nearest to what was asked for
     dtPolyRef requestedRef = 0;
     glm::vec3 destination{0.0f};  // where the agent is heading: `requested`, or its nearest reachable point
@@ -218,6 +219,9 @@ bool NavCrowd::setDestination(NavAgentId id, glm::vec3 destination) {
                         destination.y, destination.z);
         return false;
     }
+    // Scripts set the same destination every frame (a car's next waypoint): the mesh does not
+    // change under a crowd, so the same point snaps to the same place as last time.
+    if (slot->hasDestination && destination == slot->asked) return true;
     glm::vec3 snapped;
     const dtPolyRef ref =
         NearestPoly(*query_, *crowd_->getFilter(0), *mesh_, destination, {2.0f, 4.0f, 2.0f}, true, snapped);
@@ -225,8 +229,10 @@ bool NavCrowd::setDestination(NavAgentId id, glm::vec3 destination) {
         log::get().warn("NavCrowd: the navmesh is empty; destination refused");
         return false;
     }
-    if (slot->hasDestination && ref == slot->requestedRef && glm::distance(snapped, slot->requested) < 1e-4f)
-        return true;  // scripts set the same destination every frame: keep the path
+    const bool same =
+        slot->hasDestination && ref == slot->requestedRef && glm::distance(snapped, slot->requested) < 1e-4f;
+    slot->asked = destination;
+    if (same) return true;  // nudged by less than the mesh can tell: keep the path
     slot->hasDestination = true;
     slot->requested = snapped;
     slot->requestedRef = ref;
