@@ -77,7 +77,12 @@ TEST(AutoplayStick, TheCharactersCameraRuleTurnsItBackIntoTheWantedDirection) {
 
 class AutoplayLevel : public mbtest::GameFixture {
   protected:
-    void SetUp() override { mb::game::registerGameScenes(engine, mbtest::assetDir()); }
+    void SetUp() override {
+        mb::game::registerGameScenes(engine, mbtest::assetDir());
+        // As the program's headless run: a level's bake is waited for in the frame that starts it,
+        // so the virtual clock cannot run out a test's two minutes while the worker still bakes.
+        engine.setWaitForLoadWork(true);
+    }
 
     Autoplay* start(int level) {
         Prefs::setInt("Level", level);
