@@ -108,6 +108,12 @@ public:
     bool callByName(std::string_view method, const MethodArg& arg = {}, bool quiet = false);
 
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Every component not yet destroyed, in order: one pass for a caller that looks for several types.
+    template <class F>
+    void forEachComponent(F&& f) const {
+        for (const auto& c : components_)
+            if (!c->destroyed_) f(*c);
+    }
 
     // Finding in the loaded scenes (active objects only).
     static SceneObject* find(std::string_view name);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace mb {
 
@@ -37,6 +38,10 @@ Rect UiRect::rect() const {
             if (p->sceneObject()->component<Canvas>()) break;
         }
     }
+    return rectWithin(parentRect);
+}
+
+Rect UiRect::rectWithin(const Rect& parentRect) const {
     const glm::vec2 pMin{parentRect.x, parentRect.y};
     const glm::vec2 pSize{parentRect.width, parentRect.height};
     const glm::vec2 boxMin = pMin + anchorMin * pSize;
@@ -115,13 +120,99 @@ void Button::onDeactivate() {
 
 namespace {
 
-void gatherObject(const SceneObject& o, std::vector<UIDrawItem>& out, const Button* focus) {
-    if (!o.isActiveInTree()) return;
-    const UiRect* rt = o.component<UiRect>();
-    const Button* button = o.componentInParent<Button>();
-    if (rt) {
-        Rect r = rt->rect();
-        if (const Image* img = o.component<Image>(); img && img->enabled()) {
+// The parts of one UI object, found in one pass over its components (each the first of its type,
+// as component<T>() finds it).
+struct UiParts {
+    const UiRect* rect = nullptr;
+    bool canvas = false;
+    const Button* button = nullptr;
+    const UiPanel* panel = nullptr;
+    const Image* image = nullptr;
+    const Text* text = nullptr;
+};
+
+template <class T>
+void keepFirst(const T*& slot, const Component& c) {
+    if (!slot) slot = dynamic_cast<const T*>(&c);
+}
+
+void note(UiParts& p, const Component& c) {
+    // A component of exactly one of these classes is none of the others, so one look at its type
+    // answers every question (six failed casts, each comparing type names, was most of a canvas
+    // walk). The same type may have two type records in a program; then the casts below decide.
+    const std::type_info* type = &typeid(c);
+    auto exactly = [&](auto*& slot, const auto* as) {
+        if (!slot) slot = as;
+        return true;
+    };
+    if (type == &typeid(Text) && exactly(p.text, static_cast<const Text*>(&c))) return;
+    if (type == &typeid(Image) && exactly(p.image, static_cast<const Image*>(&c))) return;
+    if (type == &typeid(UiRect) && exactly(p.rect, static_cast<const UiRect*>(&c))) return;
+    if (type == &typeid(Button) && exactly(p.button, static_cast<const Button*>(&c))) return;
+    if (type == &typeid(UiPanel) && exactly(p.panel, static_cast<const UiPanel*>(&c))) return;
+    if (type == &typeid(Canvas)) {
+        p.canvas = true;
+        return;
+    }
+    keepFirst(p.rect, c);
+    if (!p.canvas) p.canvas = dynamic_cast<const Canvas*>(&c) != nullptr;
+    keepFirst(p.button, c);
+    keepFirst(p.panel, c);
+    keepFirst(p.image, c);
+    keepFirst(p.text, c);
+}
+
+UiParts partsOf(const SceneObject& o) {
+    UiParts p;
+    o.forEachComponent([&](const Component& c) { note(p, c); });
+    return p;
+}
+
+// Walks a canvas top-down, laying each rect out in its parent's once (UiRect::rect() asks every
+// rect above it again) and handing the button and panel above down instead of looking up for them.
+struct UiWalk {
+    Rect canvas;
+    template <class F>
+    void visit(const SceneObject& o, const Rect& inherited, const Button* button, const UiPanel* panel,
+               F& shown) const {
+        if (!o.isActiveInTree()) return;
+        const UiParts p = partsOf(o);
+        if (p.button) button = p.button;
+        if (p.panel) panel = p.panel;
+        const Rect& base = p.canvas ? canvas : inherited;
+        Rect below = base;
+        if (p.rect) {
+            below = p.rect->rectWithin(base);
+            shown(p, below, button, panel);
+        }
+        for (const Transform* child : o.transform().children())
+            visit(*child->sceneObject(), below, button, panel, shown);
+    }
+};
+
+}  // namespace
+
+template <class F>
+void UISystem::walk(F&& shown) const {
+    std::vector<Canvas*> canvases = canvases_;
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    const glm::vec2 size = currentCanvasSize();
+    const UiWalk w{{0, 0, size.x, size.y}};
+    for (Canvas* c : canvases) {
+        const SceneObject& root = *c->sceneObject();
+        w.visit(root, w.canvas, root.componentInParent<Button>(), root.componentInParent<UiPanel>(), shown);
+    }
+}
+
+void Canvas::onActivate() { Engine::current().system<UISystem>().canvases_.push_back(this); }
+void Canvas::onDeactivate() { std::erase(Engine::current().system<UISystem>().canvases_, this); }
+
+std::vector<UIDrawItem> UISystem::gather() const {
+    std::vector<UIDrawItem> out;
+    const Button* focus = focus_.get();
+    walk([&](const UiParts& p, const Rect& r, const Button* button, const UiPanel*) {
+        if (const Image* img = p.image; img && img->enabled()) {
             UIDrawItem item;
             item.kind = UIDrawItem::Kind::Image;
             item.rect = r;
@@ -136,7 +227,7 @@ void gatherObject(const SceneObject& o, std::vector<UIDrawItem>& out, const Butt
             item.graphic = img;
             out.push_back(std::move(item));
         }
-        if (const Text* txt = o.component<Text>(); txt && txt->enabled()) {
+        if (const Text* txt = p.text; txt && txt->enabled()) {
             UIDrawItem item;
             item.kind = UIDrawItem::Kind::Text;
             item.rect = r;
@@ -149,22 +240,19 @@ void gatherObject(const SceneObject& o, std::vector<UIDrawItem>& out, const Butt
             item.graphic = txt;
             out.push_back(std::move(item));
         }
-    }
-    for (const Transform* child : o.transform().children()) gatherObject(*child->sceneObject(), out, focus);
+    });
+    gatherOverlay(out);
+    return out;
 }
 
-}  // namespace
-
-void Canvas::onActivate() { Engine::current().system<UISystem>().canvases_.push_back(this); }
-void Canvas::onDeactivate() { std::erase(Engine::current().system<UISystem>().canvases_, this); }
-
-std::vector<UIDrawItem> UISystem::gather() const {
-    std::vector<Canvas*> canvases = canvases_;
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-    std::vector<UIDrawItem> out;
-    for (Canvas* c : canvases) gatherObject(*c->sceneObject(), out, focus_.get());
-    gatherOverlay(out);
+// The graphics of gather() without the texts copied: the overlay has no graphic, so it never
+// takes the pointer and is left out.
+std::vector<UISystem::HitItem> UISystem::hitItems() const {
+    std::vector<HitItem> out;
+    walk([&](const UiParts& p, const Rect& r, const Button* button, const UiPanel* panel) {
+        if (p.image && p.image->enabled()) out.push_back({r, p.image, button, panel});
+        if (p.text && p.text->enabled()) out.push_back({r, p.text, button, panel});
+    });
     return out;
 }
 
@@ -220,10 +308,9 @@ void UISystem::gatherOverlay(std::vector<UIDrawItem>& out) const {
     }
 }
 
-Button* UISystem::hitTest(glm::vec2 point) const {
-    const std::vector<UIDrawItem> items = gather();
+Button* UISystem::hitTest(const std::vector<HitItem>& items, glm::vec2 point) {
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if (!it->graphic || !it->graphic->raycastTarget || !it->rect.contains(point)) continue;
+        if (!it->graphic->raycastTarget || !it->rect.contains(point)) continue;
         // The topmost graphic takes the pointer: a panel over a button blocks it.
         Button* b = const_cast<Button*>(it->button);
         return b && b->interactable ? b : nullptr;
@@ -231,14 +318,18 @@ Button* UISystem::hitTest(glm::vec2 point) const {
     return nullptr;
 }
 
-std::vector<Button*> UISystem::buttons() const {
+Button* UISystem::hitTest(glm::vec2 point) const { return hitTest(hitItems(), point); }
+
+std::vector<Button*> UISystem::buttons(const std::vector<HitItem>& items) {
     std::vector<Button*> out;
-    for (const UIDrawItem& item : gather())
+    for (const HitItem& item : items)
         if (item.button && item.button->interactable &&
             std::find(out.begin(), out.end(), item.button) == out.end())
             out.push_back(const_cast<Button*>(item.button));
     return out;
 }
+
+std::vector<Button*> UISystem::buttons() const { return buttons(hitItems()); }
 
 namespace {
 void report(InputEvent e) { Engine::current().reportInput(std::move(e)); }
@@ -282,15 +373,13 @@ void UISystem::pointerMove(int pointer, glm::vec2 point) {
             dynamic_cast<PointerDragHandler*>(c)->onPointerDrag(point);
 }
 
-UiPanel* UISystem::topPanel() const {
-    const std::vector<UIDrawItem> items = gather();
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        if (!it->graphic) continue;
-        if (UiPanel* p = const_cast<UiPanel*>(it->graphic->sceneObject()->componentInParent<UiPanel>()))
-            if (p->enabled()) return p;
-    }
+UiPanel* UISystem::topPanel(const std::vector<HitItem>& items) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->panel && it->panel->enabled()) return const_cast<UiPanel*>(it->panel);
     return nullptr;
 }
+
+UiPanel* UISystem::topPanel() const { return topPanel(hitItems()); }
 
 namespace {
 bool isUnder(const SceneObject& o, const SceneObject& root) {
@@ -301,12 +390,13 @@ bool isUnder(const SceneObject& o, const SceneObject& root) {
 }  // namespace
 
 std::vector<Button*> UISystem::focusable() const {
-    const UiPanel* panel = topPanel();
+    const std::vector<HitItem> items = hitItems();  // once: nothing changes while we look
+    const UiPanel* panel = topPanel(items);
     std::vector<Button*> out;
-    for (Button* b : buttons()) {
+    for (Button* b : buttons(items)) {
         if (panel && !isUnder(*b->sceneObject(), *panel->sceneObject())) continue;
         const UiRect* rt = b->component<UiRect>();
-        if (!rt || hitTest(rt->rect().center()) != b) continue;  // covered, or drawn off its own rect
+        if (!rt || hitTest(items, rt->rect().center()) != b) continue;  // covered, or drawn off its own rect
         out.push_back(b);
     }
     return out;

@@ -59,6 +59,8 @@ public:
 
     // The rect in canvas coordinates, from the parents' rect transforms up to the canvas.
     Rect rect() const;
+    // The rect laid out in `parent`, the rect of the nearest rect transform above (or the canvas).
+    Rect rectWithin(const Rect& parent) const;
 
     // Helpers for scene builders.
     void setAnchored(glm::vec2 anchor, glm::vec2 position, glm::vec2 size, glm::vec2 pivotAt = {0.5f, 0.5f});
@@ -231,6 +233,19 @@ public:
 
 private:
     void stepFocus(int step);
+    // What takes the pointer, in draw order: each shown image and text with its rect and button.
+    struct HitItem {
+        Rect rect;
+        const Graphic* graphic;
+        const Button* button;
+        const UiPanel* panel;  // the nearest panel above the graphic (or on its object)
+    };
+    std::vector<HitItem> hitItems() const;
+    static Button* hitTest(const std::vector<HitItem>& items, glm::vec2 point);
+    static UiPanel* topPanel(const std::vector<HitItem>& items);
+    static std::vector<Button*> buttons(const std::vector<HitItem>& items);
+    template <class F>
+    void walk(F&& shown) const;
 
     struct Press {
         int pointer;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace mb {
@@ -78,6 +79,39 @@ TEST_F(UIFixture, ChildRectIsRelativeToItsParent) {
     Rect r = child->rect();
     EXPECT_FLOAT_EQ(r.x, 10.0f);  // panel pivot centre at (100,100), size 200: it spans 0..200
     EXPECT_FLOAT_EQ(r.width, 180.0f);
+}
+
+// The draw list lays the canvas out top-down; each graphic must land where its own rect says, through
+// objects without a rect, a canvas inside a canvas, and the canvas's shape, and carry the button
+// above it.
+TEST_F(UIFixture, DrawnRectsAreTheElementsOwnRectsAndCarryTheButtonAbove) {
+    Button* panel = button("Panel", {0, 0}, {300, 200}, {400, 300});
+    SceneObject* bare = SceneObject::create("NoRect", panel->transform());  // a plain grouping object
+    auto* label = SceneObject::create("Label", &bare->transform())->add<UiRect>();
+    label->stretch({20, 10}, {30, 40});
+    label->sceneObject()->add<Text>()->text = "Go";
+    SceneObject* inner = SceneObject::create("Inner", &bare->transform());
+    inner->add<Canvas>();  // lays its children out in the whole canvas again
+    auto* corner = SceneObject::create("Corner", &inner->transform())->add<UiRect>();
+    corner->setAnchored({1, 1}, {-10, -10}, {50, 20}, {1, 1});
+    corner->sceneObject()->add<Image>();
+    for (const glm::vec2 shape : {glm::vec2(1280, 720), glm::vec2(1600, 720)}) {
+        engine.system<UISystem>().setCanvasSize(shape);
+        std::set<const Graphic*> seen;
+        for (const UIDrawItem& item : engine.system<UISystem>().gather()) {
+            const UiRect* own = item.graphic->component<UiRect>();
+            ASSERT_NE(own, nullptr);
+            const Rect r = own->rect();
+            EXPECT_FLOAT_EQ(item.rect.x, r.x) << own->name() << " at " << shape.x;
+            EXPECT_FLOAT_EQ(item.rect.y, r.y) << own->name() << " at " << shape.x;
+            EXPECT_FLOAT_EQ(item.rect.width, r.width) << own->name() << " at " << shape.x;
+            EXPECT_FLOAT_EQ(item.rect.height, r.height) << own->name() << " at " << shape.x;
+            EXPECT_EQ(item.button, panel) << own->name();
+            seen.insert(item.graphic);
+        }
+        EXPECT_EQ(seen.size(), 3u);  // the panel's image, the label, the corner
+        EXPECT_FLOAT_EQ(corner->rect().x, shape.x - 60.0f) << "the inner canvas spans the whole canvas";
+    }
 }
 
 TEST_F(UIFixture, PointerPressAndReleaseFireHandlersInOrder) {
