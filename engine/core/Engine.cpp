@@ -309,9 +309,8 @@ void Engine::moveToScene(SceneObject& root, Scene& to) {
 // ---------------------------------------------------------------- component lifecycle
 
 void Engine::componentAdded(Component& c) {
-    fixedList_.push_back(&c);
-    updateList_.push_back(&c);
-    lateList_.push_back(&c);
+    const uint64_t order = nextOrder_++;
+    for (PhaseList* list : {&fixedList_, &updateList_, &lateList_}) list->entries.push_back({&c, order});
     SceneObject* o = c.sceneObject_;
     if (o->scene_->loaded_ && o->activeInTree_) awaken(c);
 }
@@ -325,6 +324,7 @@ void Engine::awaken(Component& c) {
 void Engine::callEnable(Component& c) {
     if (c.enabledCalled_) return;
     c.enabledCalled_ = true;
+    if (c.started_) unpark(c);
     c.onActivate();
     if (!c.started_) startQueue_.push_back(&c);
 }
@@ -368,6 +368,7 @@ void Engine::runPendingStarts() {
         for (Component* c : queue) {
             if (c->destroyed_ || c->started_ || !c->enabledCalled_) continue;
             c->started_ = true;
+            unpark(*c);
             c->onStart();
         }
     }
@@ -385,19 +386,60 @@ void Engine::step(double dt, int frames) {
 
 // One phase's hook on every started, enabled component of its list. The length is read first, so a
 // component added during the phase waits for the next frame; one that no longer wants the phase
-// leaves a hole that the end of the frame sweeps out.
+// leaves a hole that the end of the frame sweeps out, and so does one that cannot run now (parked
+// until it can). A component that can run again during the pass takes its place back: it runs in
+// this pass if its place is still ahead, as it would have had it stayed.
 template <bool Component::*Wants, void (Component::*Hook)()>
-void Engine::runPhase(std::vector<Component*>& list) {
-    for (size_t i = 0, n = list.size(); i < n; ++i) {
-        Component* c = list[i];
+void Engine::runPhase(PhaseList& list) {
+    list.running = true;
+    list.end = list.entries.size();
+    for (list.next = 0; list.next < list.end;) {
+        const size_t i = list.next++;
+        Component* c = list.entries[i].component;
         if (!c) continue;
-        if (!(c->*Wants)) {
-            list[i] = nullptr;
+        if (!(c->*Wants) || c->destroyed_) {
+            list.entries[i].component = nullptr;
             listsDirty_ = true;
-            continue;
+        } else if (c->started_ && c->enabledCalled_) {
+            (c->*Hook)();
+        } else {
+            park(list, i);
         }
-        if (c->started_ && c->enabledCalled_) (c->*Hook)();
     }
+    list.running = false;
+}
+
+void Engine::park(PhaseList& list, size_t index) {
+    PhaseEntry& e = list.entries[index];
+    ParkedEntry& p = parked_.try_emplace(e.component, ParkedEntry{e.order, 0}).first->second;
+    p.lists |= list.bit;
+    e.component = nullptr;
+    listsDirty_ = true;
+}
+
+void Engine::unpark(Component& c) {
+    if (parked_.empty()) return;
+    auto it = parked_.find(&c);
+    if (it == parked_.end()) return;
+    const ParkedEntry p = it->second;
+    parked_.erase(it);
+    for (PhaseList* list : {&fixedList_, &updateList_, &lateList_})
+        if (p.lists & list->bit) putBack(*list, c, p.order);
+}
+
+void Engine::putBack(PhaseList& list, Component& c, uint64_t order) {
+    auto at = std::lower_bound(list.entries.begin(), list.entries.end(), order,
+                               [](const PhaseEntry& e, uint64_t o) { return e.order < o; });
+    if (at != list.entries.end() && at->order == order) {
+        at->component = &c;  // its hole is still there (parked in this frame)
+        return;
+    }
+    const size_t index = static_cast<size_t>(at - list.entries.begin());
+    list.entries.insert(at, PhaseEntry{&c, order});
+    if (!list.running) return;
+    // The pass under way keeps its place; the entry was in the list when the pass began.
+    if (index < list.next) ++list.next;
+    ++list.end;
 }
 
 void Engine::tick() {
@@ -619,6 +661,7 @@ void Engine::queueDestroy(Object* object, float delay) {
 
 void Engine::destroyComponentNow(Component& c) {
     if (c.destroyed_) return;
+    parked_.erase(&c);
     callDisable(c);
     stopRoutines(c);
     cancelInvokes(c, std::nullopt);
@@ -675,9 +718,12 @@ void Engine::flushDestroys() {
 
 void Engine::compactLists() {
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
-    std::erase_if(fixedList_, [&](Component* c) { return gone(c) || !c->wantsPhysicsStep_; });
-    std::erase_if(updateList_, [&](Component* c) { return gone(c) || !c->wantsFrame_; });
-    std::erase_if(lateList_, [&](Component* c) { return gone(c) || !c->wantsLateFrame_; });
+    std::erase_if(fixedList_.entries,
+                  [&](const PhaseEntry& e) { return gone(e.component) || !e.component->wantsPhysicsStep_; });
+    std::erase_if(updateList_.entries,
+                  [&](const PhaseEntry& e) { return gone(e.component) || !e.component->wantsFrame_; });
+    std::erase_if(lateList_.entries,
+                  [&](const PhaseEntry& e) { return gone(e.component) || !e.component->wantsLateFrame_; });
     std::erase_if(startQueue_, gone);
     listsDirty_ = false;
 }

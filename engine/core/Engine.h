@@ -217,8 +217,28 @@ private:
     void callEnable(Component& c);
     void callDisable(Component& c);
     void runPendingStarts();
+    // A phase's components in the order they were added. One that cannot run yet (not started, on
+    // an inactive object, disabled) leaves its list until it can, and goes back to its place then:
+    // a frame touches only what runs, however much of the scene lies switched off.
+    struct PhaseEntry {
+        Component* component;
+        uint64_t order;
+    };
+    struct PhaseList {
+        std::vector<PhaseEntry> entries;
+        uint8_t bit;     // this list in ParkedEntry::lists
+        bool running = false;
+        size_t next = 0, end = 0;  // the pass under way: the next entry and where the pass stops
+    };
+    struct ParkedEntry {
+        uint64_t order;
+        uint8_t lists;  // the PhaseLists it left
+    };
     template <bool Component::*Wants, void (Component::*Hook)()>
-    void runPhase(std::vector<Component*>& list);
+    void runPhase(PhaseList& list);
+    void park(PhaseList& list, size_t index);
+    void unpark(Component& c);  // c can run: back into the lists it left
+    void putBack(PhaseList& list, Component& c, uint64_t order);
     void fixedSteps();
     void resumeRoutines(WaitCondition::Kind phase);
     bool due(const WaitCondition& w, WaitCondition::Kind phase) const;
@@ -268,7 +288,9 @@ private:
     Scene* building_ = nullptr;
 
     std::vector<Component*> startQueue_;
-    std::vector<Component*> fixedList_, updateList_, lateList_;
+    PhaseList fixedList_{{}, 1}, updateList_{{}, 2}, lateList_{{}, 4};
+    std::unordered_map<const Component*, ParkedEntry> parked_;
+    uint64_t nextOrder_ = 0;
     bool listsDirty_ = false;
 
     std::vector<RoutineEntry> routines_;

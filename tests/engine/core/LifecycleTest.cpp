@@ -210,6 +210,48 @@ TEST_F(Lifecycle, EnabledDuringAnUpdateStartsOnTheNextFrameBeforeItsFirstUpdate)
     EXPECT_EQ(entriesOf("Late"), (Entries{"onWake Late", "onActivate Late", "onStart Late", "onFrame Late"}));
 }
 
+// Switches objects on from inside its Update, on the frame it is told to.
+class Switcher : public mb::Component {
+  public:
+    std::vector<mb::SceneObject*> objects;
+    bool armed = false;
+    void onFrame() override {
+        note("onFrame Switcher");
+        if (!armed) return;
+        armed = false;
+        for (mb::SceneObject* o : objects) o->setActive(true);
+    }
+};
+
+// A started component switched off and on again keeps its place in the Update order: switched on
+// during an Update, it runs in that same pass when its place lies after the one that switched it on,
+// and from the next frame when it lies before; then everyone runs in the old order again.
+TEST_F(Lifecycle, SwitchedOnAgainDuringAnUpdateItRunsFromItsOldPlace) {
+    Switcher* sw = nullptr;
+    engine.addScene("S", [&](mb::Scene&) {
+        recorded("A");
+        sw = mb::SceneObject::create("Switcher")->add<Switcher>();
+        recorded("B");
+        recorded("C");
+    });
+    ASSERT_TRUE(engine.loadSceneNow("S"));
+    engine.step();
+    mb::SceneObject* a = mb::SceneObject::find("A");
+    mb::SceneObject* c = mb::SceneObject::find("C");
+    a->setActive(false);
+    c->setActive(false);
+    engine.step(1.0 / 60, 2);  // both stay out of the frame while off
+
+    journal().clear();
+    sw->objects = {a, c};
+    sw->armed = true;
+    engine.step();
+    EXPECT_EQ(journal(), (Entries{"onFrame Switcher", "onActivate A", "onActivate C", "onFrame B", "onFrame C"}));
+    journal().clear();
+    engine.step();
+    EXPECT_EQ(journal(), (Entries{"onFrame A", "onFrame Switcher", "onFrame B", "onFrame C"}));
+}
+
 // Adds a recorder to a new object from inside its own Update, once.
 class Spawner : public mb::Component {
   public:
