@@ -35,18 +35,20 @@ ImVec2 toIm(glm::vec2 v) {
     return {v.x, v.y};
 }
 
-// Latin text plus the symbols a sprite's glyph may use: arrows, geometric shapes, stars, music signs,
-// ticks and crosses. Whole symbol blocks (box drawing, the miscellaneous symbols, dingbats) would
-// more than double the atlas at five sizes for glyphs no screen writes.
+// Latin text with its dashes, quotes, bullets and ellipsis, plus the symbols a sprite's glyph may use:
+// the plain arrows, geometric shapes, stars, music signs, ticks and crosses. Whole symbol blocks (box
+// drawing, the miscellaneous symbols, dingbats) would more than double the atlas at five sizes for
+// glyphs no screen writes.
 const ImWchar* glyphRanges() {
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0x2190, 0x21FF, 0x25A0, 0x25FF,
-                                     0x2605, 0x2606, 0x2669, 0x266F, 0x2713, 0x2718, 0};
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2030, 0x203A, 0x2190, 0x2199, 0x25A0,
+                                     0x25FF, 0x2605, 0x2606, 0x2669, 0x266F, 0x2713, 0x2718, 0};
     return ranges;
 }
 // Bold faces set texts only (sprite glyphs are drawn in the regular face): Latin, punctuation, and
 // the shapes that button captions, fighter cards and locked levels write (arrows, squares, a cross).
 const ImWchar* boldGlyphRanges() {
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2000, 0x206F, 0x25A0, 0x25FF, 0x2716, 0x2716, 0};
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2010, 0x2027, 0x2030, 0x203A,
+                                     0x25A0, 0x25FF, 0x2716, 0x2716, 0};
     return ranges;
 }
 
