@@ -24,6 +24,18 @@ function(mb_test_suite name folder)
   endif()
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest_main GTest::gmock)
+  # The headers nearly every test file reads, parsed once for all the engine's suites (a header set
+  # of its own per suite would cost more to build than a suite of a few files saves). The tools'
+  # suites use neither the engine's log nor its maths.
+  if(NOT name MATCHES "^test_tools_")
+    if(TARGET test_engine_core AND NOT name STREQUAL "test_engine_core")
+      target_precompile_headers(${name} REUSE_FROM test_engine_core)
+    else()
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <spdlog/spdlog.h> <glm/glm.hpp>
+                                <glm/gtc/quaternion.hpp> <algorithm> <chrono> <filesystem> <fstream>
+                                <functional> <map> <memory> <optional> <string> <thread> <vector>)
+    endif()
+  endif()
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   # The data files as the program finds them in a build tree: the source tree's, not a folder above.
   target_compile_definitions(${name} PRIVATE MB_SOURCE_ASSET_DIR="${PROJECT_SOURCE_DIR}/assets")
