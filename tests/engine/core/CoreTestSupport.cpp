@@ -27,7 +27,8 @@ std::vector<std::string> entriesStartingWith(std::string_view prefix) {
 
 std::vector<std::string> entriesOf(std::string_view label) {
     std::vector<std::string> out;
-    const std::string suffix = " " + std::string(label);
+    std::string suffix(1, ' ');  // not from a literal: GCC 12 warns falsely about the copy (stringop-overflow)
+    suffix += label;
     for (const auto& e : journal())
         if (e.size() >= suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
             out.push_back(e);

@@ -57,7 +57,8 @@ TEST_F(OpenURLTest, RefusesEverythingButHttpAndHttpsWithAWarning) {
         {"https://example.test/\t", "control character"},
         {"https://example.test/\x7f", "control character"},
         {"https://example.test/\0.html"s, "control character"},
-        {"https://example.test/" + std::string(9000, 'a'), "longer than"},
+        // not from a literal: GCC 12 warns falsely about the copy (stringop-overflow)
+        {std::string("https://example.test/").append(9000, 'a'), "longer than"},
     };
     for (const auto& c : cases) {
         test::LogCapture logs;

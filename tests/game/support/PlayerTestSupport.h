@@ -46,7 +46,7 @@ class PlayerWorld : public GameFixture {
             mb::SceneObject* coins = mb::SceneObject::create("collectCoinsTxt", &canvas->transform());
             coins->add<mb::UiRect>();
             gpc->collectCoinsTxt = coins->add<mb::Text>();
-            gpc->collectCoinsTxt->text = "-";
+            gpc->collectCoinsTxt->text.assign(1, '-');  // not from a literal: GCC 12 warns falsely about the copy (stringop-overflow)
             player = mb::game::buildPlayerModel({0.0f, 0.0f, 0.0f});
             gpc->PlayerModel = player.model;
             if (!withCamera) mb::Object::destroy(player.camera);

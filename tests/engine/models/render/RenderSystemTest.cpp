@@ -19,7 +19,8 @@ TEST(RenderSystemTest, FrameHoldsExactlyTheEnabledRenderers) {
     Engine engine;
     std::vector<MeshRenderer*> all;
     for (int i = 0; i < 8; ++i) {
-        auto* r = SceneObject::create("r" + std::to_string(i))->add<MeshRenderer>();
+        // not from a literal: GCC 12 warns falsely about the copy (stringop-overflow)
+        auto* r = SceneObject::create(std::string(1, 'r').append(std::to_string(i)))->add<MeshRenderer>();
         r->colour = {static_cast<float>(i), 0, 0, 1};
         all.push_back(r);
     }
