@@ -6,6 +6,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,10 +19,16 @@ class Transform;
 class Collider;
 struct Collision;
 
+// What the engine's own systems look for when they walk many objects each step: telling a collider
+// or a rigid body from the rest is then one byte compare instead of a dynamic_cast.
+enum class ComponentKind : uint8_t { Plain, Collider, RigidBody };
+
 class Component : public Object {
 public:
     Component() = default;
     ~Component() override = default;
+
+    ComponentKind kind() const { return kind_; }
 
     virtual const char* typeName() const { return "Component"; }
     virtual const MethodTable& methods() const { return staticMethods(); }
@@ -78,11 +85,18 @@ public:
     virtual void onCollisionBegin(Collision&) {}
     virtual void onCollisionEnd(Collision&) {}
 
+protected:
+    explicit Component(ComponentKind kind) : kind_(kind) {}
+    // Its object's layer was set to another value.
+    virtual void layerChanged() {}
+
 private:
     friend class SceneObject;
+    friend class ObjectLayer;
     friend class Engine;
 
     SceneObject* sceneObject_ = nullptr;
+    ComponentKind kind_ = ComponentKind::Plain;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;

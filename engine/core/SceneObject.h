@@ -14,20 +14,14 @@ namespace mb {
 
 class Scene;
 
-// A scene object's layer, read and set like a plain number. Setting another layer counts as a move
-// of the object's transform, so that what skips unmoved objects (physics) reads it again.
+// A scene object's layer, read and set like a plain number. Setting another layer tells the
+// object's components (colliders take it to the physics world at the next step); it is no move.
 class ObjectLayer {
 public:
     explicit ObjectLayer(Transform& transform) : transform_(&transform) {}
     ObjectLayer(const ObjectLayer&) = delete;
     ObjectLayer& operator=(const ObjectLayer& other) { return *this = other.value_; }
-    ObjectLayer& operator=(int layer) {
-        if (layer != value_) {
-            value_ = layer;
-            transform_->touch();
-        }
-        return *this;
-    }
+    ObjectLayer& operator=(int layer);
     operator int() const { return value_; }
 
 private:
@@ -149,6 +143,14 @@ private:
     bool activeInTree_ = true;
     bool destroyQueued_ = false;
 };
+
+inline ObjectLayer& ObjectLayer::operator=(int layer) {
+    if (layer != value_) {
+        value_ = layer;
+        for (const auto& c : transform_->sceneObject()->components()) c->layerChanged();
+    }
+    return *this;
+}
 
 template <class T>
 T* Component::component() const {

@@ -14,7 +14,9 @@ namespace mb {
 
 namespace {
 uint64_t g_revision = 0;
+uint64_t g_hierarchyRevision = 0;
 std::vector<Transform*> g_moved;  // null where a moved transform was destroyed
+size_t g_movedGone = 0;           // how many of those nulls there are
 }
 
 void Transform::touch() {
@@ -54,15 +56,36 @@ void Transform::refresh() const {
     stale_ = false;
 }
 
+// Objects made and destroyed while nothing takes the list would fill it with holes: once they are
+// half of it, it is closed up, in order.
 Transform::~Transform() {
-    if (movedSlot_ != kNotMoved) g_moved[movedSlot_] = nullptr;
+    if (movedSlot_ == kNotMoved) return;
+    g_moved[movedSlot_] = nullptr;
+    if (++g_movedGone < 64 || g_movedGone * 2 < g_moved.size()) return;
+    size_t kept = 0;
+    for (Transform* t : g_moved)
+        if (t) {
+            t->movedSlot_ = static_cast<uint32_t>(kept);
+            g_moved[kept++] = t;
+        }
+    g_moved.resize(kept);
+    g_movedGone = 0;
 }
 
 void Transform::takeMoved(std::vector<Transform*>& out) {
     out.clear();
     out.swap(g_moved);
+    g_movedGone = 0;
     for (Transform* t : out)
         if (t) t->movedSlot_ = kNotMoved;
+}
+
+size_t Transform::movedListSize() { return g_moved.size(); }
+
+uint64_t Transform::hierarchyRevision() { return g_hierarchyRevision; }
+
+void Transform::countColliders(int delta) {
+    for (Transform* t = this; t; t = t->parent_) t->collidersBelow_ += static_cast<uint32_t>(delta);
 }
 
 void Transform::setLocalPosition(const glm::vec3& p) {
@@ -152,8 +175,12 @@ void Transform::setParent(Transform* newParent, bool worldPositionStays) {
     glm::quat worldRot = rotation();
     glm::vec3 worldScale = lossyScale();
     if (parent_) std::erase(parent_->children_, this);
+    const int colliders = static_cast<int>(collidersBelow_);
+    if (parent_ && colliders) parent_->countColliders(-colliders);
     parent_ = newParent;
     if (parent_) parent_->children_.push_back(this);
+    if (parent_ && colliders) parent_->countColliders(colliders);
+    ++g_hierarchyRevision;
     // An object lives in its parent's scene, so that it is unloaded (or survives) with it.
     if (parent_ && parent_->sceneObject_->scene() != sceneObject_->scene() && Engine::exists())
         Engine::current().moveToScene(*sceneObject_, *parent_->sceneObject_->scene());

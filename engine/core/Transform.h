@@ -5,6 +5,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -68,8 +69,21 @@ public:
 
     // The transforms changed since the last call (each once; what was destroyed meanwhile is left
     // out), with everything under them moved too. One taker: the physics system, which thereby
-    // leaves unmoved colliders alone.
+    // leaves unmoved colliders alone. Without a taker the list holds each live transform at most
+    // once, so it stays as long as the scene is large.
     static void takeMoved(std::vector<Transform*>& out);
+    static size_t movedListSize();
+
+    // Grows whenever a transform gets another parent: which rigid body a collider moves with can
+    // change only then (or when colliders and rigid bodies come and go, which physics hears of).
+    static uint64_t hierarchyRevision();
+
+    // Colliders in the physics world on this object and below it. The physics system counts them
+    // in and out (countColliders on the collider's own transform, which counts up the parents), and
+    // a transform that gets another parent takes its count along, so that a walk for colliders
+    // under a moved transform passes over every branch that holds none.
+    uint32_t collidersBelow() const { return collidersBelow_; }
+    void countColliders(int delta);
 
     ~Transform();
 
@@ -87,6 +101,7 @@ private:
     glm::vec3 localScale_{1.0f};
     uint64_t revision_ = 0;
     uint32_t movedSlot_ = kNotMoved;  // index in the list of moved transforms
+    uint32_t collidersBelow_ = 0;
     // World values, worked out when asked for and kept until this transform or one above it
     // changes (a change marks everything under it stale; one stale has all under it stale).
     mutable bool stale_ = true;
@@ -96,7 +111,6 @@ private:
     mutable uint64_t worldRevision_ = 0;
 
     friend class SceneObject;
-    friend class ObjectLayer;
     friend class Scene;
     friend class Engine;
 };

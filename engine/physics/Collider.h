@@ -67,6 +67,8 @@ class Collider : public Component {
     MB_COMPONENT(Collider)
 
   public:
+    Collider() : Component(ComponentKind::Collider) {}
+
     ColliderValue<bool> isTrigger{*this, false};
     // Surface of the collider (in place of a physics material).
     ColliderValue<float> friction{*this, 0.6f};
@@ -97,6 +99,7 @@ class Collider : public Component {
   protected:
     // A value that decides the collider's body changed: the next step applies it.
     void markChanged();
+    void layerChanged() final { markChanged(); }
 
   private:
     template <class T>
@@ -122,6 +125,7 @@ class Collider : public Component {
         bool mesh = false;    // a mesh or a plane never carries a rigid body
         bool changed = false; // in the system's list of changed colliders
         uint64_t visit = 0;   // the sync that last took it up
+        size_t visitIndex = 0;  // and where it is in that sync's list
     } synced_;
     size_t slot_ = SIZE_MAX;  // index in the system's list while in the world
 };

@@ -78,7 +78,8 @@ PhysicsSystem* PhysicsSystem::find() {
 RigidBody* PhysicsSystem::attachmentOf(const Collider& c) {
     for (const Transform* t = c.transform(); t; t = t->parent())
         for (const auto& comp : t->sceneObject()->components())
-            if (auto* r = dynamic_cast<RigidBody*>(comp.get()); r && r->slot_ != kOut) return r;
+            if (comp->kind() == ComponentKind::RigidBody)
+                if (auto* r = static_cast<RigidBody*>(comp.get()); r->slot_ != kOut) return r;
     return nullptr;
 }
 
@@ -91,6 +92,7 @@ void PhysicsSystem::add(Collider& c) {
     ++epoch_;
     c.synced_ = Collider::Synced{};
     c.synced_.transform = c.transform();
+    c.synced_.transform->countColliders(1);
     c.synced_.mesh = c.shapeKey().type == ShapeType::Mesh || c.shapeKey().type == ShapeType::Plane;
     c.synced_.rigidbody = attachmentOf(c);
     // Into the world at once, so that a ray cast before the next step finds the new collider.
@@ -112,6 +114,7 @@ void PhysicsSystem::remove(Collider& c) {
     if (c.slot_ == kOut) return;
     if (c.synced_.changed) std::erase(changed_, &c);
     eraseSlot(colliders_, c);
+    c.synced_.transform->countColliders(-1);
     ++epoch_;
     const bool wasPart = c.synced_.role == Collider::Role::Part;
     RigidBody* r = c.synced_.rigidbody.get();
@@ -154,6 +157,7 @@ void PhysicsSystem::remove(RigidBody& r) {
     for (Collider* c : colliders_)
         if (c->synced_.rigidbody.get() == &r) {
             c->synced_.rigidbody = attachmentOf(*c);
+            if (RigidBody* above = rigidbodyOf(*c)) above->synced_.regather = true;
             syncCollider(*c);
         }
 }
@@ -194,10 +198,13 @@ int PhysicsSystem::layerOf(Collider& c) {
     return 0;
 }
 
+// Branches without colliders in the world are passed over: a character's moved limbs cost nothing.
 template <class F>
 void PhysicsSystem::forCollidersUnder(Transform& t, F&& f) {
+    if (t.collidersBelow() == 0) return;
     for (const auto& comp : t.sceneObject()->components())
-        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->slot_ != kOut) f(*c);
+        if (comp->kind() == ComponentKind::Collider)
+            if (auto* c = static_cast<Collider*>(comp.get()); c->slot_ != kOut) f(*c);
     for (Transform* child : t.children()) forCollidersUnder(*child, f);
 }
 
@@ -211,12 +218,11 @@ void PhysicsSystem::gatherParts(RigidBody& r) {
 
 void PhysicsSystem::takeUp(Collider& c, bool attach) {
     if (c.synced_.visit == syncCount_) {
-        if (attach)
-            for (Visit& v : visits_)
-                if (v.collider == &c) v.attach = true;
+        if (attach) visits_[c.synced_.visitIndex].attach = true;
         return;
     }
     c.synced_.visit = syncCount_;
+    c.synced_.visitIndex = visits_.size();
     visits_.push_back({&c, attach});
 }
 
@@ -236,29 +242,45 @@ void PhysicsSystem::syncTransforms() {
     for (RigidBody* r : bodies_)
         if (r->synced_.arrived) {
             r->synced_.arrived = false;
-            r->synced_.partsChanged = true;
+            r->synced_.regather = true;
             forCollidersUnder(*r->transform(), [&](Collider& c) { takeUp(c, true); });
         }
+    // Only a new parent anywhere can have put a moved collider under another rigid body.
+    const uint64_t hierarchy = Transform::hierarchyRevision();
+    const bool reparented = hierarchy != hierarchySeen_;
+    hierarchySeen_ = hierarchy;
     for (size_t i = 0; i < visits_.size(); ++i) {
         Collider* c = visits_[i].collider;
         if (c->slot_ == kOut) continue;
         const uint64_t revision = c->synced_.transform->worldRevision();
         RigidBody* before = rigidbodyOf(*c);
         RigidBody* r = before;
-        // Which rigid body it belongs to: looked at again when it moved (it may have a new parent)
-        // or a rigid body came above it. A rigid body on its own object is as near as one can be.
-        if (visits_[i].attach || (revision != c->synced_.revision && !(r && r->sceneObject() == c->sceneObject()))) {
+        // Which rigid body it belongs to: looked at again when it moved after a reparenting or a
+        // rigid body came above it. A rigid body on its own object is as near as one can be.
+        const bool attach = visits_[i].attach || (reparented && revision != c->synced_.revision &&
+                                                  !(r && r->sceneObject() == c->sceneObject()));
+        if (attach) {
             c->synced_.rigidbody = attachmentOf(*c);
             r = rigidbodyOf(*c);
         }
-        if (before) before->synced_.partsChanged = true;
-        if (r) r->synced_.partsChanged = true;
+        // A rigid body gathers its parts again when one came, went or changed its rigid body (or,
+        // after a reparenting, maybe its place among them); one that moved or changed is placed
+        // again from the list it has.
+        const bool part = isPart(*c, r);
+        if (before != r || part != (c->synced_.role == Collider::Role::Part) || (attach && part)) {
+            if (before) before->synced_.regather = true;
+            if (r) r->synced_.regather = true;
+        } else if (part) {
+            r->synced_.partsChanged = true;
+        }
         syncCollider(*c, r, revision);
     }
     for (RigidBody* r : bodies_) {
-        const bool parts = r->synced_.partsChanged || !r->synced_.body.valid();
-        if (parts) gatherParts(*r);
-        r->synced_.partsChanged = false;
+        RigidBody::Synced& s = r->synced_;
+        const bool regather = s.regather || !s.body.valid();
+        if (regather) gatherParts(*r);
+        const bool parts = regather || s.partsChanged;
+        s.regather = s.partsChanged = false;
         syncRigidbody(*r, parts, true);
     }
     for (SpringJoint* j : joints_) syncJoint(*j);

@@ -112,6 +112,7 @@ class PhysicsSystem final : public EngineSystem {
     };
     std::vector<Visit> visits_;
     uint64_t syncCount_ = 0;
+    uint64_t hierarchySeen_ = ~0ull;  // Transform::hierarchyRevision() at the last sync
     // Grows when rigid bodies or colliders come or go: which collider belongs to which rigid body
     // is then decided again at the next sync.
     uint64_t epoch_ = 1;

@@ -47,6 +47,8 @@ class RigidBody final : public Component {
     MB_COMPONENT(RigidBody)
 
   public:
+    RigidBody() : Component(ComponentKind::RigidBody) {}
+
     float mass = 1.0f;  // kg; a value that is not a positive number is refused with a warning
     float drag = 0.0f;  // linear damping, 0..1 per second
     float angularDrag = 0.05f;
@@ -109,7 +111,8 @@ class RigidBody final : public Component {
         glm::quat restRotation{1.0f, 0.0f, 0.0f, 0.0f};
         uint64_t restRevision = ~0ull;
         bool arrived = true;  // new in the world: the colliders under it may become its parts
-        bool partsChanged = true;  // a part moved or changed, or one came or went: gather them again
+        bool regather = true;       // a part came, went or changed its rigid body: gather them again
+        bool partsChanged = false;  // a part moved or changed: place them again
     } synced_;
     BodyId bodyFor(PhysicsSystem*& physics);
     std::vector<PendingForce> pending_;  // forces added before the body was made

@@ -80,6 +80,21 @@ TEST_F(Transforms, WorldRevisionGrowsWhenAnAncestorMoves) {
     EXPECT_GT(child->transform().worldRevision(), before);
 }
 
+// Only the physics takes the list of moved transforms; in a scene without physics, objects that
+// come, move and go leave no trail in it.
+TEST_F(Transforms, TheMovedListStaysBoundedWithoutPhysics) {
+    engine.step();
+    const size_t before = mb::Transform::movedListSize();
+    for (int i = 0; i < 3000; ++i) {
+        mb::SceneObject* o = mb::SceneObject::create("Spark");
+        o->transform().setPosition({static_cast<float>(i), 0, 0});
+        parent->transform().setPosition({0, static_cast<float>(i), 0});
+        mb::Object::destroy(o);
+        engine.step();
+    }
+    EXPECT_LT(mb::Transform::movedListSize(), before + 200);
+}
+
 struct EulerCase {
     glm::vec3 degrees;
 };

@@ -260,6 +260,70 @@ TEST_F(Scene3D, StillCollidersAreLeftAloneWhileSetValuesAndLayersReachTheWorld) 
     EXPECT_EQ(physics.collidersSynced(), 0u);
 }
 
+// A new parent takes the colliders under an object along: they move with it from then on, and
+// under a rigid body they become parts of its shape (and leave it again with the next parent).
+TEST_F(Scene3D, ReparentedCollidersMoveWithTheirNewParentAndJoinItsRigidBody) {
+    SceneObject* crane = object("Crane", {0, 1, 20});  // no collider of its own
+    SceneObject* frame = object("Frame", {0, 1, 10});
+    SceneObject* sign = box("Sign", {0, 1, 10}, {2, 2, 1}, false, &frame->transform());
+    SceneObject* car = object("Car", {5, 3, 0});
+    body(car);
+    log(car, "car");
+    box("Chassis", {5, 3, 0}, {2, 1, 2}, false, &car->transform());
+    SceneObject* plank = box("Plank", {9, 3, 0}, {2, 0.2f, 2});
+    run(0.1f);
+    RaycastHit hit;
+
+    frame->transform().setParent(&crane->transform());
+    crane->transform().setPosition({0, 1, 30});
+    run(0.02f);
+    ASSERT_TRUE(Physics::raycast({0, 1, 0}, {0, 0, 1}, hit, 75));
+    EXPECT_EQ(hit.collider->sceneObject(), sign);
+    EXPECT_NEAR(hit.distance, 19.5f, 1e-3f) << "the sign moved 10 m with the crane";
+
+    plank->transform().setParent(&car->transform());
+    run(3.0f);
+    ASSERT_TRUE(Physics::raycast({9, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->sceneObject(), plank);
+    EXPECT_EQ(hit.rigidbody(), car->component<RigidBody>()) << "the plank is a part of the car";
+    EXPECT_GT(hit.distance, 4.0f) << "and fell with it";
+
+    plank->transform().setParent(nullptr);
+    car->transform().setPosition({5, 0.5f, 20});
+    run(0.5f);
+    ASSERT_TRUE(Physics::raycast({9, 5, 0}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->sceneObject(), plank) << "the plank stays where it was left";
+    EXPECT_EQ(hit.rigidbody(), nullptr);
+    ASSERT_TRUE(Physics::raycast({5, 5, 20}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->sceneObject()->name, "Chassis") << "the car went on without it";
+}
+
+// A layer is no move: a still collider (or a part of a resting rigid body) given another layer is
+// the one collider synced, and rays filter it by the new layer.
+TEST_F(Scene3D, ALayerChangeReachesTheWorldWithoutMovingAnything) {
+    SceneObject* car = object("Car", {0, 0.5f, 0});
+    body(car);
+    SceneObject* chassis = box("Chassis", {0, 0.5f, 0}, {2, 1, 2}, false, &car->transform());
+    SceneObject* wall = box("Wall", {0, 1, 10}, {4, 2, 1});
+    run(4.0f);
+    PhysicsSystem& physics = PhysicsSystem::get();
+    ASSERT_EQ(physics.collidersSynced(), 0u) << "the car sleeps";
+    const int layer = Layers::index("Wall");
+    RaycastHit hit;
+    for (SceneObject* o : {wall, chassis}) {
+        const uint64_t revision = o->transform().worldRevision();
+        o->layer = layer;
+        EXPECT_EQ(o->transform().worldRevision(), revision) << o->name;
+        run(0.02f);
+        EXPECT_EQ(physics.collidersSynced(), 1u) << o->name;
+    }
+    EXPECT_FALSE(Physics::raycast({0, 1, 0}, {0, 0, 1}, hit, 30, ~Layers::mask({"Wall"})));
+    ASSERT_TRUE(Physics::raycast({0, 5, 0}, {0, -1, 0}, hit, 30, ~Layers::mask({"Wall"})));
+    EXPECT_EQ(hit.collider->sceneObject(), ground) << "the chassis on its new layer is passed";
+    ASSERT_TRUE(Physics::raycast({0, 5, 0}, {0, -1, 0}, hit, 30, Layers::mask({"Wall"})));
+    EXPECT_EQ(hit.collider->sceneObject(), chassis);
+}
+
 TEST_F(Scene3D, RaycastFindsTheNearestColliderAndReportsItsObject) {
     const int wall = Layers::index("Wall");
     ASSERT_GE(wall, 0);
