@@ -5,6 +5,8 @@
 
 #include "engine/physics/BulletAccess.h"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 #include <algorithm>
 
 namespace mb {
@@ -24,7 +26,119 @@ struct LineCollector final : btIDebugDraw {
     int getDebugMode() const override { return DBG_DrawWireframe; }
 };
 
+// Islands of the moving bodies only; the same islands as Bullet's own, which walks every object.
+class MovingIslands final : public btSimulationIslandManager {
+  public:
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override {
+        const std::vector<btRigidBody*>* movers = static_cast<MovingWorld*>(world)->movers();
+        if (!movers) return btSimulationIslandManager::updateActivationState(world, dispatcher);
+        int index = 0;
+        for (btRigidBody* o : *movers) {
+            if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+            o->setCompanionId(-1);
+            o->setHitFraction(1);
+        }
+        initUnionFind(index);
+        findUnions(dispatcher, world);
+    }
+
+    void storeIslandActivationState(btCollisionWorld* world) override {
+        const std::vector<btRigidBody*>* movers = static_cast<MovingWorld*>(world)->movers();
+        if (!movers) return btSimulationIslandManager::storeIslandActivationState(world);
+        int index = 0;
+        for (btRigidBody* o : *movers) {
+            if (!o->isStaticOrKinematicObject()) {
+                o->setIslandTag(getUnionFind().find(index));
+                getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+                o->setCompanionId(-1);
+                ++index;
+            } else {
+                o->setIslandTag(-1);
+                o->setCompanionId(-2);
+            }
+        }
+    }
+};
+
 }  // namespace
+
+MovingWorld::MovingWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                         btConstraintSolver* solver, btCollisionConfiguration* config)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, config) {
+    if (m_ownsIslandManager) {
+        m_islandManager->~btSimulationIslandManager();
+        btAlignedFree(m_islandManager);
+    }
+    m_islandManager = new (btAlignedAlloc(sizeof(MovingIslands), 16)) MovingIslands;
+    m_ownsIslandManager = true;
+}
+
+const std::vector<btRigidBody*>* MovingWorld::movers() {
+    if (foreign_ > 0) return nullptr;
+    if (moversStale_) {
+        movers_.clear();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) movers_.push_back(m_nonStaticRigidBodies[i]);
+        std::sort(movers_.begin(), movers_.end(), [](const btRigidBody* a, const btRigidBody* b) {
+            return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+        });
+        moversStale_ = false;
+    }
+    return &movers_;
+}
+
+// Static bodies are never active (Bullet puts them to sleep as they come in, and nothing here wakes
+// them), so Bullet's walk would refresh only the moving ones; placed statics are refreshed by setPose.
+void MovingWorld::updateAabbs() {
+    const std::vector<btRigidBody*>* list = movers();
+    if (!list || m_forceUpdateAllAabbs) return btDiscreteDynamicsWorld::updateAabbs();
+    for (btRigidBody* o : *list)
+        if (o->isActive()) updateSingleAabb(o);
+}
+
+void MovingWorld::saveKinematicState(btScalar timeStep) {
+    if (foreign_ > 0) return btDiscreteDynamicsWorld::saveKinematicState(timeStep);
+    for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+        btRigidBody* body = m_nonStaticRigidBodies[i];
+        if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject())
+            body->saveKinematicState(timeStep);
+    }
+}
+
+// A static body is in no island; Bullet's walk would mark it so at every step, this does it once.
+void MovingWorld::arrived(btCollisionObject* o) {
+    moversStale_ = true;
+    if (o->isStaticObject()) {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+    }
+}
+
+void MovingWorld::addCollisionObject(btCollisionObject* o, int group, int mask) {
+    btDiscreteDynamicsWorld::addCollisionObject(o, group, mask);
+    if (!btRigidBody::upcast(o)) ++foreign_;
+    arrived(o);
+}
+
+void MovingWorld::removeCollisionObject(btCollisionObject* o) {
+    if (!btRigidBody::upcast(o)) --foreign_;
+    btDiscreteDynamicsWorld::removeCollisionObject(o);
+    moversStale_ = true;
+}
+
+void MovingWorld::addRigidBody(btRigidBody* body) {
+    btDiscreteDynamicsWorld::addRigidBody(body);
+    arrived(body);
+}
+
+void MovingWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+    btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+    arrived(body);
+}
+
+void MovingWorld::removeRigidBody(btRigidBody* body) {
+    btDiscreteDynamicsWorld::removeRigidBody(body);
+    moversStale_ = true;
+}
 
 PhysicsWorld::Impl::Impl() {
     world.setGravity(bt(gravity));

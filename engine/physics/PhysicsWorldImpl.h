@@ -221,12 +221,43 @@ inline PairKey pairKey(BodyId a, int partA, BodyId b, int partB) {
     return x < y ? PairKey{x, y} : PairKey{y, x};
 }
 
+// Bullet's world without its walks over every collision object at every step (bounds, kinematic
+// states, islands): static bodies never move by themselves and never join an island, so only the
+// moving ones (dynamic and kinematic rigid bodies) are looked at, in the order of the world's
+// array, as Bullet's own walks meet them, so that a step gives the same result. A still city then
+// costs a step nothing, whatever its size. Should something else put another kind of collision
+// object into the world, Bullet's own walks are used again.
+class MovingWorld final : public btDiscreteDynamicsWorld {
+  public:
+    MovingWorld(btDispatcher* dispatcher, btBroadphaseInterface* broadphase, btConstraintSolver* solver,
+                btCollisionConfiguration* config);
+
+    void updateAabbs() override;
+    void addCollisionObject(btCollisionObject* o, int group, int mask) override;
+    void removeCollisionObject(btCollisionObject* o) override;
+    void addRigidBody(btRigidBody* body) override;
+    void addRigidBody(btRigidBody* body, int group, int mask) override;
+    void removeRigidBody(btRigidBody* body) override;
+
+    // The moving bodies by their index in the world's array; null when Bullet's walks are needed.
+    const std::vector<btRigidBody*>* movers();
+
+  protected:
+    void saveKinematicState(btScalar timeStep) override;
+
+  private:
+    void arrived(btCollisionObject* o);
+    std::vector<btRigidBody*> movers_;
+    bool moversStale_ = true;
+    int foreign_ = 0;  // collision objects that are not rigid bodies
+};
+
 struct PhysicsWorld::Impl {
     btDefaultCollisionConfiguration config;
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    MovingWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
 
     std::vector<std::unique_ptr<Body>> slots;  // index = id.index - 1; null when free
