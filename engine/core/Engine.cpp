@@ -25,6 +25,7 @@ namespace mb {
 
 namespace {
 Engine* g_current = nullptr;
+uint64_t g_engines = 0;  // engines made so far: each engine's serial
 constexpr int kMaxFixedStepsPerFrame = 17;  // enough for the clamped 1/3 s frame at 0.02 s
 // Delays and frame durations are floats, so "0.3 s after now" and "three frames of 0.1 s" differ
 // in the last float digits; a delay counts as reached within this (far below any frame).
@@ -40,7 +41,7 @@ struct LoadJob {
     }
 };
 
-Engine::Engine(std::unique_ptr<Clock> clock) : clock_(std::move(clock)) {
+Engine::Engine(std::unique_ptr<Clock> clock) : serial_(++g_engines), clock_(std::move(clock)) {
     if (g_current) log::warn("a second engine replaces the running one");
     g_current = this;
     virtualClock_ = dynamic_cast<VirtualClock*>(clock_.get());

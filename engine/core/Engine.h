@@ -121,8 +121,14 @@ public:
     }
     template <class T>
     T* findSystem() const {
+        // Hot paths ask for a system many times a frame (every input read, every UI rect): the last
+        // answer is kept per type, for the engine that gave it. A system lives as long as its engine.
+        SystemCache<T>& cache = systemCache_<T>;
+        if (cache.engine == serial_) return cache.system;
         auto it = systemIndex_.find(typeid(T));
-        return it == systemIndex_.end() ? nullptr : static_cast<T*>(it->second);
+        if (it == systemIndex_.end()) return nullptr;
+        cache = {serial_, static_cast<T*>(it->second)};
+        return cache.system;
     }
     // Makes the systems a program uses when it starts, so that none is made in the middle of a frame.
     template <class... T>
@@ -268,6 +274,14 @@ private:
     }
     EngineSystem& addSystem(std::type_index type, SystemPlace place, uint8_t phases,
                             std::unique_ptr<EngineSystem> system);
+    template <class T>
+    struct SystemCache {
+        uint64_t engine = 0;  // the serial of the engine that answered; 0: none
+        T* system = nullptr;
+    };
+    template <class T>
+    static inline SystemCache<T> systemCache_{};
+    uint64_t serial_;  // never the same for two engines of one process
     template <class F>
     void runSystems(Phase phase, F&& call);
 
