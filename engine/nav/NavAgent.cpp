@@ -43,6 +43,7 @@ NavAgentParams NavAgent::params() const {
     p.angularSpeed = angularSpeed;
     p.stoppingDistance = stoppingDistance;
     p.avoidance = obstacleAvoidance;
+    p.avoidanceQuality = avoidanceQuality;
     return p;
 }
 

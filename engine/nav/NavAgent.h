@@ -25,6 +25,7 @@ class NavAgent final : public Component {
     float height = 2.0f;
     float baseOffset = 0.0f;  // height of the transform's origin above the mesh
     bool obstacleAvoidance = true;
+    NavAvoidanceQuality avoidanceQuality = NavAvoidanceQuality::Good;
     bool updatePosition = true;  // false: the agent moves, the transform does not
     bool updateRotation = true;
 

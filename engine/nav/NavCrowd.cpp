@@ -66,6 +66,11 @@ NavAgentParams Sanitized(NavAgentParams p, float maxRadius) {
     fix(p.acceleration, 0.0f, 10000.0f, d.acceleration, "acceleration");
     fix(p.angularSpeed, 0.0f, 100000.0f, d.angularSpeed, "angularSpeed");
     fix(p.stoppingDistance, 0.0f, 10000.0f, 0.0f, "stoppingDistance");
+    if (static_cast<unsigned>(p.avoidanceQuality) > static_cast<unsigned>(NavAvoidanceQuality::High)) {
+        log::get().warn("NavCrowd: agent avoidance quality {} is not one of the four; using Good",
+                        static_cast<int>(p.avoidanceQuality));
+        p.avoidanceQuality = NavAvoidanceQuality::Good;
+    }
     return p;
 }
 
@@ -107,13 +112,20 @@ NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, int maxAgents, float max
         crowd_ = nullptr;
     }
     if (crowd_) {
-        // Adaptive velocity sampling, the "good" setting of Detour's demo: smooth passing at a fair cost.
-        dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
-        avoid.velBias = 0.5f;
-        avoid.adaptiveDivs = 7;
-        avoid.adaptiveRings = 2;
-        avoid.adaptiveDepth = 3;
-        crowd_->setObstacleAvoidanceParams(0, &avoid);
+        // Adaptive velocity sampling at the four settings of Detour's demo, one per quality; "good"
+        // passes smoothly at a fair cost.
+        struct Sampling {
+            unsigned char divs, rings, depth;
+        };
+        constexpr Sampling kSampling[] = {{5, 2, 1}, {5, 2, 2}, {7, 2, 3}, {7, 3, 3}};
+        for (int q = 0; q < 4; ++q) {
+            dtObstacleAvoidanceParams avoid = *crowd_->getObstacleAvoidanceParams(0);
+            avoid.velBias = 0.5f;
+            avoid.adaptiveDivs = kSampling[q].divs;
+            avoid.adaptiveRings = kSampling[q].rings;
+            avoid.adaptiveDepth = kSampling[q].depth;
+            crowd_->setObstacleAvoidanceParams(q, &avoid);
+        }
     }
     slots_.reserve(static_cast<std::size_t>(maxAgents_));
 }
@@ -295,7 +307,8 @@ void NavCrowd::setParams(NavAgentId id, const NavAgentParams& params) {
     const NavAgentParams p = Sanitized(params, maxAgentRadius_);
     const bool changed = p.radius != slot->params.radius || p.height != slot->params.height ||
                          p.speed != slot->params.speed || p.acceleration != slot->params.acceleration ||
-                         p.avoidance != slot->params.avoidance;
+                         p.avoidance != slot->params.avoidance ||
+                         p.avoidanceQuality != slot->params.avoidanceQuality;
     slot->params = p;
     if (changed) slot->appliedSpeed = -1.0f;
 }
@@ -322,7 +335,7 @@ void NavCrowd::applyParams(Slot& slot, float speedCap, bool finalApproach) {
     // mesh's edge (an off-mesh destination); on the last stretch the mesh's edge alone is enough.
     if (a.avoidance) p.updateFlags |= DT_CROWD_SEPARATION;
     if (a.avoidance && !finalApproach) p.updateFlags |= DT_CROWD_OBSTACLE_AVOIDANCE;
-    p.obstacleAvoidanceType = 0;
+    p.obstacleAvoidanceType = static_cast<unsigned char>(a.avoidanceQuality);
     p.queryFilterType = 0;
     crowd_->updateAgentParameters(slot.crowdIndex, &p);
     slot.appliedSpeed = speedCap;

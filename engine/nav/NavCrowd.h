@@ -17,6 +17,10 @@ class dtNavMeshQuery;
 
 namespace mb {
 
+// How hard an agent looks for a way round the others: more velocity samples steer more smoothly
+// and cost more (Low about a quarter of Good).
+enum class NavAvoidanceQuality { Low, Medium, Good, High };
+
 struct NavAgentParams {
     float radius = 0.4f;
     float height = 2.0f;
@@ -25,6 +29,7 @@ struct NavAgentParams {
     float angularSpeed = 120.0f;    // degrees per second, for turning the owner toward its motion
     float stoppingDistance = 0.0f;  // the agent brakes to stop this far (along its path) from the end
     bool avoidance = true;          // steer around other agents
+    NavAvoidanceQuality avoidanceQuality = NavAvoidanceQuality::Good;
     bool operator==(const NavAgentParams&) const = default;
 };
 

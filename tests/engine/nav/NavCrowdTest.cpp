@@ -184,6 +184,35 @@ TEST(NavCrowd, FollowsADestinationMovedEveryFrame) {
     EXPECT_NEAR(glm::distance(crowd.position(id), target), 1.0f, 0.3f);
 }
 
+// Two agents walking at each other down the open strip beside the wall pass without touching and
+// both arrive, whatever their avoidance quality (the cheaper ones look at fewer ways round).
+class NavCrowdAvoidance : public ::testing::TestWithParam<NavAvoidanceQuality> {};
+
+TEST_P(NavCrowdAvoidance, HeadOnAgentsPassWithoutTouchingAndBothArrive) {
+    NavCrowd crowd(test::WallWorld());
+    NavAgentParams p;
+    p.avoidanceQuality = GetParam();
+    const glm::vec3 west(-12, 0, -8), east(12, 0, -8);
+    const NavAgentId a = crowd.addAgent(west, p);
+    const NavAgentId b = crowd.addAgent(east, p);
+    ASSERT_TRUE(crowd.setDestination(a, east));
+    ASSERT_TRUE(crowd.setDestination(b, west));
+    EXPECT_EQ(crowd.params(a).avoidanceQuality, GetParam());
+    float closest = 1e9f;
+    for (int i = 0; i < 60 * 20 && !(crowd.isStopped(a) && crowd.isStopped(b)); ++i) {
+        crowd.onFrame(kDt);
+        closest = std::min(closest, glm::distance(crowd.position(a), crowd.position(b)));
+    }
+    EXPECT_GE(closest, 2.0f * p.radius * 0.95f) << "they walked into each other";
+    EXPECT_TRUE(crowd.isStopped(a) && crowd.isStopped(b));
+    EXPECT_LE(glm::distance(crowd.position(a), east), 0.1f);
+    EXPECT_LE(glm::distance(crowd.position(b), west), 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualities, NavCrowdAvoidance,
+                         ::testing::Values(NavAvoidanceQuality::Low, NavAvoidanceQuality::Medium,
+                                           NavAvoidanceQuality::Good, NavAvoidanceQuality::High));
+
 TEST(NavCrowd, RemovedAgentIdGoesStaleEvenWhenItsSlotIsReused) {
     NavCrowd crowd(test::WallWorld(), 2);
     const NavAgentId a = crowd.addAgent({-10, 0, 8}, {});
