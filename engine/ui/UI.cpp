@@ -174,9 +174,10 @@ struct UiWalk {
     Rect canvas;
     template <class F>
     void visit(const SceneObject& o, const Rect& inherited, const Button* button, const UiPanel* panel,
-               F& shown) const {
+               F& shown, const SceneObject* root) const {
         if (!o.isActiveInTree()) return;
         const UiParts p = partsOf(o);
+        if (p.canvas && &o != root) return;  // a canvas inside a canvas is walked as a canvas of its own
         if (p.button) button = p.button;
         if (p.panel) panel = p.panel;
         const Rect& base = p.canvas ? canvas : inherited;
@@ -186,7 +187,7 @@ struct UiWalk {
             shown(p, below, button, panel);
         }
         for (const Transform* child : o.transform().children())
-            visit(*child->sceneObject(), below, button, panel, shown);
+            visit(*child->sceneObject(), below, button, panel, shown, root);
     }
 };
 
@@ -201,7 +202,7 @@ void UISystem::walk(F&& shown) const {
     const UiWalk w{{0, 0, size.x, size.y}};
     for (Canvas* c : canvases) {
         const SceneObject& root = *c->sceneObject();
-        w.visit(root, w.canvas, root.componentInParent<Button>(), root.componentInParent<UiPanel>(), shown);
+        w.visit(root, w.canvas, root.componentInParent<Button>(), root.componentInParent<UiPanel>(), shown, &root);
     }
 }
 

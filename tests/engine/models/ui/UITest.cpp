@@ -98,7 +98,8 @@ TEST_F(UIFixture, DrawnRectsAreTheElementsOwnRectsAndCarryTheButtonAbove) {
     for (const glm::vec2 shape : {glm::vec2(1280, 720), glm::vec2(1600, 720)}) {
         engine.system<UISystem>().setCanvasSize(shape);
         std::set<const Graphic*> seen;
-        for (const UIDrawItem& item : engine.system<UISystem>().gather()) {
+        const std::vector<UIDrawItem> items = engine.system<UISystem>().gather();
+        for (const UIDrawItem& item : items) {
             const UiRect* own = item.graphic->component<UiRect>();
             ASSERT_NE(own, nullptr);
             const Rect r = own->rect();
@@ -110,6 +111,7 @@ TEST_F(UIFixture, DrawnRectsAreTheElementsOwnRectsAndCarryTheButtonAbove) {
             seen.insert(item.graphic);
         }
         EXPECT_EQ(seen.size(), 3u);  // the panel's image, the label, the corner
+        EXPECT_EQ(items.size(), seen.size()) << "each drawn once, the inner canvas's too";
         EXPECT_FLOAT_EQ(corner->rect().x, shape.x - 60.0f) << "the inner canvas spans the whole canvas";
     }
 }
