@@ -6,6 +6,7 @@
 //     a running engine and as the engine's crowd, beside bare dtCrowd with the same agents following
 //     the same target (goal: at most 1.2x).
 
+#include "bench/support/BareCrowd.h"
 #include "bench/support/BenchAssets.h"
 #include "engine/Engine.h"
 #include "engine/nav/NavAgent.h"
@@ -173,25 +174,8 @@ BENCHMARK(BM_EnemyAgents20_Crowd)->Iterations(3000)->Unit(benchmark::kMicrosecon
 // gives each agent the player's position every frame, as the enemies' brains do; otherwise a new
 // target is asked for only once the player has moved that far from the last one.
 void bareDetour(benchmark::State& state, float everyMetres) {
-    dtCrowd* crowd = dtAllocCrowd();
-    crowd->init(64, 2.0f, const_cast<dtNavMesh*>(&yard()->detour()));
-    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
-    avoid.velBias = 0.5f;
-    avoid.adaptiveDivs = 7;
-    avoid.adaptiveRings = 2;
-    avoid.adaptiveDepth = 3;
-    crowd->setObstacleAvoidanceParams(0, &avoid);
-    const mb::NavAgentParams w = enemyAgent();
-    dtCrowdAgentParams p{};
-    p.radius = w.radius;
-    p.height = w.height;
-    p.maxAcceleration = w.acceleration;
-    p.maxSpeed = w.speed;
-    p.collisionQueryRange = w.radius * 12.0f;
-    p.pathOptimizationRange = w.radius * 30.0f;
-    p.separationWeight = 2.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    dtCrowd* crowd = mbbench::bareCrowd(64, yard()->detour());
+    const dtCrowdAgentParams p = mbbench::bareAgent(enemyAgent());
     const dtNavMeshQuery* query = crowd->getNavMeshQuery();
     const float ext[3] = {2, 4, 2};
     std::vector<int> idx;

@@ -23,6 +23,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/BareCrowd.h"
 #include "engine/core/Engine.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/NavCrowd.h"
@@ -142,26 +143,8 @@ void BM_Agents_Crowd(benchmark::State& state) {
 void BM_Agents_BareDetour(benchmark::State& state) {
     const World& w = world(static_cast<int>(state.range(0)));
     if (!w.mesh) return state.SkipWithError("the city did not bake");
-    dtCrowd* crowd = dtAllocCrowd();
-    crowd->init(capacityFor(static_cast<int>(w.trips.size())), 2.0f,
-                const_cast<dtNavMesh*>(&w.mesh->detour()));
-    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
-    avoid.velBias = 0.5f;
-    avoid.adaptiveDivs = 7;
-    avoid.adaptiveRings = 2;
-    avoid.adaptiveDepth = 3;
-    crowd->setObstacleAvoidanceParams(0, &avoid);
-    const mb::NavAgentParams a = walker();
-    dtCrowdAgentParams p{};
-    p.radius = a.radius;
-    p.height = a.height;
-    p.maxAcceleration = a.acceleration;
-    p.maxSpeed = a.speed;
-    p.collisionQueryRange = a.radius * 12.0f;
-    p.pathOptimizationRange = a.radius * 30.0f;
-    p.separationWeight = 2.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    dtCrowd* crowd = mbbench::bareCrowd(capacityFor(static_cast<int>(w.trips.size())), w.mesh->detour());
+    const dtCrowdAgentParams p = mbbench::bareAgent(walker());
     const dtNavMeshQuery* query = crowd->getNavMeshQuery();
     const float ext[3] = {2, 4, 2};
     int added = 0;

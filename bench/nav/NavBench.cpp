@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/BareCrowd.h"
 #include "engine/core/Engine.h"
 #include "engine/nav/NavCrowd.h"
 #include "engine/nav/NavMesh.h"
@@ -284,25 +285,8 @@ BENCHMARK(BM_Crowd100_Agents)->Iterations(kFrames)->Unit(benchmark::kMicrosecond
 
 // dtCrowd set up as NavCrowd sets it up: same avoidance, same agent parameters, same trips.
 void BM_Crowd100_BareDetour(benchmark::State& state) {
-    dtCrowd* crowd = dtAllocCrowd();
-    crowd->init(128, 2.0f, const_cast<dtNavMesh*>(&CityMesh()->detour()));
-    dtObstacleAvoidanceParams avoid = *crowd->getObstacleAvoidanceParams(0);
-    avoid.velBias = 0.5f;
-    avoid.adaptiveDivs = 7;
-    avoid.adaptiveRings = 2;
-    avoid.adaptiveDepth = 3;
-    crowd->setObstacleAvoidanceParams(0, &avoid);
-    const mb::NavAgentParams w = Walker();
-    dtCrowdAgentParams p{};
-    p.radius = w.radius;
-    p.height = w.height;
-    p.maxAcceleration = w.acceleration;
-    p.maxSpeed = w.speed;
-    p.collisionQueryRange = w.radius * 12.0f;
-    p.pathOptimizationRange = w.radius * 30.0f;
-    p.separationWeight = 2.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
-                    DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
+    dtCrowd* crowd = mbbench::bareCrowd(128, CityMesh()->detour());
+    const dtCrowdAgentParams p = mbbench::bareAgent(Walker());
     const dtNavMeshQuery* query = crowd->getNavMeshQuery();
     const float ext[3] = {2, 4, 2};
     for (const Trip& t : Trips()) {
