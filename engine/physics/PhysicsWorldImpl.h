@@ -252,8 +252,17 @@ class MovingWorld final : public btDiscreteDynamicsWorld {
     int foreign_ = 0;  // collision objects that are not rigid bodies
 };
 
+// Bullet's pools for contact manifolds and pair algorithms, sized for a city's worth of touching
+// pairs rather than Bullet's 4,096 each (3.6 MB written up front); past the pool, Bullet allocates.
+inline btDefaultCollisionConstructionInfo collisionPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{collisionPools()};
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
