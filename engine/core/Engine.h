@@ -144,16 +144,26 @@ public:
                 for (const auto& o : s->objects_)
                     if (!o->destroyQueued_) f(*o);
     }
+    // The first object, in forEachObject's order, that `f` says yes to; the walk stops there.
+    template <class F>
+    SceneObject* firstObject(F&& f) const {
+        for (Scene* s : {persistent_.get(), active_.get()})
+            if (s)
+                for (const auto& o : s->objects_)
+                    if (!o->destroyQueued_ && f(*o)) return o.get();
+        return nullptr;
+    }
     template <class T>
     T* findFirst() const {
         T* found = nullptr;
-        forEachObject([&](SceneObject& o) {
-            if (!found && o.isActiveInTree())
+        firstObject([&](SceneObject& o) {
+            if (o.isActiveInTree())
                 for (const auto& c : o.components_)
                     if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled_ && !c->destroyed_) {
                         found = t;
-                        break;
+                        return true;
                     }
+            return false;
         });
         return found;
     }

@@ -63,11 +63,7 @@ SceneObject* SceneObject::find(std::string_view objectName) {
 }
 
 SceneObject* SceneObject::findWithTag(std::string_view t) {
-    SceneObject* found = nullptr;
-    Engine::current().forEachObject([&](SceneObject& o) {
-        if (!found && o.activeInTree_ && o.tag == t) found = &o;
-    });
-    return found;
+    return Engine::current().firstObject([&](SceneObject& o) { return o.activeInTree_ && o.tag == t; });
 }
 
 std::vector<SceneObject*> SceneObject::findAllWithTag(std::string_view t) {
