@@ -157,12 +157,12 @@ AudioClipData SdlMixerAudioBackend::load(const std::string& name) {
 // Decoded here rather than by Mix_LoadWAV, which keeps a buffer of the worst-case converted size:
 // twice what a mono clip needs once it is stereo.
 bool SdlMixerAudioBackend::decodeWav(Clip& clip) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec source{};  // the file's own format
     Uint8* wav = nullptr;
     Uint32 bytes = 0;
-    if (!SDL_LoadWAV(clip.file.string().c_str(), &spec, &wav, &bytes)) return false;
+    if (!SDL_LoadWAV(clip.file.string().c_str(), &source, &wav, &bytes)) return false;
     SDL_AudioCVT cvt{};
-    if (SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, deviceFormat_,
+    if (SDL_BuildAudioCVT(&cvt, source.format, source.channels, source.freq, deviceFormat_,
                           static_cast<Uint8>(deviceChannels_), deviceRate_) < 0) {
         SDL_FreeWAV(wav);
         return false;
