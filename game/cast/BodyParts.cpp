@@ -42,4 +42,15 @@ SceneObject* limbVolume(const char* name, Transform& parent, glm::vec3 at, float
     return o;
 }
 
+bool PosedLimbs::find(Transform& root) {
+    if (mesh) return true;
+    Transform* m = root.find("Mesh");
+    if (!m) return false;
+    mesh = m->sceneObject();
+    const char* names[4] = {"LeftArm", "RightArm", "LeftLeg", "RightLeg"};
+    for (int i = 0; i < 4; ++i)
+        if (Transform* t = m->find(names[i])) limbs[i] = t->sceneObject();
+    return true;
+}
+
 }  // namespace mb::game::cast

@@ -27,4 +27,13 @@ SceneObject* limb(const char* name, Transform& mesh, glm::vec3 joint, float leng
 SceneObject* limbVolume(const char* name, Transform& parent, glm::vec3 at, float radius, const char* tag,
                         const char* layer);
 
+// A posed body's "Mesh" and its four limbs (LeftArm, RightArm, LeftLeg, RightLeg), found once by
+// name and kept: the poses turn them every frame.
+struct PosedLimbs {
+    Ref<SceneObject> mesh;
+    Ref<SceneObject> limbs[4];
+    // False while `root` has no "Mesh" yet; a limb the body lacks stays empty.
+    bool find(Transform& root);
+};
+
 }  // namespace mb::game::cast

@@ -5,6 +5,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
+#include "game/cast/BodyParts.h"
 
 namespace mb::game {
 
@@ -15,9 +16,7 @@ class CivilianPose : public Component {
 
   private:
     // Looked up on the first pose, not every frame: a city holds hundreds of civilians.
-    bool findLimbs();
-    Ref<SceneObject> mesh_;
-    Ref<SceneObject> limbs_[4];
+    cast::PosedLimbs body_;
 };
 
 }  // namespace mb::game

@@ -47,29 +47,18 @@ EnemyPose enemyPoseFor(std::string_view state, float phase) {
     return p;
 }
 
-bool EnemyLimbPose::findLimbs() {
-    if (mesh_) return true;
-    Transform* mesh = transform()->find("Mesh");
-    if (!mesh) return false;
-    mesh_ = mesh->sceneObject();
-    const char* names[4] = {"LeftArm", "RightArm", "LeftLeg", "RightLeg"};
-    for (int i = 0; i < 4; ++i)
-        if (Transform* t = mesh->find(names[i])) limbs_[i] = t->sceneObject();
-    return true;
-}
-
 void EnemyLimbPose::onLateFrame() {
     auto* animator = component<Animator>();
-    if (!animator || !findLimbs()) return;
+    if (!animator || !body_.find(*transform())) return;
     const AnimatorPose pose = animator->pose();
     if (pose.state == "Die") down_ = true;
     const EnemyPose p = down_ ? enemyPoseFor("Die", pose.state == "Die" ? pose.phase : 1.0f)
                               : enemyPoseFor(pose.state, pose.phase);
     const float angles[4] = {p.limbs.leftArm, p.limbs.rightArm, p.limbs.leftLeg, p.limbs.rightLeg};
     for (int i = 0; i < 4; ++i)
-        if (SceneObject* limb = limbs_[i].get())
+        if (SceneObject* limb = body_.limbs[i].get())
             limb->transform().setLocalRotation(euler(angles[i], 0.0f, 0.0f));
-    if (SceneObject* mesh = mesh_.get()) mesh->transform().setLocalRotation(euler(-p.lean, 0.0f, 0.0f));
+    if (SceneObject* mesh = body_.mesh.get()) mesh->transform().setLocalRotation(euler(-p.lean, 0.0f, 0.0f));
 }
 
 }  // namespace mb::game

@@ -10,6 +10,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
+#include "game/cast/BodyParts.h"
 #include "game/cast/PlayerPose.h"
 
 #include <string_view>
@@ -30,12 +31,10 @@ class EnemyLimbPose : public Component {
     void onLateFrame() override;
 
   private:
-    bool findLimbs();
 
     bool down_ = false;  // it has died: the body stays lying
     // The mesh and its four limbs, found by name once: a body keeps its parts for life.
-    Ref<SceneObject> mesh_;
-    Ref<SceneObject> limbs_[4];
+    cast::PosedLimbs body_;
 };
 
 }  // namespace mb::game
