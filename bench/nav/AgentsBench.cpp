@@ -163,26 +163,13 @@ void BM_Agents_BareDetour(benchmark::State& state) {
     dtFreeCrowd(crowd);
 }
 
+// 1x, 4x and 16x the walkers, each size run for the same frames.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(4)->Arg(16)->ArgName("x")->Iterations(kFrames)->Unit(benchmark::kMicrosecond);
+}
+
 }  // namespace
 
-BENCHMARK(BM_Agents_BareDetour)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->ArgName("x")
-    ->Iterations(kFrames)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Agents_Crowd)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->ArgName("x")
-    ->Iterations(kFrames)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Agents_Components)
-    ->Arg(1)
-    ->Arg(4)
-    ->Arg(16)
-    ->ArgName("x")
-    ->Iterations(kFrames)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Agents_BareDetour)->Apply(sizes);
+BENCHMARK(BM_Agents_Crowd)->Apply(sizes);
+BENCHMARK(BM_Agents_Components)->Apply(sizes);
