@@ -209,6 +209,25 @@ TEST_P(NavCrowdAvoidance, HeadOnAgentsPassWithoutTouchingAndBothArrive) {
     EXPECT_LE(glm::distance(crowd.position(b), west), 0.1f);
 }
 
+// The quality reaches the steering: the same head-on meeting takes another way round at each.
+TEST(NavCrowd, EachAvoidanceQualitySteersItsOwnWayRound) {
+    std::vector<glm::vec3> middles;
+    for (NavAvoidanceQuality q : {NavAvoidanceQuality::Low, NavAvoidanceQuality::Medium, NavAvoidanceQuality::Good,
+                                  NavAvoidanceQuality::High}) {
+        NavCrowd crowd(test::WallWorld());
+        NavAgentParams p;
+        p.avoidanceQuality = q;
+        const NavAgentId a = crowd.addAgent({-12, 0, -8}, p);
+        const NavAgentId b = crowd.addAgent({12, 0, -8}, p);
+        ASSERT_TRUE(crowd.setDestination(a, {12, 0, -8}));
+        ASSERT_TRUE(crowd.setDestination(b, {-12, 0, -8}));
+        for (int i = 0; i < 220; ++i) crowd.onFrame(kDt);  // passing each other
+        middles.push_back(crowd.position(a));
+    }
+    for (size_t i = 1; i < middles.size(); ++i)
+        EXPECT_GT(glm::distance(middles[i], middles[i - 1]), 1e-3f) << "qualities " << i - 1 << " and " << i;
+}
+
 INSTANTIATE_TEST_SUITE_P(Qualities, NavCrowdAvoidance,
                          ::testing::Values(NavAvoidanceQuality::Low, NavAvoidanceQuality::Medium,
                                            NavAvoidanceQuality::Good, NavAvoidanceQuality::High));
