@@ -312,11 +312,13 @@ bool PhysicsWorld::setPose(BodyId id, const glm::vec3& position, const glm::quat
         rb.setInterpolationWorldTransform(t);
     }
     if (b->inWorld) {
-        w.world.updateSingleAabb(&rb);
-        if (b->dynamic())
+        if (b->dynamic()) {
+            w.world.updateSingleAabb(&rb);
             rb.activate(true);
-        else
+        } else {
+            w.placeInBroadphase(rb);
             w.wakeAround(*b);
+        }
     }
     return true;
 }

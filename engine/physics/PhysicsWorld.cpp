@@ -168,6 +168,17 @@ void PhysicsWorld::Impl::removeFromWorld(Body& b) {
     b.inWorld = false;
 }
 
+// A body placed at every step (a driven car, a walking character) mostly goes on the way it went.
+// Its box in the broadphase is stretched ahead by half its size, so that it travels several steps
+// before the broadphase tree must change and be searched again for new neighbours (that search was
+// a tenth of a level's frame). Bodies that Bullet moves keep tight boxes: a pile of falling ones
+// would only meet more pairs that do not touch.
+void PhysicsWorld::Impl::placeInBroadphase(btRigidBody& rb) {
+    broadphase.setVelocityPrediction(1.0f);
+    world.updateSingleAabb(&rb);
+    broadphase.setVelocityPrediction(0.0f);
+}
+
 // Sleeping bodies are not tested against static ones, so a wall or trigger placed onto a
 // sleeping body would go unnoticed: wake whatever sleeps inside the new bounds.
 void PhysicsWorld::Impl::wakeAround(Body& b) {

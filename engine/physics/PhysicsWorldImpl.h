@@ -323,6 +323,8 @@ struct PhysicsWorld::Impl {
     void applyFlags(Body& b);
     void replaceShape(Body& b, std::unique_ptr<Shape> shape, const std::vector<BodyPart>& parts);
     void applySprings();
+    // Refreshes the broadphase box of a body placed from outside (see PhysicsWorld.cpp).
+    void placeInBroadphase(btRigidBody& rb);
 
     // --- contacts (PhysicsContacts.cpp)
     // Ends every tracked contact of `b` now; the events go out with the next step.
