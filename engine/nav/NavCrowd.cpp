@@ -427,7 +427,16 @@ void NavCrowd::onFrame(float dt) {
             }
         }
         applyParams(slot, cap, finalApproach);
+        // The look down the corridor for a straighter way (a ray to the corner after next) cost as
+        // much as finding the corners. A shortcut taken a few frames later is one nobody sees, so
+        // each agent looks on one update in four, the agents taking turns.
+        dtCrowdAgent* ag = crowd_->getEditableAgent(slot.crowdIndex);
+        if ((updates_ + static_cast<unsigned>(slot.crowdIndex)) % kLookAheadEvery == 0)
+            ag->params.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
+        else
+            ag->params.updateFlags &= ~DT_CROWD_OPTIMIZE_VIS;
     }
+    ++updates_;
     crowd_->update(dt, nullptr);
 }
 

@@ -107,6 +107,8 @@ class NavCrowd {
     int maxAgents_;
     std::vector<Slot> slots_;
     int live_ = 0;
+    unsigned updates_ = 0;  // crowd updates so far, for the agents' turns at looking ahead
+    static constexpr unsigned kLookAheadEvery = 4;
 };
 
 // Turns `current` about the vertical axis toward facing `direction` (horizontal part), by at most
