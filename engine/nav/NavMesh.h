@@ -39,6 +39,8 @@ struct NavBuildSettings {
     float detailSampleMaxError = 1.0f;  // in cell heights
     int tileSize = 128;                 // cells per tile side; tiles are baked in parallel
     int threads = 0;                    // bake threads; 0 = one per hardware thread
+
+    bool operator==(const NavBuildSettings&) const = default;
 };
 
 // Bake progress shared between the baking threads and whoever shows it. fraction() never decreases.
@@ -156,6 +158,11 @@ class NavMeshBuilder {
 
     // Bakes the mesh. Never throws for bad input: the result carries the error instead.
     NavBakeResult bake(const NavBuildSettings& settings, NavBakeProgress* progress = nullptr) const;
+
+    // A hash of the whole input, for a quick "not the same" before comparing it all.
+    uint64_t inputHash() const;
+    // The same triangles and boxes in the same order, bit for bit (a bake of either gives the same mesh).
+    bool sameInput(const NavMeshBuilder& other) const;
 
     struct Obstacle {
         glm::vec3 center;

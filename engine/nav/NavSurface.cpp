@@ -60,11 +60,13 @@ void NavSurface::addBakeStep(Scene& scene) {
     auto bake = std::make_shared<Bake>(Bake{collect(scene), settings, {}});
     Ref<NavSurface> self(this);
     const Scene* owner = &scene;
+    // Each level builds the city again: the cache hands back the mesh of an identical input.
+    std::shared_ptr<NavBakeCache> cache = Engine::current().system<NavigationSystem>().bakeCache();
     scene.addLoadStep({
         "navmesh",
-        [bake](std::atomic<float>& progress) {
+        [bake, cache](std::atomic<float>& progress) {
             NavBakeProgress p([&progress](float f) { progress.store(f); });
-            bake->result = bake->input.bake(bake->settings, &p);
+            bake->result = cache->bake(bake->input, bake->settings, &p);
         },
         [bake, self, owner] {
             if (!bake->result) {

@@ -10,6 +10,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/nav/NavBakeCache.h"
 #include "engine/nav/NavCrowd.h"
 #include "engine/nav/NavMesh.h"
 
@@ -38,6 +39,10 @@ class NavigationSystem final : public EngineSystem {
         return generation_;
     }
 
+    // The last bake of this engine's scenes, which a scene built again with the same input gets back.
+    // Shared so that a bake step on a worker thread can hold it.
+    const std::shared_ptr<NavBakeCache>& bakeCache() const { return bakeCache_; }
+
     // Navmesh polygon edges for the debug overlay (empty without a mesh); kept until the mesh changes.
     const NavDebugLines& debugLines();
 
@@ -62,6 +67,7 @@ class NavigationSystem final : public EngineSystem {
     uint64_t generation_ = 0;
     std::vector<Ref<NavAgent>> agents_;  // weak: destroyed agents drop out
     std::unique_ptr<NavDebugLines> lines_;
+    std::shared_ptr<NavBakeCache> bakeCache_ = std::make_shared<NavBakeCache>();
 };
 
 }  // namespace mb
