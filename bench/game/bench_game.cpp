@@ -1,8 +1,10 @@
 // The "GamePlay" scene: from a load request to its first frame run (goal: under 50 ms without
-// navigation baking), and one frame of the scene standing idle with the HUD up (goal: under 0.1 ms).
+// navigation baking; a load after the first gets the last bake back, the fresh-bake twin bakes each
+// time), and one frame of the scene standing idle with the HUD up (goal: under 0.1 ms).
 
 #include "bench/support/BenchAssets.h"
 #include "engine/Engine.h"
+#include "engine/nav/NavigationSystem.h"
 #include "engine/prefs/MemoryPrefs.h"
 #include "engine/prefs/Prefs.h"
 #include "engine/ui/UI.h"
@@ -27,6 +29,21 @@ void BM_GamePlayBuildToFirstFrame(benchmark::State& state) {
     mb::Prefs::setBackend(nullptr);
 }
 BENCHMARK(BM_GamePlayBuildToFirstFrame)->Unit(benchmark::kMillisecond);
+
+// The same with the navmesh bake kept from the last load forgotten each time: the first level of a
+// run, which bakes (the loads above after the first get the kept mesh back, as a next level does).
+void BM_GamePlayBuildToFirstFrameFreshBake(benchmark::State& state) {
+    mb::Prefs::setBackend(std::make_shared<mb::MemoryPrefs>());
+    mb::Engine engine;
+    mb::game::registerGameScenes(engine, assets());
+    for (auto _ : state) {
+        engine.system<mb::NavigationSystem>().bakeCache()->clear();
+        engine.loadSceneNow("GamePlay");
+        engine.step();
+    }
+    mb::Prefs::setBackend(nullptr);
+}
+BENCHMARK(BM_GamePlayBuildToFirstFrameFreshBake)->Unit(benchmark::kMillisecond);
 
 // The same scene without the navmesh bake, and without the bake and the traffic, registered under
 // names of their own beside the real one.
