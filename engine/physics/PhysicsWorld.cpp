@@ -87,12 +87,14 @@ const std::vector<btRigidBody*>* MovingWorld::movers() {
 }
 
 // Static bodies are never active (Bullet puts them to sleep as they come in, and nothing here wakes
-// them), so Bullet's walk would refresh only the moving ones; placed statics are refreshed by setPose.
+// them), so Bullet's walk would refresh only the moving ones. Placed statics and kinematic bodies
+// are refreshed by setPose, the only thing that moves them (a step leaves them where they are), so
+// only the dynamic ones are left.
 void MovingWorld::updateAabbs() {
     const std::vector<btRigidBody*>* list = movers();
     if (!list || m_forceUpdateAllAabbs) return btDiscreteDynamicsWorld::updateAabbs();
     for (btRigidBody* o : *list)
-        if (o->isActive()) updateSingleAabb(o);
+        if (o->isActive() && !o->isKinematicObject()) updateSingleAabb(o);
 }
 
 void MovingWorld::saveKinematicState(btScalar timeStep) {
