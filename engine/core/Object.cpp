@@ -4,59 +4,43 @@
 
 namespace mb {
 
+namespace detail {
+constinit std::vector<ObjectSlot> objectSlots;
+}  // namespace detail
+
 namespace {
 
-struct Slot {
-    Object* object = nullptr;
-    uint32_t generation = 1;
-};
-
-struct Registry {
-    std::vector<Slot> slots{Slot{}};  // slot 0 stays empty
-    std::vector<uint32_t> freeSlots;
-};
-
-Registry& registry() {
-    static Registry r;
-    return r;
-}
+using detail::objectSlots;
+// Slots freed by destroyed objects, for the next ones to take (with the next generation).
+constinit std::vector<uint32_t> freeSlots;
 
 }  // namespace
 
 Object::Object() {
-    Registry& r = registry();
+    if (objectSlots.empty()) objectSlots.emplace_back();  // slot 0 stays empty
     uint32_t index;
-    if (!r.freeSlots.empty()) {
-        index = r.freeSlots.back();
-        r.freeSlots.pop_back();
+    if (!freeSlots.empty()) {
+        index = freeSlots.back();
+        freeSlots.pop_back();
     } else {
-        index = static_cast<uint32_t>(r.slots.size());
-        r.slots.push_back({});
+        index = static_cast<uint32_t>(objectSlots.size());
+        objectSlots.emplace_back();
     }
-    r.slots[index].object = this;
-    id_ = {index, r.slots[index].generation};
+    objectSlots[index].object = this;
+    id_ = {index, objectSlots[index].generation};
 }
 
 Object::~Object() {
-    Registry& r = registry();
-    Slot& slot = r.slots[id_.index];
+    detail::ObjectSlot& slot = objectSlots[id_.index];
     assert(slot.object == this);
     slot.object = nullptr;
     ++slot.generation;  // every handle to the old generation now reads empty
-    r.freeSlots.push_back(id_.index);
+    freeSlots.push_back(id_.index);
 }
 
 namespace detail {
 size_t liveObjectCount() {
-    const Registry& r = registry();
-    return r.slots.size() - 1 - r.freeSlots.size();
-}
-
-Object* lookup(ObjectId id) {
-    const Registry& r = registry();
-    if (id.index == 0 || id.index >= r.slots.size()) return nullptr;
-    const Slot& slot = r.slots[id.index];
-    return slot.generation == id.generation ? slot.object : nullptr;
+    return objectSlots.empty() ? 0 : objectSlots.size() - 1 - freeSlots.size();
 }
 }  // namespace detail
 

@@ -35,8 +35,21 @@ private:
 };
 
 namespace detail {
-// Returns the object for an id, or nullptr when the id's object was destroyed.
-Object* lookup(ObjectId id);
+struct ObjectSlot {
+    Object* object = nullptr;
+    uint32_t generation = 1;
+};
+// The registry's slots by index; slot 0 stays empty. Constant-initialised, so an object made during
+// another file's static set-up finds it ready.
+extern constinit std::vector<ObjectSlot> objectSlots;
+
+// Returns the object for an id, or nullptr when the id's object was destroyed. Inline: handles are
+// read millions of times a second.
+inline Object* lookup(ObjectId id) {
+    if (id.index == 0 || id.index >= objectSlots.size()) return nullptr;
+    const ObjectSlot& slot = objectSlots[id.index];
+    return slot.generation == id.generation ? slot.object : nullptr;
+}
 // Objects alive in the process (scene objects, components, assets that are Objects): what a soak test
 // watches to see that nothing is left behind.
 size_t liveObjectCount();
