@@ -6,10 +6,13 @@
 #include "engine/core/Object.h"
 #include "engine/core/Routine.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace mb {
@@ -106,5 +109,54 @@ private:
     bool wantsFrame_ = true;
     bool wantsLateFrame_ = true;
 };
+
+namespace detail {
+// Where a T sits inside a component's class, or kNotA: one answer per class, kept per T.
+struct CastSlot {
+    const std::type_info* type = nullptr;
+    std::ptrdiff_t offset = 0;
+};
+inline constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+inline constexpr int kCastSlotBits = 6;
+// Main thread only, as every look-up of the object model is.
+template <class T>
+inline CastSlot castSlots[1 << kCastSlotBits];
+}  // namespace detail
+
+// The component as a T, or nullptr: what dynamic_cast answers, without its cost on every ask.
+// Every look-up for a component asks this of each component on an object, every frame, and
+// dynamic_cast answers by walking the class tree comparing type names. The answer hangs on the
+// component's class alone (Component is never a virtual base, so where the T part lies in a class is
+// fixed by that class), so it is kept per T in a small table keyed by the class's type record; a
+// class met for the first time is asked of dynamic_cast.
+template <class T>
+T* componentAs(Component* c) {
+    using Plain = std::remove_cv_t<T>;
+    if constexpr (std::is_same_v<Plain, Component>) {
+        return c;
+    } else {
+        constexpr std::size_t kSlots = std::size_t{1} << detail::kCastSlotBits;
+        const std::type_info* type = &typeid(*c);
+        const auto bits = reinterpret_cast<std::uintptr_t>(type) >> 3;
+        std::size_t i = (bits * 0x9E3779B97F4A7C15ull) >> (64 - detail::kCastSlotBits);
+        for (std::size_t probes = 0; probes < kSlots; ++probes, i = (i + 1) & (kSlots - 1)) {
+            detail::CastSlot& slot = detail::castSlots<Plain>[i];
+            if (slot.type == type)
+                return slot.offset == detail::kNotA
+                           ? nullptr
+                           : reinterpret_cast<Plain*>(reinterpret_cast<char*>(c) + slot.offset);
+            if (!slot.type) {
+                Plain* t = dynamic_cast<Plain*>(c);
+                slot = {type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : detail::kNotA};
+                return t;
+            }
+        }
+        return dynamic_cast<Plain*>(c);  // more classes than slots: asked every time
+    }
+}
+template <class T>
+const T* componentAs(const Component* c) {
+    return componentAs<T>(const_cast<Component*>(c));
+}
 
 }  // namespace mb

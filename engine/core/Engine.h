@@ -159,7 +159,7 @@ public:
         firstObject([&](SceneObject& o) {
             if (o.isActiveInTree())
                 for (const auto& c : o.components_)
-                    if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled_ && !c->destroyed_) {
+                    if (T* t = componentAs<T>(c.get()); t && c->enabled_ && !c->destroyed_) {
                         found = t;
                         return true;
                     }
@@ -173,7 +173,7 @@ public:
         forEachObject([&](SceneObject& o) {
             if (o.isActiveInTree())
                 for (const auto& c : o.components_)
-                    if (auto* t = dynamic_cast<T*>(c.get()); t && c->enabled_ && !c->destroyed_) out.push_back(t);
+                    if (T* t = componentAs<T>(c.get()); t && c->enabled_ && !c->destroyed_) out.push_back(t);
         });
         return out;
     }

@@ -65,14 +65,14 @@ public:
     template <class T>
     T* component() const {
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) return t;
+            if (T* t = componentAs<T>(c.get()); t && !c->destroyed_) return t;
         return nullptr;
     }
     template <class T>
     std::vector<T*> componentsOf() const {
         std::vector<T*> out;
         for (const auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyed_) out.push_back(t);
+            if (T* t = componentAs<T>(c.get()); t && !c->destroyed_) out.push_back(t);
         return out;
     }
     // Depth-first, this object first. Inactive objects are skipped unless asked for.

@@ -133,7 +133,7 @@ struct UiParts {
 
 template <class T>
 void keepFirst(const T*& slot, const Component& c) {
-    if (!slot) slot = dynamic_cast<const T*>(&c);
+    if (!slot) slot = componentAs<T>(&c);
 }
 
 void note(UiParts& p, const Component& c) {
@@ -155,7 +155,7 @@ void note(UiParts& p, const Component& c) {
         return;
     }
     keepFirst(p.rect, c);
-    if (!p.canvas) p.canvas = dynamic_cast<const Canvas*>(&c) != nullptr;
+    if (!p.canvas) p.canvas = componentAs<Canvas>(&c) != nullptr;
     keepFirst(p.button, c);
     keepFirst(p.panel, c);
     keepFirst(p.image, c);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 
 using namespace mbtest;
 using Entries = std::vector<std::string>;
@@ -238,6 +239,72 @@ TEST_F(Finding, ActivationAndPersistenceMakeObjectsFindable) {
     mb::Object::destroy(keeper);
     engine.step();
     EXPECT_EQ(nameOf(mb::SceneObject::findWithTag("Enemy")), "Under");
+}
+
+// ---------------------------------------------------------------- looking up by class
+
+// A look-up keeps, per class asked for, where that class sits in each component class it met, so
+// these classes put the asked-for part away from the start of the object: the answer is right only
+// if it is the component's own, whatever object or class asked first.
+struct Loud {
+    virtual ~Loud() = default;
+    int volume = 3;
+};
+struct Speaker : mb::Component, Loud {};
+struct Siren final : Speaker {
+    int pitch = 7;
+};
+struct Quiet : mb::Component {};
+template <int N>
+struct Numbered : mb::Component {};
+
+TEST(LookingUpByClass, FindsTheComponentsOwnPartAskedAgainAndOnOtherObjects) {
+    mb::Engine engine;
+    engine.addScene("S", [](mb::Scene&) {});
+    ASSERT_TRUE(engine.loadSceneNow("S"));
+    mb::SceneObject* a = mb::SceneObject::create("A");
+    a->add<Quiet>();
+    Siren* siren = a->add<Siren>();
+    Speaker* speaker = a->add<Speaker>();
+    mb::SceneObject* b = mb::SceneObject::create("B");
+    Speaker* other = b->add<Speaker>();
+    b->add<Quiet>();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first ask" : "asked again");
+        EXPECT_EQ(a->component<Loud>(), static_cast<Loud*>(siren));
+        EXPECT_EQ(a->component<Loud>()->volume, 3);
+        EXPECT_EQ(a->component<Speaker>(), static_cast<Speaker*>(siren));
+        EXPECT_EQ(a->component<Siren>(), siren);
+        EXPECT_EQ(a->component<Siren>()->pitch, 7);
+        EXPECT_EQ(a->componentsOf<Loud>(), (std::vector<Loud*>{siren, speaker}));
+        EXPECT_EQ(b->component<Loud>(), static_cast<Loud*>(other));
+        EXPECT_EQ(b->component<Siren>(), nullptr);
+        EXPECT_EQ(b->component<Quiet>(), b->components()[1].get());
+        EXPECT_EQ(engine.findFirst<Loud>(), static_cast<Loud*>(siren));
+        EXPECT_EQ(engine.findAll<Speaker>().size(), 3u);
+    }
+    mb::Object::destroy(siren);
+    engine.step();
+    EXPECT_EQ(a->component<Loud>(), static_cast<Loud*>(speaker)) << "a destroyed component is not found";
+}
+
+// More component classes than a look-up keeps answers for: the rest are still answered.
+template <int... N>
+void addNumbered(mb::SceneObject& o, std::integer_sequence<int, N...>) {
+    (o.add<Numbered<N>>(), ...);
+}
+TEST(LookingUpByClass, AnswersPastTheClassesItKeeps) {
+    mb::Engine engine;
+    engine.addScene("S", [](mb::Scene&) {});
+    ASSERT_TRUE(engine.loadSceneNow("S"));
+    mb::SceneObject* o = mb::SceneObject::create("Many");
+    addNumbered(*o, std::make_integer_sequence<int, 90>{});
+    Siren* siren = o->add<Siren>();
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(o->component<Loud>(), static_cast<Loud*>(siren));
+        EXPECT_EQ(o->component<Numbered<89>>(), o->components()[89].get());
+        EXPECT_EQ(o->component<Quiet>(), nullptr);
+    }
 }
 
 // ---------------------------------------------------------------- operations bound by name
