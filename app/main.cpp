@@ -8,7 +8,6 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <malloc.h>
 
 int main(int argc, char** argv) {
     mb::AppOptions o;
@@ -62,12 +61,6 @@ int main(int argc, char** argv) {
         std::fputs(cli.help().c_str(), stderr);
         return 2;
     }
-    // In a window the whole program allocates from one malloc arena. glibc gives every thread that
-    // allocates an arena of its own and keeps the free pages at an arena's end once that thread is
-    // gone: the navigation bake's workers, one per core, left about 10 MB so, beside a heap with room
-    // to spare. Sharing one arena slows the bake (it runs during a load); the renderer's threads
-    // hardly allocate. Headless runs keep glibc's default, for their speed.
-    if (!o.headless) mallopt(M_ARENA_MAX, 1);
     const int rc = mb::runProgram(o);
     // Arguments only the program can check (a scene name against the build list) are bad arguments too.
     if (rc == 2) std::fputs(cli.help().c_str(), stderr);

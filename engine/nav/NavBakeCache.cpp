@@ -16,8 +16,9 @@ NavBakeResult NavBakeCache::bake(const NavMeshBuilder& input, const NavBuildSett
                 progress->begin(1);
                 progress->finish();
             }
-            log::get().info("navmesh: same input as the last bake ({} triangles, {} boxes): its mesh is reused",
-                            input.walkableTriangleCount(), input.obstacleCount());
+            log::get().info(
+                "navmesh: same input as the last bake ({} triangles, {} boxes): its mesh is reused",
+                input.walkableTriangleCount(), input.obstacleCount());
             return {std::move(mesh), {}};
         }
     }

@@ -1,5 +1,6 @@
 // The bake: Recast voxelises each tile (walkable triangles rasterised, obstacle boxes stamped in as
-// solid columns), builds its polygons, and Detour packs them; tiles run in parallel on std::threads.
+// solid columns), builds its polygons, and Detour packs them; tiles run in parallel on std::threads,
+// Recast working in a heap of each thread's own that goes back to the system when the bake ends.
 //
 // Boxes are stamped as full columns rather than rasterised as twelve triangles: Recast rasterises
 // surfaces only, so a box's inside would come out as an empty room with walkable ground in it.
@@ -20,6 +21,7 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/nav/NavBakeHeap.h"
 #include "engine/nav/NavMesh.h"
 #include "engine/nav/NavMeshImpl.h"
 
@@ -421,8 +423,12 @@ NavBakeResult TiledBake::Run() {
     std::atomic<int> next{0};
     auto worker = [&] {
         BakeContext ctx;
+        NavBakeHeap heap;
+        const NavBakeHeap::Use use(heap);
         for (int i = next.fetch_add(1); i < tiles && !Stopped(); i = next.fetch_add(1)) {
-            if (!BuildTile(i % tilesX_, i / tilesX_, ctx, outputs[static_cast<std::size_t>(i)])) {
+            const bool built = BuildTile(i % tilesX_, i / tilesX_, ctx, outputs[static_cast<std::size_t>(i)]);
+            heap.reset();  // the tile's Recast objects are gone: its memory serves the next tile
+            if (!built) {
                 Fail(fmt::format("tile ({}, {}): {}", i % tilesX_, i / tilesX_,
                                  ctx.firstError.empty() ? "Recast failed (out of memory?)" : ctx.firstError));
             }

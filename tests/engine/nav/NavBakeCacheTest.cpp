@@ -80,7 +80,8 @@ TEST(NavBakeCache, IdenticalInputGetsTheKeptMeshAndAnyChangeBakesAgain) {
              return b;
          },
          {}},
-        {"more ground", [] {
+        {"more ground",
+         [] {
              NavMeshBuilder b = Town();
              AddFloor(b, 15, -10, 25, 10);
              return b;
