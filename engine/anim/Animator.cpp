@@ -29,6 +29,92 @@ void Animator::onWake() {
     Engine::current().system<AnimatorSystem>().add(*this);
 }
 
+void Animator::onActivate() {
+    if (!system_) return;
+    if (resting_) {
+        // Its clock stood while it could not run; it counts again from the frames still to come.
+        if (!restCounts_) {
+            restFrame_ = system_->framesDone(order_);
+            restCounts_ = true;
+        }
+    } else if (!inFrame_) {
+        system_->putBack(*this);
+    }
+}
+
+void Animator::onDeactivate() {
+    if (!resting_ || !restCounts_) return;
+    settle();
+    restCounts_ = false;
+}
+
+void Animator::onDestroy() {
+    if (resting_ && system_) system_->stopResting(*this);
+}
+
+// ---------------------------------------------------------------- rest
+
+float Animator::playRate() const {
+    return speed_ >= 0.0f && std::isfinite(speed_) ? speed_ : 0.0f;
+}
+
+void Animator::setSpeed(float speed) {
+    if (speed == speed_) return;
+    wake();  // the rested frames count at the old speed
+    speed_ = speed;
+}
+
+void Animator::wake() {
+    if (!system_) return;  // not woken yet: it joins the frame when it wakes
+    if (resting_) system_->stopResting(*this);
+    if (!inFrame_) system_->putBack(*this);
+}
+
+void Animator::settle() const {
+    if (!resting_ || !restCounts_) return;
+    const uint64_t done = system_->framesDone(order_);
+    if (done <= restFrame_) return;
+    if (controller_ && state_ >= 0)
+        system_->countFrames(restFrame_, done, playRate(), controller_->states()[state_].speed, stateTime_,
+                             justEntered_);
+    restFrame_ = done;
+}
+
+bool Animator::canRest() const {
+    if (!controller_) return true;
+    if (state_ < 0) return false;  // it enters the default state once the controller has one
+    const StateMachine::State& state = controller_->states()[state_];
+    if (!(static_cast<double>(playRate()) * state.speed > 0.0)) return true;  // frozen by its speed
+    if (state.clip && !state.clip->events().empty()) {
+        if (state.clip->loop()) return false;
+        // Events are ordered by time: the last one tells whether any is still ahead.
+        const double last = state.clip->events().back().time;
+        if (last > stateTime_ || (justEntered_ && last >= stateTime_)) return false;
+    }
+    // Conditions read only parameters, and setting one wakes the animator: a transition whose
+    // conditions do not hold now cannot fire before then, while one whose conditions hold fires
+    // sooner or later (at its exit time).
+    for (const auto& t : controller_->anyStateTransitions()) {
+        if (t.to == state_ && !t.canTransitionToSelf) continue;
+        if (conditionsHold(*controller_, t)) return false;
+    }
+    for (const auto& t : state.transitions)
+        if (conditionsHold(*controller_, t)) return false;
+    return true;
+}
+
+void Animator::watchState(std::function<void()> watcher) {
+    if (watcher) watchers_.push_back(std::move(watcher));
+}
+
+void Animator::stateChanged() {
+    // By index, each copied: a watcher may add another.
+    for (size_t i = 0; i < watchers_.size(); ++i) {
+        const std::function<void()> w = watchers_[i];
+        w();
+    }
+}
+
 template <class... A>
 void Animator::warnOnce(std::string key, fmt::format_string<A...> f, A&&... a) const {
     if (!warned_.insert(std::move(key)).second) return;
@@ -39,6 +125,7 @@ void Animator::warnOnce(std::string key, fmt::format_string<A...> f, A&&... a) c
 
 void Animator::setRuntimeAnimatorController(std::shared_ptr<const StateMachine> controller) {
     if (controller == controller_) return;
+    wake();
     std::vector<Value> kept;
     if (controller) {
         kept.reserve(controller->parameters().size());
@@ -57,7 +144,10 @@ void Animator::setRuntimeAnimatorController(std::shared_ptr<const StateMachine> 
     stateTime_ = 0.0;
     justEntered_ = false;
     ++generation_;
-    if (controller_ && controller_->defaultState() >= 0) enterState(controller_->defaultState(), 0.0);
+    if (controller_ && controller_->defaultState() >= 0)
+        enterState(controller_->defaultState(), 0.0);
+    else
+        stateChanged();
 }
 
 Animator::Value Animator::defaultValue(int parameter) const {
@@ -96,9 +186,17 @@ int Animator::find(std::string_view name, Type type) const {
     return index;
 }
 
+template <class T>
+void Animator::store(int parameter, T Value::*field, T value) {
+    T& held = slot(parameter).*field;
+    const bool changed = !(held == value);
+    held = value;
+    if (changed) wake();  // the same value changes no condition: a resting animator rests on
+}
+
 void Animator::setBool(std::string_view name, bool value) {
     const int p = find(name, Type::Bool);
-    if (p >= 0) slot(p).b = value;
+    if (p >= 0) store(p, &Value::b, value);
 }
 bool Animator::getBool(std::string_view name) const {
     const int p = find(name, Type::Bool);
@@ -112,7 +210,7 @@ void Animator::setFloat(std::string_view name, float value) {
                  value);
         return;
     }
-    slot(p).f = value;
+    store(p, &Value::f, value);
 }
 float Animator::getFloat(std::string_view name) const {
     const int p = find(name, Type::Float);
@@ -120,7 +218,7 @@ float Animator::getFloat(std::string_view name) const {
 }
 void Animator::setInteger(std::string_view name, int value) {
     const int p = find(name, Type::Int);
-    if (p >= 0) slot(p).i = value;
+    if (p >= 0) store(p, &Value::i, value);
 }
 int Animator::getInteger(std::string_view name) const {
     const int p = find(name, Type::Int);
@@ -128,11 +226,11 @@ int Animator::getInteger(std::string_view name) const {
 }
 void Animator::setTrigger(std::string_view name) {
     const int p = find(name, Type::Trigger);
-    if (p >= 0) slot(p).b = true;
+    if (p >= 0) store(p, &Value::b, true);
 }
 void Animator::resetTrigger(std::string_view name) {
     const int p = find(name, Type::Trigger);
-    if (p >= 0) slot(p).b = false;
+    if (p >= 0) store(p, &Value::b, false);
 }
 
 // ---------------------------------------------------------------- states
@@ -148,6 +246,7 @@ void Animator::enterState(int index, double normalizedTime) {
     stateTime_ = normalizedTime * controller_->states()[index].length();
     justEntered_ = true;
     ++generation_;
+    stateChanged();
 }
 
 int Animator::findState(std::string_view name) const {
@@ -164,13 +263,16 @@ int Animator::findState(std::string_view name) const {
 
 void Animator::play(std::string_view stateName) {
     const int index = findState(stateName);
-    if (index >= 0 && index != currentState()) enterState(index, 0.0);
+    if (index < 0 || index == currentState()) return;
+    wake();
+    enterState(index, 0.0);
 }
 
 void Animator::play(std::string_view stateName, float normalizedTime) {
     const int index = findState(stateName);
     if (index < 0) return;
     const bool usable = std::isfinite(normalizedTime) && normalizedTime >= 0.0f;
+    wake();
     enterState(index, usable ? normalizedTime : 0.0);
 }
 
@@ -190,12 +292,14 @@ const std::string& Animator::currentStateName() const {
 }
 
 float Animator::normalizedTime() const {
+    settle();
     const int s = currentState();
     if (s < 0 || s != state_) return 0.0f;
     return static_cast<float>(stateTime_ / controller_->states()[s].length());
 }
 
 AnimatorPose Animator::pose() const {
+    settle();
     AnimatorPose out;
     out.avatar = avatar;
     // An avatar whose body was destroyed poses nothing rather than the animator's own object.
@@ -213,17 +317,15 @@ AnimatorPose Animator::pose() const {
 // ---------------------------------------------------------------- the frame's advance
 
 void Animator::advance(float frameDuration) {
+    if (resting_) wake();  // called from outside the frame: its clock first
     if (!controller_) return;
     const std::shared_ptr<const StateMachine> controller = controller_;  // an event may drop it
     if (state_ < 0) {
         if (controller->defaultState() < 0) return;
         enterState(controller->defaultState(), 0.0);
     }
-    float rate = speed;
-    if (!(rate >= 0.0f) || !std::isfinite(rate)) {
-        warnOnce("#speed", "speed {} must be at least 0; playing as 0", rate);
-        rate = 0.0f;
-    }
+    const float rate = playRate();
+    if (rate != speed_) warnOnce("#speed", "speed {} must be at least 0; playing as 0", speed_);
     const StateMachine::State& state = controller->states()[state_];
     const std::shared_ptr<const AnimationClip> clip = state.clip;
     const double length = state.length();

@@ -16,6 +16,14 @@
 // A frozen animator (speed or time scale 0, disabled, inactive) changes nothing: no time, no
 // events, no transitions. Parameters can still be set and play() still takes effect at once.
 //
+// At rest. An animator whose coming frames can change nothing but its clock (no clip event ahead in
+// its state, no transition whose conditions hold, or a speed of 0) leaves the frame and costs
+// nothing: a still city's doors. Its time is counted when it is read or when it wakes, to the same
+// bits as if it had advanced every frame. It wakes on whatever could change that: a parameter set
+// to another value, a trigger, play(), a new controller or speed. A controller or a clip is built
+// before it plays: a transition or an event added to one an animator rests in is seen only once the
+// animator wakes.
+//
 // Parameters belong to the controller: a name it does not declare (or of another type) is logged
 // as a warning once per name and otherwise ignored; getters then read false / 0. State and
 // parameters are kept while the animator is disabled or its object inactive.
@@ -27,6 +35,7 @@
 #include <fmt/core.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,12 +53,15 @@ struct AnimatorPose {
     Ref<SceneObject> body;  // the avatar's body (empty once destroyed), else the animator's own object
 };
 
+class AnimatorSystem;
+
 class Animator : public Component {
     MB_COMPONENT(Animator)
   public:
     // Playback speed: 1 normal, 2 double (sprint), 0 frozen. A negative or NaN speed counts as 0
     // (with a warning once).
-    float speed = 1.0f;
+    float speed() const { return speed_; }
+    void setSpeed(float speed);
     // The rig the pose applies to. Swapping it keeps the state, time and parameters.
     Avatar avatar;
 
@@ -76,6 +88,11 @@ class Animator : public Component {
     bool isInState(std::string_view stateName) const;
     bool hasState(std::string_view stateName) const;
     const std::string& currentStateName() const;  // empty when nothing plays
+    // Called right after every change of state: a transition, play(), a new controller (also one
+    // without states, when nothing plays any more). What watches a state this way need not ask for
+    // it every frame. Watchers are kept for the animator's life; a watcher that captures a Ref to
+    // its component outlives it safely.
+    void watchState(std::function<void()> watcher);
     // Time in the current state in clip lengths; the whole part counts completed loops, and a
     // clip that does not loop goes on counting past 1 while it holds its last pose.
     float normalizedTime() const;
@@ -85,9 +102,17 @@ class Animator : public Component {
     // that are enabled on active objects.
     void advance(float frameDuration);
 
+    // Not at rest: it advances in the coming frames (see "At rest" above).
+    bool isAwake() const { return !resting_; }
+
     void onWake() override;
+    void onActivate() override;
+    void onDeactivate() override;
+    void onDestroy() override;
 
   private:
+    friend class AnimatorSystem;
+
     struct Value {
         float f = 0.0f;
         int i = 0;
@@ -96,6 +121,17 @@ class Animator : public Component {
 
     int currentState() const;
     void enterState(int index, double normalizedTime);
+    // The speed advance plays at: speed, or 0 for one that is negative or not a number.
+    float playRate() const;
+    // Nothing but the clock can change in the coming frames.
+    bool canRest() const;
+    // Back to advancing every frame, its rested time counted first.
+    void wake();
+    void stateChanged();  // tells the watchers
+    template <class T>
+    void store(int parameter, T Value::*field, T value);
+    // A resting animator's time brought up to the frames the system has advanced so far.
+    void settle() const;
     Value defaultValue(int parameter) const;
     Value valueOf(int parameter) const;
     Value& slot(int parameter);
@@ -111,11 +147,23 @@ class Animator : public Component {
 
     std::shared_ptr<const StateMachine> controller_;
     std::vector<Value> values_;  // by the controller's parameter index; grown to its defaults on use
+    float speed_ = 1.0f;
     int state_ = -1;
-    double stateTime_ = 0.0;    // seconds of clip time in the current state
-    bool justEntered_ = false;  // no time has passed in this state yet: events at its start are due
+    // Resting, these two are brought up to date when read (settle), hence mutable.
+    mutable double stateTime_ = 0.0;    // seconds of clip time in the current state
+    mutable bool justEntered_ = false;  // no time has passed in this state yet: events at its start are due
     uint64_t generation_ = 0;   // moves on at every state entry and controller change
     mutable std::set<std::string, std::less<>> warned_;
+    std::vector<std::function<void()>> watchers_;
+
+    // The frame's bookkeeping, kept by the AnimatorSystem.
+    AnimatorSystem* system_ = nullptr;  // set when it wakes
+    uint64_t order_ = 0;                // its place in the frame: the order the animators woke
+    bool inFrame_ = false;              // among the animators the frame advances
+    bool resting_ = false;
+    bool restCounts_ = false;           // resting and live: its frames count
+    mutable uint64_t restFrame_ = 0;    // resting: the last frame its time holds
+    size_t restIndex_ = 0;              // resting: its place in the system's list of resting ones
 };
 
 }  // namespace mb

@@ -166,7 +166,7 @@ EnemyBuild buildEnemy(Transform* parent, const EnemySettings& s) {
     });
     out.animator = body->add<Animator>([&](Animator& a) {
         a.setRuntimeAnimatorController(enemyAnimator());
-        a.speed = s.fury.value_or(t.fury);
+        a.setSpeed(s.fury.value_or(t.fury));
     });
 
     // The body, feet at the origin, facing +z.

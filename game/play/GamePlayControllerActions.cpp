@@ -196,7 +196,7 @@ void GamePlayController::FastRunPointerDown() {
     isSprint = true;
     if (Animator* a = tpc ? tpc->animator() : nullptr) {
         a->setBool("isSprint", true);
-        a->speed = 2.0f;
+        a->setSpeed(2.0f);
     }
 }
 
@@ -206,7 +206,7 @@ void GamePlayController::FastRunPointerUp() {
     if (Animator* a = tpc ? tpc->animator() : nullptr) {
         a->setBool("isSprint", false);
         a->setFloat("Forward", 0.0f);
-        a->speed = 1.0f;
+        a->setSpeed(1.0f);
     }
 }
 

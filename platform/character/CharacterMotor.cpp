@@ -151,7 +151,7 @@ void CharacterMotor::updateAnimator(const RigidBody& body, bool moving) {
     a->setBool("Crouch", crouching_);
     a->setBool("OnGround", grounded_);
     if (!grounded_) a->setFloat("Jump", body.velocity.y);
-    a->speed = grounded_ && moving ? animSpeedMultiplier : 1.0f;
+    a->setSpeed(grounded_ && moving ? animSpeedMultiplier : 1.0f);
 }
 
 }  // namespace mb

@@ -86,7 +86,7 @@ TEST_F(EnemyBodies, EachBodyCarriesWhatItsComponentsNeed) {
     EXPECT_TRUE(e.body->component<mb::RigidBody>()->isKinematic);
     EXPECT_GT(e.agent->stoppingDistance, 0.5f) << "its punching range";
     EXPECT_FALSE(e.agent->updateRotation) << "the brain turns it by the shared rule";
-    EXPECT_FLOAT_EQ(e.animator->speed, 1.5f);
+    EXPECT_FLOAT_EQ(e.animator->speed(), 1.5f);
     EXPECT_FLOAT_EQ(e.brain->lookRadius, 21.0f);
     ASSERT_EQ(e.brain->targetsPatrol.size(), 2u);
     EXPECT_EQ(e.brain->targetsPatrol[1]->transform().position(), glm::vec3(40, 0, 40));

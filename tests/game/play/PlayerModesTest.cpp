@@ -334,7 +334,7 @@ TEST_F(PlayerModes, SprintDoublesTheCharacterWhileHeld) {
     EXPECT_NEAR(sprinting / running, 2.0f, 0.25f);
     EXPECT_FLOAT_EQ(motor->moveSpeedMultiplier, 2.0f);
     EXPECT_FLOAT_EQ(motor->animSpeedMultiplier, 2.0f);
-    EXPECT_FLOAT_EQ(animator->speed, 2.0f) << "the clips play twice as fast";
+    EXPECT_FLOAT_EQ(animator->speed(), 2.0f) << "the clips play twice as fast";
     release("SprintBtn");
     mb::Input::state().setAxis("Vertical", 0.0f, "keyboard");
     EXPECT_FLOAT_EQ(motor->moveSpeedMultiplier, 1.0f);

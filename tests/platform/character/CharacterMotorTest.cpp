@@ -183,10 +183,10 @@ TEST_F(CharacterMotorTest, WritesTheAnimatorsFloats) {
     engine.step(kFrame);
     EXPECT_NEAR(animator->getFloat("Forward"), tpc().forwardAmount, 1e-6f);
     EXPECT_GT(animator->getFloat("Turn"), 0.1f) << "a move ahead and to the right turns right";
-    EXPECT_FLOAT_EQ(animator->speed, 2.0f);
+    EXPECT_FLOAT_EQ(animator->speed(), 2.0f);
     controls().move = glm::vec3(0.0f);
     engine.step(kFrame);
-    EXPECT_FLOAT_EQ(animator->speed, 1.0f) << "standing still plays at the normal speed";
+    EXPECT_FLOAT_EQ(animator->speed(), 1.0f) << "standing still plays at the normal speed";
 }
 
 TEST(CharacterMotorAlone, WithoutARigidBodyItSaysSoOnceAndDoesNothing) {

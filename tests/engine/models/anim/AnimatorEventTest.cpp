@@ -108,7 +108,7 @@ TEST_P(FrozenAnimator, FiresNothingAndResumesWhereItStopped) {
 INSTANTIATE_TEST_SUITE_P(
     Animator, FrozenAnimator,
     ::testing::Values(
-        FreezeCase{"SpeedZero", [](AnimatedObject& a, bool f) { a.animator->speed = f ? 0.0f : 1.0f; }},
+        FreezeCase{"SpeedZero", [](AnimatedObject& a, bool f) { a.animator->setSpeed(f ? 0.0f : 1.0f); }},
         FreezeCase{"Disabled", [](AnimatedObject& a, bool f) { a.animator->setEnabled(!f); }},
         FreezeCase{"ObjectInactive", [](AnimatedObject& a, bool f) { a.object->setActive(!f); }},
         FreezeCase{"TimeScaleZero", [](AnimatedObject&, bool f) { Time::setTimeScale(f ? 0.0f : 1.0f); }}),

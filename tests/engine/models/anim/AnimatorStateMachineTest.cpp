@@ -81,13 +81,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(AnimatorTrigger, IsUsedUpByItsTransitionAndWaitsWhileFrozen) {
     AnimatedObject a(locomotion());
-    a.animator->speed = 0.0f;
+    a.animator->setSpeed(0.0f);
     a.animator->setTrigger("Hit");
     a.frames(3);
     EXPECT_TRUE(a.animator->isInState("Idle"));
     EXPECT_TRUE(a.animator->getBool("Hit")) << "a trigger no transition has read stays set";
 
-    a.animator->speed = 1.0f;
+    a.animator->setSpeed(1.0f);
     a.frames(1);
     EXPECT_TRUE(a.animator->isInState("Hit"));
     EXPECT_FALSE(a.animator->getBool("Hit"));
@@ -192,7 +192,7 @@ TEST_P(PlaybackSpeed, ScalesClipTime) {
     auto c = std::make_shared<StateMachine>("Walk");
     c->addState("Walk", clip("walk", 2.0f, false), p.stateSpeed);
     AnimatedObject a(c);
-    a.animator->speed = p.animatorSpeed;
+    a.animator->setSpeed(p.animatorSpeed);
     Time::setTimeScale(p.timeScale);
     a.seconds(1.0);
     EXPECT_FLOAT_EQ(a.animator->normalizedTime(), p.expected);
