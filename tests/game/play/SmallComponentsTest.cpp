@@ -163,6 +163,29 @@ TEST_F(Door, OpensWithBothCollidersOffAndClosesFiveSecondsLater) {
     EXPECT_FLOAT_EQ(swing(), 0.0f) << "and back shut";
 }
 
+// A still door costs the frame nothing: its swing and its animator rest until the door is used.
+TEST_F(Door, AtRestBothSleepAndOpeningWakesThemUntilTheLeafStandsOpen) {
+    auto* swinger = leaf->component<mb::game::CityDoorSwing>();
+    auto* animator = leaf->component<mb::Animator>();
+    EXPECT_TRUE(swinger->isResting());
+    EXPECT_FALSE(swinger->enabled()) << "out of the frame";
+    EXPECT_FALSE(animator->isAwake());
+
+    door->DoorIsOpen();
+    EXPECT_TRUE(animator->isAwake()) << "its bool changed";
+    run(0.3);
+    EXPECT_FALSE(swinger->isResting()) << "woken by the animator's change of state";
+    EXPECT_LT(swing(), 0.0f);
+    EXPECT_GT(swing(), swinger->openAngle) << "half way";
+    run(0.5);
+    EXPECT_FLOAT_EQ(swing(), swinger->openAngle);
+    EXPECT_TRUE(swinger->isResting());
+    EXPECT_FALSE(animator->isAwake());
+    run(5.0);
+    EXPECT_FLOAT_EQ(swing(), 0.0f) << "shut again by the timed close";
+    EXPECT_TRUE(swinger->isResting());
+}
+
 TEST_F(Door, WithoutALeafTheTriggerStillGoesOffAndComesBack) {
     door->Door.reset();
     door->DoorIsOpen();
