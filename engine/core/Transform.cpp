@@ -39,8 +39,13 @@ void Transform::markStale() {
 
 void Transform::refresh() const {
     if (!stale_) return;
-    const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::toMat4(localRotation_) *
-                            glm::scale(glm::mat4(1.0f), localScale_);
+    // Translation, rotation and scale written straight into one matrix: the same numbers as the
+    // three matrices multiplied, without the two products.
+    glm::mat4 local = glm::toMat4(localRotation_);
+    local[0] *= localScale_.x;
+    local[1] *= localScale_.y;
+    local[2] *= localScale_.z;
+    local[3] = glm::vec4(localPosition_, 1.0f);
     if (parent_) {
         parent_->refresh();
         world_ = parent_->world_ * local;

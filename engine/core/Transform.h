@@ -3,6 +3,7 @@
 // World values are derived from the chain of parents on request.
 
 #include <glm/glm.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include <cstddef>
@@ -39,7 +40,8 @@ public:
     glm::vec3 eulerAngles() const;  // degrees, world
     void setEulerAngles(const glm::vec3& degrees);
     glm::mat4 localToWorldMatrix() const;
-    glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    // The world matrix is always affine, whose inverse is a 3x3 inverse and a translation.
+    glm::mat4 worldToLocalMatrix() const { return glm::affineInverse(localToWorldMatrix()); }
 
     // Directions of the local axes in world space (forward is +Z, as a camera looks).
     glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
