@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace mb::minimap {
 
@@ -21,6 +22,12 @@ constexpr glm::vec2 kLabelSize{140.0f, 22.0f};  // reference pixels
 constexpr float kLabelFont = 16.0f;
 constexpr float kLabelGap = 8.0f;  // between the marker and its name
 constexpr float kInkPerChar = 0.65f;  // a bold character's width at most, in font sizes
+
+// Equal to the bit, so that a -0 or a NaN asked for is placed as asked.
+template <class V>
+bool sameBits(const V& a, const V& b) {
+    return std::memcmp(&a, &b, sizeof(V)) == 0;
+}
 }  // namespace
 
 void MinimapView::onWake() {
@@ -200,10 +207,27 @@ void MinimapIcon::onLateFrame() {
     }
     MinimapView* view = MinimapView::main();
     Transform& self = *transform();
-    const glm::vec3 p = t->transform().position();
+    const Transform& to = t->transform();
+    const glm::vec3 p = to.position();
     const float y = view ? view->transform()->position().y - view->iconDepth : self.position().y;
-    self.setPosition({p.x, y, p.z});
-    if (followHeading) self.setRotation(euler(0.0f, t->transform().eulerAngles().y, 0.0f));
+    const glm::vec3 at{p.x, y, p.z};
+    const Transform* parent = self.parent();
+    const ObjectId parentId = parent ? parent->sceneObject()->id() : ObjectId{};
+    const uint64_t parentRevision = parent ? parent->worldRevision() : 0;
+    const bool untouched = placed_.parent == parentId &&
+                           placed_.parentRevision == parentRevision &&
+                           sameBits(self.localPosition(), placed_.ownPosition) &&
+                           sameBits(self.localRotation(), placed_.ownRotation);
+    if (!untouched || !sameBits(at, placed_.at)) self.setPosition(at);
+    bool turned = false;
+    glm::quat heading{1.0f, 0.0f, 0.0f, 0.0f};
+    if (followHeading) {
+        heading = to.rotation();
+        turned = true;
+        if (!untouched || !placed_.turned || !sameBits(heading, placed_.heading))
+            self.setRotation(euler(0.0f, to.eulerAngles().y, 0.0f));
+    }
+    placed_ = {at, turned, heading, parentId, parentRevision, self.localPosition(), self.localRotation()};
 }
 
 void MinimapMarker::onActivate() {

@@ -106,6 +106,20 @@ class MinimapIcon : public Component {
 
   private:
     bool shown_ = true;
+    // What the icon was last placed from, and the pose that gave it. Asked for the same place (or
+    // heading, whichever object it marks) with the icon and what it hangs from untouched since,
+    // placing it again would give the same pose: a parked car's icon, or the heading of a car that
+    // drives straight on, is left as it is.
+    struct Placed {
+        glm::vec3 at{0.0f};
+        bool turned = false;
+        glm::quat heading{1.0f, 0.0f, 0.0f, 0.0f};  // the target's rotation it was turned from
+        ObjectId parent;
+        uint64_t parentRevision = 0;
+        glm::vec3 ownPosition{0.0f};  // its local pose after that
+        glm::quat ownRotation{1.0f, 0.0f, 0.0f, 0.0f};
+    };
+    Placed placed_;
 };
 
 // An icon object for `target`: a flat box of `size` metres (x across, z along) in `colour`.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -93,6 +94,53 @@ TEST_F(Map, IconsFloatUnderTheMapCameraOverWhatTheyMark) {
     engine.step();
     EXPECT_FLOAT_EQ(icon->transform().position().x, -4.0f);
     EXPECT_FLOAT_EQ(icon->transform().position().y, 120.0f - view->iconDepth);
+}
+
+// An icon left as it is while nothing it follows changed still follows each change, whichever.
+TEST_F(Map, AnIconKeptStillFollowsWhateverChanges) {
+    build();
+    engine.step();
+    engine.step();  // nothing moved: the icon is left as placed
+    SceneObject* icon = SceneObject::find("CarIcon");
+    auto* follow = icon->component<mb::minimap::MinimapIcon>();
+    SceneObject* car = SceneObject::find("Car");
+    SceneObject* other = SceneObject::create("OtherCar");
+    other->transform().setPosition({50, 0, 50});
+    other->transform().setRotation(mb::euler(0, 200, 0));
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"the car turns on the spot", [&] { car->transform().setRotation(mb::euler(0, 30, 0)); }},
+        {"the car drives straight on", [&] { car->transform().translate({0, 0, 5}); }},
+        {"the map camera rises", [&] { view->transform()->translate({0, 10, 0}); }},
+        {"the map's icon depth changes", [&] { view->iconDepth = 9.0f; }},
+        {"something else moves the icon", [&] { icon->transform().setPosition({1, 2, 3}); }},
+        {"something else turns the icon", [&] { icon->transform().setRotation(mb::euler(0, 10, 0)); }},
+        {"the icon hangs from a moved parent",
+         [&] {
+             SceneObject* holder = SceneObject::create("Holder");
+             icon->transform().setParent(&holder->transform());
+             holder->transform().setPosition({7, 0, 7});
+         }},
+        {"the icon marks another car", [&] { follow->target = other; }},
+    };
+    for (const Change& c : changes) {
+        c.make();
+        engine.step();
+        SceneObject* marked = follow->target.get();
+        const glm::vec3 p = icon->transform().position();
+        const glm::vec3 want = marked->transform().position();
+        EXPECT_NEAR(p.x, want.x, 1e-4f) << c.what;
+        EXPECT_NEAR(p.z, want.z, 1e-4f) << c.what;
+        EXPECT_NEAR(p.y, view->transform()->position().y - view->iconDepth, 1e-4f) << c.what;
+        EXPECT_NEAR(glm::abs(glm::dot(icon->transform().rotation(),
+                                      mb::euler(0, marked->transform().eulerAngles().y, 0))),
+                    1.0f, 1e-5f)
+            << c.what;
+        engine.step();  // and left as it is again
+    }
 }
 
 // A map in the canvas's top-right corner, a player walking with a heading and a named objective.
