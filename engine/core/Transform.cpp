@@ -8,6 +8,7 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace mb {
@@ -240,10 +241,17 @@ glm::quat lookRotation(const glm::vec3& forward, const glm::vec3& up) {
 }
 
 glm::quat euler(float x, float y, float z) {
-    // Applied as z, then x, then y, the usual order for a game's heading, pitch and roll.
-    glm::quat qy = glm::angleAxis(glm::radians(y), glm::vec3(0, 1, 0));
-    glm::quat qx = glm::angleAxis(glm::radians(x), glm::vec3(1, 0, 0));
-    glm::quat qz = glm::angleAxis(glm::radians(z), glm::vec3(0, 0, 1));
+    // Applied as z, then x, then y, the usual order for a game's heading, pitch and roll. Most asks
+    // turn about one axis (a limb about X, a heading about Y), and a turn of +0 degrees is exactly
+    // the unit quaternion, so its sine and cosine are not worked out; the product is the same to
+    // the bit (a -0 still goes the long way, as its sine is -0).
+    auto about = [](float degrees, const glm::vec3& axis) {
+        return std::bit_cast<uint32_t>(degrees) == 0u ? glm::quat(1.0f, 0.0f, 0.0f, 0.0f)
+                                                      : glm::angleAxis(glm::radians(degrees), axis);
+    };
+    glm::quat qy = about(y, glm::vec3(0, 1, 0));
+    glm::quat qx = about(x, glm::vec3(1, 0, 0));
+    glm::quat qz = about(z, glm::vec3(0, 0, 1));
     return qy * qx * qz;
 }
 

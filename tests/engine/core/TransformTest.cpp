@@ -7,6 +7,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include <cstring>
+
 using namespace mbtest;
 
 namespace {
@@ -116,6 +118,20 @@ INSTANTIATE_TEST_SUITE_P(Angles, EulerRoundTrip,
                          ::testing::Values(EulerCase{{0, 90, 0}}, EulerCase{{30, 45, 0}},
                                            EulerCase{{0, 0, 60}}, EulerCase{{-20, 270, 10}},
                                            EulerCase{{80, -135, -30}}));
+
+// A recorded run plays back only if a rotation comes out the same to the bit: the angles of zero
+// that euler() passes over must give what the whole product gives.
+TEST(RotationHelpers, EulerIsTheProductOfItsThreeTurnsToTheBit) {
+    auto turn = [](float degrees, glm::vec3 axis) { return glm::angleAxis(glm::radians(degrees), axis); };
+    const float angles[] = {0.0f, -0.0f, 17.5f, -42.0f, 90.0f, 359.9f};
+    for (float x : angles)
+        for (float y : angles)
+            for (float z : angles) {
+                const glm::quat whole = turn(y, {0, 1, 0}) * turn(x, {1, 0, 0}) * turn(z, {0, 0, 1});
+                const glm::quat q = mb::euler(x, y, z);
+                EXPECT_EQ(std::memcmp(&q, &whole, sizeof q), 0) << x << " " << y << " " << z;
+            }
+}
 
 TEST(RotationHelpers, HeadingTurnsForwardTowardsRightAndLookRotationFacesItsTarget) {
     expectNear(mb::euler(0, 90, 0) * glm::vec3(0, 0, 1), {1, 0, 0}, "+90 heading faces +X");
