@@ -34,6 +34,7 @@ void Animator::onActivate() {
     if (resting_) {
         // Its clock stood while it could not run; it counts again from the frames still to come.
         if (!restCounts_) {
+            settle();
             restFrame_ = system_->framesDone(order_);
             restCounts_ = true;
         }
@@ -44,12 +45,14 @@ void Animator::onActivate() {
 
 void Animator::onDeactivate() {
     if (!resting_ || !restCounts_) return;
-    settle();
+    // Where its clock stops, counted only if it is read again: an animator switched off on its
+    // way out (a scene unloading) adds up nothing.
+    restStop_ = system_->framesDone(order_);
     restCounts_ = false;
 }
 
 void Animator::onDestroy() {
-    if (resting_ && system_) system_->stopResting(*this);
+    if (resting_ && system_) system_->stopResting(*this, false);
 }
 
 // ---------------------------------------------------------------- rest
@@ -71,8 +74,8 @@ void Animator::wake() {
 }
 
 void Animator::settle() const {
-    if (!resting_ || !restCounts_) return;
-    const uint64_t done = system_->framesDone(order_);
+    if (!resting_) return;
+    const uint64_t done = restCounts_ ? system_->framesDone(order_) : restStop_;
     if (done <= restFrame_) return;
     if (controller_ && state_ >= 0)
         system_->countFrames(restFrame_, done, playRate(), controller_->states()[state_].speed, stateTime_,

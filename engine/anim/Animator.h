@@ -163,6 +163,7 @@ class Animator : public Component {
     bool resting_ = false;
     bool restCounts_ = false;           // resting and live: its frames count
     mutable uint64_t restFrame_ = 0;    // resting: the last frame its time holds
+    uint64_t restStop_ = 0;             // resting and not live: the last frame that counts
     size_t restIndex_ = 0;              // resting: its place in the system's list of resting ones
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 
 namespace mb {
 
@@ -36,8 +37,8 @@ void AnimatorSystem::rest(Animator& animator) {
     resting_.emplace_back(animator);
 }
 
-void AnimatorSystem::stopResting(Animator& animator) {
-    animator.settle();
+void AnimatorSystem::stopResting(Animator& animator, bool countClock) {
+    if (countClock) animator.settle();
     animator.resting_ = false;
     animator.restCounts_ = false;
     const size_t i = animator.restIndex_;
@@ -66,11 +67,40 @@ void AnimatorSystem::countFrames(uint64_t from, uint64_t to, float rate, float s
         // The very sum advance makes, a frame at a time, so the rested clock agrees to the bit.
         const double step = static_cast<double>(run->dt) * rate * stateSpeed;
         if (step > 0.0) {
-            for (uint64_t k = f; k <= last; ++k) time += step;
+            time = addRepeatedly(time, step, last - f + 1);
             justEntered = false;
         }
         f = last + 1;
     }
+}
+
+// Between two powers of two, 2^(e-1) <= x < 2^e, the doubles are the multiples of one unit
+// u = 2^(e-53), so an addition whose operand and sum both lie there adds the step rounded to a
+// multiple of u: the same amount each time, but for a step that falls half way between two
+// multiples, which rounds to the even one; once a sum is even such a step keeps it even, so from
+// the second addition inside the range on, the amount is the same too.
+double AnimatorSystem::addRepeatedly(double time, double step, uint64_t count) {
+    while (count > 0) {
+        int e = 0, after = 0;
+        std::frexp(time, &e);
+        const double next = time + step;
+        std::frexp(next, &after);
+        const bool inside = time > 0.0 && after == e;
+        time = next;
+        if (--count == 0 || !inside) continue;
+        const double again = time + step;
+        std::frexp(again, &after);
+        if (after != e) continue;  // it leaves the range: one addition at a time
+        const double amount = again - time;  // exact: two multiples of u, closer than time
+        if (amount == 0.0) return time;      // a step under half a unit changes nothing, ever
+        const uint64_t units = static_cast<uint64_t>(std::ldexp(time, 53 - e));
+        const uint64_t each = static_cast<uint64_t>(std::ldexp(amount, 53 - e));
+        const uint64_t room = ((uint64_t{1} << 53) - 1 - units) / each;  // additions below 2^e
+        const uint64_t k = std::min(room, count);
+        time = std::ldexp(static_cast<double>(units + k * each), e - 53);
+        count -= k;
+    }
+    return time;
 }
 
 void AnimatorSystem::settleAll() {

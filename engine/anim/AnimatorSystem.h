@@ -26,6 +26,10 @@ class AnimatorSystem final : public EngineSystem {
     size_t size() const { return awake_.size() + resting_.size(); }  // animators woken and not destroyed
     size_t resting() const { return resting_.size(); }
 
+    // `count` times `time += step` (time >= 0, step > 0), to the bit, in a few steps for each power
+    // of two the sum passes: a clock that rested for an hour of frames is counted at once.
+    static double addRepeatedly(double time, double step, uint64_t count);
+
   private:
     friend class Animator;
     struct Entry {
@@ -42,7 +46,7 @@ class AnimatorSystem final : public EngineSystem {
 
     void putBack(Animator& animator);     // into the frame at its place
     void rest(Animator& animator);        // out of the frame, its clock held from this frame on
-    void stopResting(Animator& animator);
+    void stopResting(Animator& animator, bool countClock = true);
     // The last frame whose advance an animator at this place has had, or would have had.
     uint64_t framesDone(uint64_t order) const;
     // Adds the steps of frames (from, to] to `time` as advance would have, at `rate` x `stateSpeed`.

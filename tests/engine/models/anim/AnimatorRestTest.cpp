@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <random>
 
 namespace mb::animtest {
 namespace {
@@ -299,6 +301,31 @@ TEST(AnimatorRest, WokenByAnotherInTheFrameKeepsItsTurn) {
                 moves.push_back(a->name() + "@" + std::to_string(frame));
     }
     EXPECT_EQ(moves, (std::vector<std::string>{"later@32", "earlier@33"}));
+}
+
+}  // namespace
+}  // namespace mb::animtest
+
+namespace mb::animtest {
+namespace {
+
+// A rested clock is counted in jumps; each must land where adding one frame at a time does, to the
+// bit: steps that round the same way every time, steps half way between two doubles (1/64 on a
+// clock past 2^47 s), steps too small to move the clock, and sums that cross powers of two.
+TEST(AnimatorRestClock, CountsLongRestsToTheBitOfAddingEachFrame) {
+    std::mt19937_64 random(20);
+    const double steps[] = {1.0 / 97.0, 1.0 / 60.0, 1.0 / 64.0, 3.0 / 128.0, 0.02, 1e-7, 1e-17, 0.75};
+    const double starts[] = {0.0, 1.0 / 64.0, 0.1, 1.0, 255.999, 4096.5, std::ldexp(1.0, 47), std::ldexp(1.0, 53)};
+    for (double step : steps)
+        for (double start : starts)
+            for (int draw = 0; draw < 6; ++draw) {
+                const double from = draw == 0 ? start : start * (1.0 + std::ldexp(static_cast<double>(random() >> 12), -52));
+                const uint64_t count = draw < 2 ? 20000 : random() % 5000 + 1;
+                double oneByOne = from;
+                for (uint64_t i = 0; i < count; ++i) oneByOne += step;
+                const double counted = AnimatorSystem::addRepeatedly(from, step, count);
+                ASSERT_EQ(counted, oneByOne) << "from " << from << " by " << step << " x" << count;
+            }
 }
 
 }  // namespace
