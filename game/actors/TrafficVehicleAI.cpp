@@ -1,6 +1,7 @@
 #include "game/actors/TrafficVehicleAI.h"
 
 #include "engine/core/Time.h"
+#include "engine/render/Render.h"
 #include "game/actors/Steering.h"
 #include "game/common/SoundPlayer.h"
 
@@ -17,6 +18,12 @@ SceneObject* TrafficVehicleAI::waypoint(int index) const {
 
 void TrafficVehicleAI::onStart() {
     agent = component<NavAgent>();
+    for (Collider* c : sceneObject()->componentsOf<Collider>())
+        if (c->isTrigger) {
+            sensor_ = c;
+            break;
+        }
+    switchSensor();
     if (targetsPatrol.empty()) return;  // no destination ever: the car stays where it was placed
     const int n = count();
     increamental = reverse ? n - 1 : 0;
@@ -24,7 +31,18 @@ void TrafficVehicleAI::onStart() {
     if (agent) agent->speed = VehicleSpeed;
 }
 
+// A city's worth of cars each had its trigger placed and tested against the road at every physics
+// step, a tenth of a level's frame, for contacts only the player's side listens for.
+void TrafficVehicleAI::switchSensor() {
+    Collider* sensor = sensor_.get();
+    if (!sensor) return;
+    const Camera* view = Camera::main();
+    const bool near = !view || glm::distance(view->transform()->position(), transform()->position()) <= kSensorRange;
+    if (sensor->enabled() != near) sensor->setEnabled(near);
+}
+
 void TrafficVehicleAI::onFrame() {
+    switchSensor();
     if (targetsPatrol.empty()) return;
     const int n = count();
     Transform& self = *transform();

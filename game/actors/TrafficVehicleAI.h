@@ -6,6 +6,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/SceneObject.h"
 #include "engine/nav/NavAgent.h"
+#include "engine/physics/Collider.h"
 
 #include <vector>
 
@@ -25,6 +26,9 @@ class TrafficVehicleAI : public Component {
 
     static constexpr float kRestartSpeed = 5.0f;
     static constexpr float kRestartDelay = 3.0f;
+    // The car's trigger (what stops it) is on only within this of the main camera, which is never
+    // far from the player: elsewhere nothing the player drives or walks can touch it.
+    static constexpr float kSensorRange = 60.0f;
 
     void StopVehicle();
     void StartVehicle();
@@ -37,6 +41,8 @@ class TrafficVehicleAI : public Component {
 
   private:
     int count() const { return static_cast<int>(targetsPatrol.size()); }
+    void switchSensor();
+    Ref<Collider> sensor_;  // the car's trigger, if it has one
     SceneObject* waypoint(int index) const;
 };
 

@@ -139,6 +139,8 @@ TEST_F(PlayerCar, TheFinishGateShowsTheCharacterBesideTheCar) {
 TEST_F(PlayerCar, ABrushedTrafficCarWaitsWhileAnyOfItsCollidersTouchesAndDrivesOnThreeSecondsLater) {
     start();
     TrafficVehicleAI* ai = trafficCar({70, 0, 70});
+    place(model(), {62, 0, 70});  // the player stands by, and with it the view
+    steps(2);
     // Body and sensor both on the car's body, then the sensor alone, then nothing.
     place(car(), {70, 0.05f, 70});
     steps(2);
@@ -153,6 +155,30 @@ TEST_F(PlayerCar, ABrushedTrafficCarWaitsWhileAnyOfItsCollidersTouchesAndDrivesO
     seconds(0.4);
     EXPECT_FLOAT_EQ(speed(ai), TrafficVehicleAI::kRestartSpeed);
     EXPECT_EQ(heard("car_horn"), 1);
+}
+
+// The sensor is on only near the view, which follows the player: far off, nothing of the player's
+// can touch it; coming near switches it on in time for a contact to stop the car.
+TEST_F(PlayerCar, ATrafficCarsSensorIsOnOnlyNearTheViewAndStillStopsTheCarThere) {
+    start();
+    TrafficVehicleAI* ai = trafficCar({70, 0, 70});
+    mb::Collider* sensor = nullptr;
+    for (mb::Collider* c : ai->sceneObject()->componentsOf<mb::Collider>())
+        if (c->isTrigger) sensor = c;
+    ASSERT_NE(sensor, nullptr);
+    steps(2);
+    EXPECT_FALSE(sensor->enabled()) << "about 100 m from the player";
+    place(model(), {70, 0, 67.1f});  // walked up behind it: in the sensor, off the body
+    steps(3);
+    EXPECT_TRUE(sensor->enabled());
+    EXPECT_FLOAT_EQ(speed(ai), 0.0f);
+    place(model(), {70, 0, 66.5f});  // wait: off the sensor too
+    seconds(TrafficVehicleAI::kRestartDelay + 0.2);
+    EXPECT_FLOAT_EQ(speed(ai), TrafficVehicleAI::kRestartSpeed);
+    EXPECT_TRUE(sensor->enabled());
+    place(model(), {0, 0, 0});
+    steps(3);
+    EXPECT_FALSE(sensor->enabled());
 }
 
 TEST_F(PlayerCar, TheCharacterMeetsACarAndATrafficCarOnceWhateverPartItTouches) {
