@@ -18,12 +18,13 @@ SceneObject* TrafficVehicleAI::waypoint(int index) const {
 
 void TrafficVehicleAI::onStart() {
     agent = component<NavAgent>();
+    if (agent) avoids_ = agent->obstacleAvoidance;
     for (Collider* c : sceneObject()->componentsOf<Collider>())
         if (c->isTrigger) {
             sensor_ = c;
             break;
         }
-    switchSensor();
+    fitToView();
     if (targetsPatrol.empty()) return;  // no destination ever: the car stays where it was placed
     const int n = count();
     increamental = reverse ? n - 1 : 0;
@@ -32,17 +33,17 @@ void TrafficVehicleAI::onStart() {
 }
 
 // A city's worth of cars each had its trigger placed and tested against the road at every physics
-// step, a tenth of a level's frame, for contacts only the player's side listens for.
-void TrafficVehicleAI::switchSensor() {
-    Collider* sensor = sensor_.get();
-    if (!sensor) return;
+// step, and its way round the others looked for at every frame: together a fifth of a level's frame,
+// for contacts only the player's side listens for and steering nobody near would see.
+void TrafficVehicleAI::fitToView() {
     const Camera* view = Camera::main();
-    const bool near = !view || glm::distance(view->transform()->position(), transform()->position()) <= kSensorRange;
-    if (sensor->enabled() != near) sensor->setEnabled(near);
+    const bool near = !view || glm::distance(view->transform()->position(), transform()->position()) <= kNearView;
+    if (Collider* sensor = sensor_.get(); sensor && sensor->enabled() != near) sensor->setEnabled(near);
+    if (NavAgent* a = agent.get()) a->obstacleAvoidance = avoids_ && near;
 }
 
 void TrafficVehicleAI::onFrame() {
-    switchSensor();
+    fitToView();
     if (targetsPatrol.empty()) return;
     const int n = count();
     Transform& self = *transform();

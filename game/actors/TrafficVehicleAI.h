@@ -26,9 +26,10 @@ class TrafficVehicleAI : public Component {
 
     static constexpr float kRestartSpeed = 5.0f;
     static constexpr float kRestartDelay = 3.0f;
-    // The car's trigger (what stops it) is on only within this of the main camera, which is never
-    // far from the player: elsewhere nothing the player drives or walks can touch it.
-    static constexpr float kSensorRange = 60.0f;
+    // Within this of the main camera (never far from the player) the car's trigger, what stops it,
+    // is on and the car steers round others; farther off nothing the player drives or walks can
+    // touch it, and the crowd's own pushing apart keeps cars from running through each other.
+    static constexpr float kNearView = 100.0f;
 
     void StopVehicle();
     void StartVehicle();
@@ -41,8 +42,9 @@ class TrafficVehicleAI : public Component {
 
   private:
     int count() const { return static_cast<int>(targetsPatrol.size()); }
-    void switchSensor();
+    void fitToView();
     Ref<Collider> sensor_;  // the car's trigger, if it has one
+    bool avoids_ = true;    // whether the agent was set up to steer round others
     SceneObject* waypoint(int index) const;
 };
 

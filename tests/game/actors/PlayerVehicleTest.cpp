@@ -157,22 +157,25 @@ TEST_F(PlayerCar, ABrushedTrafficCarWaitsWhileAnyOfItsCollidersTouchesAndDrivesO
     EXPECT_EQ(heard("car_horn"), 1);
 }
 
-// The sensor is on only near the view, which follows the player: far off, nothing of the player's
-// can touch it; coming near switches it on in time for a contact to stop the car.
-TEST_F(PlayerCar, ATrafficCarsSensorIsOnOnlyNearTheViewAndStillStopsTheCarThere) {
+// The sensor and the steering round others are on only near the view, which follows the player:
+// far off, nothing of the player's can touch the car and nobody near sees it; coming near switches
+// them on in time for a contact to stop the car.
+TEST_F(PlayerCar, ATrafficCarsSensorAndAvoidanceAreOnOnlyNearTheViewAndAContactThereStopsIt) {
     start();
-    TrafficVehicleAI* ai = trafficCar({70, 0, 70});
+    TrafficVehicleAI* ai = trafficCar({80, 0, 80});
     mb::Collider* sensor = nullptr;
     for (mb::Collider* c : ai->sceneObject()->componentsOf<mb::Collider>())
         if (c->isTrigger) sensor = c;
     ASSERT_NE(sensor, nullptr);
     steps(2);
-    EXPECT_FALSE(sensor->enabled()) << "about 100 m from the player";
-    place(model(), {70, 0, 67.1f});  // walked up behind it: in the sensor, off the body
+    EXPECT_FALSE(sensor->enabled()) << "about 110 m from the player";
+    EXPECT_FALSE(ai->agent->obstacleAvoidance);
+    place(model(), {80, 0, 77.1f});  // walked up behind it: in the sensor, off the body
     steps(3);
     EXPECT_TRUE(sensor->enabled());
+    EXPECT_TRUE(ai->agent->obstacleAvoidance);
     EXPECT_FLOAT_EQ(speed(ai), 0.0f);
-    place(model(), {70, 0, 66.5f});  // wait: off the sensor too
+    place(model(), {80, 0, 76.5f});  // wait: off the sensor too
     seconds(TrafficVehicleAI::kRestartDelay + 0.2);
     EXPECT_FLOAT_EQ(speed(ai), TrafficVehicleAI::kRestartSpeed);
     EXPECT_TRUE(sensor->enabled());
