@@ -40,5 +40,14 @@ function(mb_test_suite name folder)
   # The data files as the program finds them in a build tree: the source tree's, not a folder above.
   target_compile_definitions(${name} PRIVATE MB_SOURCE_ASSET_DIR="${PROJECT_SOURCE_DIR}/assets")
   mb_warnings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  # Tests that read back what a window drew take the display one at a time: under a shared X server
+  # another test's window over theirs can spoil the pixels they read.
+  if(DEFINED MB_DISPLAY_TESTS_${name})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "${MB_DISPLAY_TESTS_${name}}"
+                         PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy" RESOURCE_LOCK display)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${MB_DISPLAY_TESTS_${name}}"
+                         PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+  endif()
 endfunction()
