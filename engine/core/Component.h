@@ -121,6 +121,24 @@ inline constexpr int kCastSlotBits = 6;
 // Main thread only, as every look-up of the object model is.
 template <class T>
 inline CastSlot castSlots[1 << kCastSlotBits];
+
+// Where a T sits in that class: the slot the class's type record takes (or, the table full, kNotA
+// without a slot). Out of line, as it runs once per class and T.
+template <class T>
+[[gnu::noinline]] std::ptrdiff_t castSlotFor(Component* c, const std::type_info* type, std::size_t i) {
+    constexpr std::size_t kSlots = std::size_t{1} << kCastSlotBits;
+    for (std::size_t probes = 0; probes < kSlots; ++probes, i = (i + 1) & (kSlots - 1)) {
+        CastSlot& slot = castSlots<T>[i];
+        if (slot.type == type) return slot.offset;
+        if (!slot.type) {
+            T* t = dynamic_cast<T*>(c);
+            slot = {type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA};
+            return slot.offset;
+        }
+    }
+    T* t = dynamic_cast<T*>(c);  // more classes than slots: asked every time
+    return t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : kNotA;
+}
 }  // namespace detail
 
 // The component as a T, or nullptr: what dynamic_cast answers, without its cost on every ask.
@@ -135,23 +153,17 @@ T* componentAs(Component* c) {
     if constexpr (std::is_same_v<Plain, Component>) {
         return c;
     } else {
-        constexpr std::size_t kSlots = std::size_t{1} << detail::kCastSlotBits;
         const std::type_info* type = &typeid(*c);
         const auto bits = reinterpret_cast<std::uintptr_t>(type) >> 3;
-        std::size_t i = (bits * 0x9E3779B97F4A7C15ull) >> (64 - detail::kCastSlotBits);
-        for (std::size_t probes = 0; probes < kSlots; ++probes, i = (i + 1) & (kSlots - 1)) {
-            detail::CastSlot& slot = detail::castSlots<Plain>[i];
-            if (slot.type == type)
-                return slot.offset == detail::kNotA
-                           ? nullptr
-                           : reinterpret_cast<Plain*>(reinterpret_cast<char*>(c) + slot.offset);
-            if (!slot.type) {
-                Plain* t = dynamic_cast<Plain*>(c);
-                slot = {type, t ? reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c) : detail::kNotA};
-                return t;
-            }
-        }
-        return dynamic_cast<Plain*>(c);  // more classes than slots: asked every time
+        const std::size_t i = (bits * 0x9E3779B97F4A7C15ull) >> (64 - detail::kCastSlotBits);
+        // A class whose slot another took first sits in the next one, most often.
+        constexpr std::size_t kMask = (std::size_t{1} << detail::kCastSlotBits) - 1;
+        const detail::CastSlot& slot = detail::castSlots<Plain>[i];
+        const detail::CastSlot& next = detail::castSlots<Plain>[(i + 1) & kMask];
+        const std::ptrdiff_t offset = slot.type == type   ? slot.offset
+                                      : next.type == type ? next.offset
+                                                          : detail::castSlotFor<Plain>(c, type, i);
+        return offset == detail::kNotA ? nullptr : reinterpret_cast<Plain*>(reinterpret_cast<char*>(c) + offset);
     }
 }
 template <class T>
