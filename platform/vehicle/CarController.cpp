@@ -5,8 +5,17 @@
 #include "engine/physics/RigidBody.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace mb::vehicle {
+
+namespace {
+// Equal to the bit: what a transform holds after being set to it.
+template <class V>
+bool sameBits(const V& a, const V& b) {
+    return std::memcmp(&a, &b, sizeof(V)) == 0;
+}
+}  // namespace
 
 MB_METHODS(CarController, Component) {}
 
@@ -57,8 +66,10 @@ void CarController::onLateFrame() {
         SceneObject* w = wheels[static_cast<size_t>(i)].get();
         if (!w) continue;
         const WheelPose p = car_->wheel(i);
-        w->transform().setLocalPosition(p.position);
-        w->transform().setLocalRotation(p.rotation);
+        // A wheel already where its pose puts it (a parked car's) is no move.
+        Transform& t = w->transform();
+        if (!sameBits(t.localPosition(), p.position)) t.setLocalPosition(p.position);
+        if (!sameBits(t.localRotation(), glm::normalize(p.rotation))) t.setLocalRotation(p.rotation);
     }
 }
 

@@ -9,6 +9,8 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 
 namespace mb::vehicle {
 
@@ -124,6 +126,14 @@ struct RaycastCar::Impl {
     btRaycastVehicle::btVehicleTuning tuning;
     std::unique_ptr<WheelRaycaster> raycaster;
     std::unique_ptr<btRaycastVehicle> vehicle;
+    // Each wheel's turn, kept with the steering and spin it was made from: a parked car's wheels
+    // (and a rolling car's between steps) ask for the same turn every frame.
+    struct Turn {
+        float steering = 0.0f, spin = 0.0f;
+        glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+        bool made = false;
+    };
+    std::array<Turn, kWheelCount> turns;
 };
 
 RaycastCar::RaycastCar(PhysicsWorld& world, BodyId chassis, const CarSettings& settings)
@@ -217,8 +227,13 @@ WheelPose RaycastCar::wheel(int index) const {
     const float length = w.m_raycastInfo.m_suspensionLength;
     // Reported in the car's frame (origin on the ground point), as the wheel objects hang there.
     p.position = glm::vec3(c.x(), c.y() - length + settings_.originHeight, c.z());
-    p.rotation =
-        glm::angleAxis(w.m_steering, glm::vec3(0, 1, 0)) * glm::angleAxis(w.m_rotation, glm::vec3(1, 0, 0));
+    Impl::Turn& turn = impl_->turns[static_cast<size_t>(index)];
+    const float steering = w.m_steering, spin = w.m_rotation;
+    if (!turn.made || std::bit_cast<uint32_t>(steering) != std::bit_cast<uint32_t>(turn.steering) ||
+        std::bit_cast<uint32_t>(spin) != std::bit_cast<uint32_t>(turn.spin))
+        turn = {steering, spin,
+                glm::angleAxis(steering, glm::vec3(0, 1, 0)) * glm::angleAxis(spin, glm::vec3(1, 0, 0)), true};
+    p.rotation = turn.rotation;
     p.grounded = w.m_raycastInfo.m_isInContact;
     return p;
 }
