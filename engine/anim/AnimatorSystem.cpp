@@ -80,6 +80,10 @@ void AnimatorSystem::countFrames(uint64_t from, uint64_t to, float rate, float s
 // multiples, which rounds to the even one; once a sum is even such a step keeps it even, so from
 // the second addition inside the range on, the amount is the same too.
 double AnimatorSystem::addRepeatedly(double time, double step, uint64_t count) {
+    if (count <= 16) {  // a clock read every frame: plain additions are quicker
+        for (; count > 0; --count) time += step;
+        return time;
+    }
     while (count > 0) {
         int e = 0, after = 0;
         std::frexp(time, &e);
