@@ -3,6 +3,7 @@
 // foot volumes that fights are decided by. The character, the enemies and the civilians differ in
 // proportions and colours, not in how a part hangs.
 
+#include "engine/anim/Animator.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/Render.h"
@@ -34,6 +35,17 @@ struct PosedLimbs {
     Ref<SceneObject> limbs[4];
     // False while `root` has no "Mesh" yet; a limb the body lacks stays empty.
     bool find(Transform& root);
+};
+
+// The animator a pose reads every frame, on the pose's own object: kept once found, and looked for
+// again while there is none (not added yet, or destroyed), as component<Animator>() would find it.
+struct KeptAnimator {
+    Ref<Animator> animator;
+    Animator* find(const Component& pose) {
+        Animator* a = animator.get();
+        if (!a) animator = a = pose.component<Animator>();
+        return a;
+    }
 };
 
 }  // namespace mb::game::cast

@@ -9,7 +9,7 @@ namespace mb::game {
 MB_METHODS(CivilianPose, Component) {}
 
 void CivilianPose::onLateFrame() {
-    auto* animator = component<Animator>();
+    Animator* animator = animator_.find(*this);
     if (!animator || !body_.find(*transform())) return;
     const AnimatorPose pose = animator->pose();
     const LimbAngles a = poseFor(pose.state, pose.phase, false);

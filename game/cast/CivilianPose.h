@@ -17,6 +17,7 @@ class CivilianPose : public Component {
   private:
     // Looked up on the first pose, not every frame: a city holds hundreds of civilians.
     cast::PosedLimbs body_;
+    cast::KeptAnimator animator_;
 };
 
 }  // namespace mb::game

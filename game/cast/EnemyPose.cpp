@@ -48,7 +48,7 @@ EnemyPose enemyPoseFor(std::string_view state, float phase) {
 }
 
 void EnemyLimbPose::onLateFrame() {
-    auto* animator = component<Animator>();
+    Animator* animator = animator_.find(*this);
     if (!animator || !body_.find(*transform())) return;
     const AnimatorPose pose = animator->pose();
     if (pose.state == "Die") down_ = true;

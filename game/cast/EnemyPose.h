@@ -35,6 +35,7 @@ class EnemyLimbPose : public Component {
     bool down_ = false;  // it has died: the body stays lying
     // The mesh and its four limbs, found by name once: a body keeps its parts for life.
     cast::PosedLimbs body_;
+    cast::KeptAnimator animator_;
 };
 
 }  // namespace mb::game

@@ -77,7 +77,7 @@ LimbAngles poseFor(std::string_view state, float phase, bool aiming) {
 }
 
 void PlayerLimbPose::onLateFrame() {
-    auto* animator = component<Animator>();
+    Animator* animator = animator_.find(*this);
     if (!animator) return;
     const AnimatorPose pose = animator->pose();
     SceneObject* body = pose.body.get();

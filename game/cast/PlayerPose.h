@@ -8,6 +8,7 @@
 // a limb's pose.
 
 #include "engine/core/Component.h"
+#include "game/cast/BodyParts.h"
 
 #include <string_view>
 
@@ -26,6 +27,9 @@ class PlayerLimbPose : public Component {
     MB_COMPONENT(PlayerLimbPose)
   protected:
     void onLateFrame() override;
+
+  private:
+    cast::KeptAnimator animator_;
 };
 
 }  // namespace mb::game

@@ -2,6 +2,7 @@
 #include "game/support/PlayerTestSupport.h"
 
 #include "engine/anim/Animator.h"
+#include "game/cast/BodyParts.h"
 #include "game/play/CurrentPlayer.h"
 
 #include <gtest/gtest.h>
@@ -40,6 +41,25 @@ TEST_F(PlayerPoseTest, ADrawnPistolIsHeldOutAhead) {
     player.controller->PistolOff();
     steps(2);
     EXPECT_LT(pointing("RightArm").y, -0.9f);
+}
+
+// A pose keeps the animator it found; one destroyed is never used, and one added after is found.
+TEST(KeptAnimator, FollowsTheAnimatorThatIsThere) {
+    mb::Engine engine;
+    engine.addScene("S", [](mb::Scene&) {});
+    ASSERT_TRUE(engine.loadSceneNow("S"));
+    mb::SceneObject* o = mb::SceneObject::create("Body");
+    auto* pose = o->add<mb::Component>();
+    mb::game::cast::KeptAnimator kept;
+    EXPECT_EQ(kept.find(*pose), nullptr) << "none yet";
+    mb::Animator* first = o->add<mb::Animator>();
+    EXPECT_EQ(kept.find(*pose), first) << "added after the first look";
+    EXPECT_EQ(kept.find(*pose), first);
+    mb::Object::destroy(first);
+    engine.step();
+    EXPECT_EQ(kept.find(*pose), nullptr) << "destroyed";
+    mb::Animator* second = o->add<mb::Animator>();
+    EXPECT_EQ(kept.find(*pose), second);
 }
 
 }  // namespace
