@@ -55,14 +55,14 @@ for _ in $(seq "$rounds"); do
   grep -o 'fps=[0-9.]*' "$tmp/out" | cut -d= -f2 >> "$tmp/bare"
   tail -1 "$tmp/time" | cut -d' ' -f1 >> "$tmp/barepeak"
 
-  timed "$game" --headless --autoplay --level 1 --frames 6000 --data-dir "$tmp/data" --log-level info
+  timed "$game" --headless --autoplay --frames 6000 --data-dir "$tmp/data" --log-level info
   seconds=$(grep -o '[0-9.]* s of game time' "$tmp/out" | cut -d' ' -f1)
   read -r hpeak wall < <(tail -1 "$tmp/time")
   echo "$hpeak" >> "$tmp/hpeak"
   awk -v g="${seconds:-0}" -v w="$wall" 'BEGIN { if (w > 0) print g / w }' >> "$tmp/speed"
 
   # The same play, longer, so that several levels play long enough to log their clock more than once.
-  timed "$game" --headless --autoplay --level 1 --frames 18000 --data-dir "$tmp/data2" --log-level info
+  timed "$game" --headless --autoplay --frames 18000 --data-dir "$tmp/data2" --log-level info
   read -r g w < <(steady "$tmp/out")
   echo "$g" >> "$tmp/steadygame"
   awk -v g="$g" -v w="$w" 'BEGIN { if (w > 0) print g / w }' >> "$tmp/steady"
@@ -77,6 +77,6 @@ printf '  first frame in the window  %8s ms after the window opened (fonts baked
 printf '  peak resident, window      %8s MiB   bare draw %s MiB\n' \
   "$(median < "$tmp/peak" | awk '{ printf "%.0f", $1 / 1024 }')" "$(median < "$tmp/barepeak" | awk '{ printf "%.0f", $1 / 1024 }')"
 printf '  peak resident, headless    %8s MiB\n' "$(median < "$tmp/hpeak" | awk '{ printf "%.0f", $1 / 1024 }')"
-printf '  headless level 1, autoplay %8s x real time (6,000 frames at 60 Hz, start-up and front end included)\n' "$(median < "$tmp/speed" | awk '{ printf "%.0f", $1 }')"
+printf '  headless, autoplay        %8s x real time (6,000 frames at 60 Hz, start-up and front end included)\n' "$(median < "$tmp/speed" | awk '{ printf "%.0f", $1 }')"
 printf '  headless levels, steady    %8s x real time (levels playing after their load: %s s of game time in 18,000 frames)\n' \
   "$(median < "$tmp/steady" | awk '{ printf "%.0f", $1 }')" "$(median < "$tmp/steadygame" | awk '{ printf "%.0f", $1 }')"
