@@ -194,7 +194,9 @@ void Animator::store(int parameter, T Value::*field, T value) {
     T& held = slot(parameter).*field;
     const bool changed = !(held == value);
     held = value;
-    if (changed) wake();  // the same value changes no condition: a resting animator rests on
+    if (!changed) return;  // the same value changes no condition: a resting animator rests on
+    stirred_ = true;
+    wake();
 }
 
 void Animator::setBool(std::string_view name, bool value) {

@@ -161,6 +161,9 @@ class Animator : public Component {
     uint64_t order_ = 0;                // its place in the frame: the order the animators woke
     bool inFrame_ = false;              // among the animators the frame advances
     bool resting_ = false;
+    // A parameter changed since the frame last advanced it: one set every frame (a walker's speed)
+    // would otherwise rest and be woken again in every frame, which costs more than advancing.
+    bool stirred_ = false;
     bool restCounts_ = false;           // resting and live: its frames count
     mutable uint64_t restFrame_ = 0;    // resting: the last frame its time holds
     uint64_t restStop_ = 0;             // resting and not live: the last frame that counts

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 namespace mb {
 
@@ -143,7 +144,8 @@ void AnimatorSystem::afterRoutines(float dt) {
         if (a->isLive()) {
             a->advance(dt);
             if (a->isLive()) {
-                if (!a->canRest()) continue;
+                const bool stirred = std::exchange(a->stirred_, false);
+                if (stirred || !a->canRest()) continue;
                 rest(*a);
             }
         }

@@ -264,6 +264,21 @@ MB_METHODS(Poker, Component) {
     table.add("Poke", &Poker::Poke);
 }
 
+// A walker's speed is set anew every frame: its animator stays in the frame while that goes on,
+// rather than resting and being woken again in every frame, and rests after one quiet frame.
+TEST(AnimatorRest, OneWhoseParameterChangesEveryFrameStaysAwakeUntilAQuietFrame) {
+    auto ctl = single(clip("c", 0.5f, true));
+    ctl->addFloat("Speed");
+    AnimatedObject a(ctl);
+    for (int frame = 1; frame <= 8; ++frame) {
+        a.animator->setFloat("Speed", static_cast<float>(frame));
+        a.frames(1);
+        EXPECT_TRUE(a.animator->isAwake()) << "frame " << frame;
+    }
+    a.frames(1);
+    EXPECT_FALSE(a.animator->isAwake());
+}
+
 TEST(AnimatorRest, WokenByAnotherInTheFrameKeepsItsTurn) {
     Engine engine;
     auto c = resting();
