@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 namespace mb {
 
@@ -137,23 +136,6 @@ void keepFirst(const T*& slot, const Component& c) {
 }
 
 void note(UiParts& p, const Component& c) {
-    // A component of exactly one of these classes is none of the others, so one look at its type
-    // answers every question (six failed casts, each comparing type names, was most of a canvas
-    // walk). The same type may have two type records in a program; then the casts below decide.
-    const std::type_info* type = &typeid(c);
-    auto exactly = [&](auto*& slot, const auto* as) {
-        if (!slot) slot = as;
-        return true;
-    };
-    if (type == &typeid(Text) && exactly(p.text, static_cast<const Text*>(&c))) return;
-    if (type == &typeid(Image) && exactly(p.image, static_cast<const Image*>(&c))) return;
-    if (type == &typeid(UiRect) && exactly(p.rect, static_cast<const UiRect*>(&c))) return;
-    if (type == &typeid(Button) && exactly(p.button, static_cast<const Button*>(&c))) return;
-    if (type == &typeid(UiPanel) && exactly(p.panel, static_cast<const UiPanel*>(&c))) return;
-    if (type == &typeid(Canvas)) {
-        p.canvas = true;
-        return;
-    }
     keepFirst(p.rect, c);
     if (!p.canvas) p.canvas = componentAs<Canvas>(&c) != nullptr;
     keepFirst(p.button, c);
