@@ -117,13 +117,14 @@ struct CastSlot {
     std::ptrdiff_t offset = 0;
 };
 inline constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
-inline constexpr int kCastSlotBits = 6;
+// 128 slots: more than the game has component classes, so a table does not fill up.
+inline constexpr int kCastSlotBits = 7;
 // Main thread only, as every look-up of the object model is.
 template <class T>
 inline CastSlot castSlots[1 << kCastSlotBits];
 
-// Where a T sits in that class: the slot the class's type record takes (or, the table full, kNotA
-// without a slot). Out of line, as it runs once per class and T.
+// Where a T sits in that class, kept in the slot the class's type record takes (the table full,
+// dynamic_cast's answer, asked again every time). Out of line, as it runs once per class and T.
 template <class T>
 [[gnu::noinline]] std::ptrdiff_t castSlotFor(Component* c, const std::type_info* type, std::size_t i) {
     constexpr std::size_t kSlots = std::size_t{1} << kCastSlotBits;

@@ -298,11 +298,11 @@ TEST(LookingUpByClass, AnswersPastTheClassesItKeeps) {
     engine.addScene("S", [](mb::Scene&) {});
     ASSERT_TRUE(engine.loadSceneNow("S"));
     mb::SceneObject* o = mb::SceneObject::create("Many");
-    addNumbered(*o, std::make_integer_sequence<int, 90>{});
+    addNumbered(*o, std::make_integer_sequence<int, 140>{});
     Siren* siren = o->add<Siren>();
     for (int round = 0; round < 2; ++round) {
         EXPECT_EQ(o->component<Loud>(), static_cast<Loud*>(siren));
-        EXPECT_EQ(o->component<Numbered<89>>(), o->components()[89].get());
+        EXPECT_EQ(o->component<Numbered<139>>(), o->components()[139].get());
         EXPECT_EQ(o->component<Quiet>(), nullptr);
     }
 }
