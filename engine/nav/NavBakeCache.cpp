@@ -4,12 +4,21 @@
 
 namespace mb {
 
+namespace {
+
+// Settings that bake the same mesh: the number of bake threads changes only how fast.
+bool sameMesh(NavBuildSettings a, const NavBuildSettings& b) {
+    a.threads = b.threads;
+    return a == b;
+}
+
+}  // namespace
+
 NavBakeResult NavBakeCache::bake(const NavMeshBuilder& input, const NavBuildSettings& settings,
                                  NavBakeProgress* progress) {
-    const uint64_t hash = input.inputHash();
     {
         std::lock_guard lock(mutex_);
-        if (mesh_ && hash == hash_ && settings == settings_ && input.sameInput(input_)) {
+        if (mesh_ && sameMesh(settings, settings_) && input.sameInput(input_)) {
             ++reuses_;
             std::shared_ptr<NavMesh> mesh = mesh_;
             if (progress) {
@@ -28,7 +37,6 @@ NavBakeResult NavBakeCache::bake(const NavMeshBuilder& input, const NavBuildSett
     if (result) {
         input_ = input;
         settings_ = settings;
-        hash_ = hash;
         mesh_ = result.mesh;
     }
     return result;
@@ -38,7 +46,6 @@ void NavBakeCache::clear() {
     std::lock_guard lock(mutex_);
     input_ = {};
     mesh_.reset();
-    hash_ = 0;
 }
 
 int NavBakeCache::reuses() const {

@@ -159,8 +159,6 @@ class NavMeshBuilder {
     // Bakes the mesh. Never throws for bad input: the result carries the error instead.
     NavBakeResult bake(const NavBuildSettings& settings, NavBakeProgress* progress = nullptr) const;
 
-    // A hash of the whole input, for a quick "not the same" before comparing it all.
-    uint64_t inputHash() const;
     // The same triangles and boxes in the same order, bit for bit (a bake of either gives the same mesh).
     bool sameInput(const NavMeshBuilder& other) const;
 

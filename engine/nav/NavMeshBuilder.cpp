@@ -592,7 +592,7 @@ bool NavMeshBuilder::addObstacleBox(glm::vec3 center, glm::vec3 halfExtents, glm
 
 namespace {
 
-// Bytes compared and hashed as they are: the structs hold floats only, without padding.
+// Bytes compared as they are: the structs hold floats only, without padding.
 static_assert(sizeof(glm::vec3) == 3 * sizeof(float));
 static_assert(sizeof(NavMeshBuilder::Obstacle) == 10 * sizeof(float));
 
@@ -601,26 +601,7 @@ bool SameBytes(const std::vector<T>& a, const std::vector<T>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
 }
 
-// FNV-1a over the bytes, with the element count first so that where one list ends counts too.
-template <typename T>
-void HashBytes(uint64_t& h, const std::vector<T>& v) {
-    auto mix = [&h](const unsigned char* p, std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-    };
-    const uint64_t count = v.size();
-    mix(reinterpret_cast<const unsigned char*>(&count), sizeof(count));
-    if (!v.empty()) mix(reinterpret_cast<const unsigned char*>(v.data()), v.size() * sizeof(T));
-}
-
 }  // namespace
-
-uint64_t NavMeshBuilder::inputHash() const {
-    uint64_t h = 0xcbf29ce484222325ull;
-    HashBytes(h, vertices_);
-    HashBytes(h, indices_);
-    HashBytes(h, obstacles_);
-    return h;
-}
 
 bool NavMeshBuilder::sameInput(const NavMeshBuilder& other) const {
     return SameBytes(vertices_, other.vertices_) && SameBytes(indices_, other.indices_) &&

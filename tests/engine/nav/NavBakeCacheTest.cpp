@@ -88,7 +88,6 @@ TEST(NavBakeCache, IdenticalInputGetsTheKeptMeshAndAnyChangeBakesAgain) {
          },
          {}},
         {"a wider agent", [] { return Town(); }, {.agentRadius = 0.8f}},
-        {"one bake thread", [] { return Town(); }, {.threads = 1}},
     };
     int bakes = cache.bakes();
     for (const Case& c : changed) {
@@ -103,6 +102,15 @@ TEST(NavBakeCache, IdenticalInputGetsTheKeptMeshAndAnyChangeBakesAgain) {
         ASSERT_TRUE(back);
         EXPECT_FALSE(back.mesh->NearestPoint({0, 0, 0}, {0.3f, 2.0f, 0.3f})) << "the wall stands at x = 0";
     }
+}
+
+// The number of bake threads changes how fast a mesh bakes, not the mesh.
+TEST(NavBakeCache, AnotherThreadCountGetsTheKeptMesh) {
+    NavBakeCache cache;
+    const auto kept = cache.bake(Town(), {}).mesh;
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(cache.bake(Town(), {.threads = 1}).mesh, kept);
+    EXPECT_EQ(cache.bakes(), 1);
 }
 
 // What a changed input bakes is the new input's mesh, not the kept one.
@@ -132,9 +140,7 @@ TEST(NavBakeCache, AFailedBakeIsNotKeptAndClearForgets) {
 TEST(NavMeshBuilderInput, SameInputComparesEveryByte) {
     const NavMeshBuilder a = Town();
     EXPECT_TRUE(a.sameInput(Town()));
-    EXPECT_EQ(a.inputHash(), Town().inputHash());
     EXPECT_FALSE(a.sameInput(Town(0.001f)));
-    EXPECT_NE(a.inputHash(), Town(0.001f).inputHash());
     EXPECT_FALSE(a.sameInput(NavMeshBuilder{}));
     // -0 and 0 are different bytes: taken as a different input (a bake too many, never a wrong mesh).
     EXPECT_FALSE(Town(0.0f).sameInput(Town(-0.0f)));
