@@ -185,6 +185,7 @@ void bareDetour(benchmark::State& state, float everyMetres) {
     }
     glm::vec3 asked(1e9f);
     int frame = 0;
+    unsigned updates = 0;
     for (auto _ : state) {
         const glm::vec3 target = playerAt(frame);
         if (glm::distance(target, asked) > everyMetres) {
@@ -194,7 +195,7 @@ void bareDetour(benchmark::State& state, float everyMetres) {
             query->findNearestPoly(&target.x, ext, crowd->getFilter(0), &ref, pt);
             for (int i : idx) crowd->requestMoveTarget(i, ref, pt);
         }
-        crowd->update(kDt, nullptr);
+        mbbench::bareUpdate(*crowd, kDt, updates);
         ++frame;
     }
     state.counters["agents"] = kEnemies;

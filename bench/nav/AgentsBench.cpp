@@ -157,8 +157,9 @@ void BM_Agents_BareDetour(benchmark::State& state) {
         query->findNearestPoly(&t.to.x, ext, crowd->getFilter(0), &ref, pt);
         crowd->requestMoveTarget(idx, ref, pt);
     }
-    crowd->update(kDt, nullptr);
-    for (auto _ : state) crowd->update(kDt, nullptr);
+    unsigned updates = 0;
+    mbbench::bareUpdate(*crowd, kDt, updates);
+    for (auto _ : state) mbbench::bareUpdate(*crowd, kDt, updates);
     report(state, static_cast<size_t>(added));
     dtFreeCrowd(crowd);
 }

@@ -296,7 +296,8 @@ void BM_Crowd100_BareDetour(benchmark::State& state) {
         query->findNearestPoly(&t.to.x, ext, crowd->getFilter(0), &ref, pt);
         crowd->requestMoveTarget(idx, ref, pt);
     }
-    for (auto _ : state) crowd->update(kDt, nullptr);
+    unsigned updates = 0;
+    for (auto _ : state) mbbench::bareUpdate(*crowd, kDt, updates);
     state.counters["agents"] = static_cast<double>(Trips().size());
     dtFreeCrowd(crowd);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// A bare dtCrowd set up as the engine's crowd sets it up (its avoidance at the default quality, an
-// agent's parameters from NavAgentParams), for the navigation benchmarks' bare twins.
+// A bare dtCrowd set up and updated as the engine's crowd does it (its avoidance at the default
+// quality, an agent's parameters from NavAgentParams, the look down the corridor taken in turns),
+// for the navigation benchmarks' bare twins.
 
 #include "engine/nav/NavCrowd.h"
 
@@ -33,6 +34,21 @@ inline dtCrowdAgentParams bareAgent(const mb::NavAgentParams& a) {
     p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO |
                     DT_CROWD_OBSTACLE_AVOIDANCE | DT_CROWD_SEPARATION;
     return p;
+}
+
+// One update, the agents taking turns to look down their corridors for a straighter way, one update
+// in four each, as the engine's crowd has them.
+inline void bareUpdate(dtCrowd& crowd, float dt, unsigned& updates) {
+    for (int i = 0; i < crowd.getAgentCount(); ++i) {
+        dtCrowdAgent* ag = crowd.getEditableAgent(i);
+        if (!ag->active) continue;
+        if ((updates + static_cast<unsigned>(i)) % 4 == 0)
+            ag->params.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
+        else
+            ag->params.updateFlags &= ~DT_CROWD_OPTIMIZE_VIS;
+    }
+    ++updates;
+    crowd.update(dt, nullptr);
 }
 
 }  // namespace mbbench

@@ -330,7 +330,7 @@ void NavCrowd::applyParams(Slot& slot, float speedCap, bool finalApproach) {
     p.collisionQueryRange = a.radius * 12.0f;
     p.pathOptimizationRange = a.radius * 30.0f;
     p.separationWeight = a.avoidance ? 2.0f : 0.0f;
-    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_VIS | DT_CROWD_OPTIMIZE_TOPO;
+    p.updateFlags = DT_CROWD_ANTICIPATE_TURNS | DT_CROWD_OPTIMIZE_TOPO;  // the look ahead: onFrame
     // Avoidance steers off walls too, and would never let the agent reach a goal that lies on the
     // mesh's edge (an off-mesh destination); on the last stretch the mesh's edge alone is enough.
     if (a.avoidance) p.updateFlags |= DT_CROWD_SEPARATION;
