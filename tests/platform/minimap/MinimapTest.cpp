@@ -124,6 +124,8 @@ TEST_F(Map, AnIconKeptStillFollowsWhateverChanges) {
              icon->transform().setParent(&holder->transform());
              holder->transform().setPosition({7, 0, 7});
          }},
+        {"that parent moves again",
+         [&] { SceneObject::find("Holder")->transform().translate({3, 0, -2}); }},
         {"the icon marks another car", [&] { follow->target = other; }},
     };
     for (const Change& c : changes) {
