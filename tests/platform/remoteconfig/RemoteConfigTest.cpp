@@ -11,12 +11,42 @@
 
 #include <thread>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 using namespace mb::remoteconfig;
 using mb::configserver::ConfigServer;
 
 const nlohmann::json kFlags = {{"HideAllAds", false}, {"UseBannerAd", true}, {"UseInterstitial", true}};
+
+// A local port that refuses connections for as long as this lives: bound but never listening, so no
+// other test's server can be handed it (a port just closed could be).
+class RefusingPort {
+  public:
+    RefusingPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof at;
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&at), length) == 0 &&
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &length) == 0)
+            port_ = ntohs(at.sin_port);
+    }
+    ~RefusingPort() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    int port() const { return port_; }
+
+  private:
+    int fd_;
+    int port_ = 0;
+};
 
 class RemoteConfigTest : public ::testing::Test {
   protected:
@@ -121,9 +151,9 @@ TEST_F(RemoteConfigTest, ASlowServicePastTheTimeoutFailsTheFetchAndKeepsTheConfi
 }
 
 TEST_F(RemoteConfigTest, AServiceThatIsDownOrNotConfiguredFailsEveryCall) {
-    ASSERT_GT(server.start(), 0);
-    const std::string closed = server.address();
-    server.stop();
+    const RefusingPort refusing;
+    ASSERT_GT(refusing.port(), 0);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(refusing.port());
     struct Case {
         const char* name;
         std::string address;
