@@ -40,6 +40,9 @@ function(mb_test_suite name folder)
   # The data files as the program finds them in a build tree: the source tree's, not a folder above.
   target_compile_definitions(${name} PRIVATE MB_SOURCE_ASSET_DIR="${PROJECT_SOURCE_DIR}/assets")
   mb_warnings(${name})
+  # A release build optimises what it ships, not the tests' own code: compiled unoptimised, the suites
+  # build in little more than half the time and run as fast (the code under test keeps its level).
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release>:-O0>)
   # Tests that read back what a window drew take the display one at a time: under a shared X server
   # another test's window over theirs can spoil the pixels they read.
   if(DEFINED MB_DISPLAY_TESTS_${name})
