@@ -55,9 +55,14 @@ std::shared_ptr<StateMachine> resting(const char* defaultState = "Wait") {
 
 // Frames of uneven, inexact lengths: every frame is a run of its own, so the rested clocks are
 // counted from many runs and past the point where the system drops them.
-double frameLength(int frame) {
+double unevenFrames(int frame) {
     return (1 + frame % 3) / 97.0;
 }
+// Frames of one length: a rested clock is counted from a single long run.
+double evenFrames(int) {
+    return 1.0 / 60.0;
+}
+using FrameLengths = double (*)(int);
 
 struct Pair {
     Engine engine;
@@ -66,14 +71,15 @@ struct Pair {
     Animator* rest = restObject->add<Animator>();
     Animator* twin = twinObject->add<Animator>();
     int frame = 0;
+    FrameLengths length;
 
-    explicit Pair(std::shared_ptr<const StateMachine> c) {
+    Pair(std::shared_ptr<const StateMachine> c, FrameLengths lengths) : length(lengths) {
         rest->setRuntimeAnimatorController(c);
         twin->setRuntimeAnimatorController(c);
         twin->setBool("Awake", true);
     }
     void frames(int n) {
-        for (int i = 0; i < n; ++i) engine.step(frameLength(frame++));
+        for (int i = 0; i < n; ++i) engine.step(length(frame++));
     }
     // The same state at the same point, to the bit.
     void expectAlike(const std::string& when) const {
@@ -91,11 +97,20 @@ struct WakeCase {
     bool wakes;
 };
 
-class AnimatorWoken : public ::testing::TestWithParam<WakeCase> {};
+class AnimatorWoken : public ::testing::TestWithParam<WakeCase> {
+  protected:
+    static void playSideBySide(const WakeCase& p, FrameLengths lengths);
+};
 
 TEST_P(AnimatorWoken, MovesOnAsIfItHadAdvancedEveryFrame) {
-    const WakeCase& p = GetParam();
-    Pair a(resting());
+    for (FrameLengths lengths : {unevenFrames, evenFrames}) {
+        SCOPED_TRACE(lengths == evenFrames ? "frames of one length" : "frames of uneven lengths");
+        playSideBySide(GetParam(), lengths);
+    }
+}
+
+void AnimatorWoken::playSideBySide(const WakeCase& p, FrameLengths lengths) {
+    Pair a(resting(), lengths);
     auto& system = a.engine.system<AnimatorSystem>();
     for (Animator* x : {a.rest, a.twin})
         if (p.setup) p.setup(*x);
