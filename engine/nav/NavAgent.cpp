@@ -44,6 +44,7 @@ NavAgentParams NavAgent::params() const {
     p.stoppingDistance = stoppingDistance;
     p.avoidance = obstacleAvoidance;
     p.avoidanceQuality = avoidanceQuality;
+    p.coarse = coarse;
     return p;
 }
 

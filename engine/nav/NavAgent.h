@@ -26,6 +26,7 @@ class NavAgent final : public Component {
     float baseOffset = 0.0f;  // height of the transform's origin above the mesh
     bool obstacleAvoidance = true;
     NavAvoidanceQuality avoidanceQuality = NavAvoidanceQuality::Good;
+    bool coarse = false;  // advances on one crowd update in four: for agents far from the view
     bool updatePosition = true;  // false: the agent moves, the transform does not
     bool updateRotation = true;
 

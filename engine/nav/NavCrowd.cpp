@@ -91,6 +91,7 @@ struct NavCrowd::Slot {
     dtPolyRef destinationRef = 0;
     float appliedSpeed = -1.0f;  // maxSpeed last handed to the crowd; -1 forces an update
     bool appliedApproach = false;
+    bool coarse = false;  // advancing in the coarse pass (params.coarse, taken at a coarse update)
 };
 
 NavCrowd::NavCrowd(std::shared_ptr<const NavMesh> mesh, int maxAgents, float maxAgentRadius)
@@ -165,6 +166,7 @@ bool NavCrowd::spawn(Slot& slot, glm::vec3 position) {
     slot.crowdIndex = idx;
     slot.position = snapped;
     slot.appliedSpeed = -1.0f;
+    slot.coarse = false;  // it has not lived the coarse pass's time: fine until the next coarse update
     applyParams(slot, slot.params.speed, false);
     if (slot.hasDestination) requestTarget(slot);
     return true;
@@ -172,7 +174,7 @@ bool NavCrowd::spawn(Slot& slot, glm::vec3 position) {
 
 void NavCrowd::despawn(Slot& slot) {
     if (slot.crowdIndex < 0) return;
-    slot.position = ToVec(crowd_->getAgent(slot.crowdIndex)->npos);
+    slot.position = seenAt(slot);
     crowd_->removeAgent(slot.crowdIndex);
     slot.crowdIndex = -1;
 }
@@ -401,8 +403,15 @@ float NavCrowd::remaining(const Slot& slot) const {
 
 void NavCrowd::onFrame(float dt) {
     if (!crowd_ || !(dt > 0.0f) || !std::isfinite(dt)) return;
+    sinceCoarse_ += dt;
+    const bool coarseTurn = updates_ % kCoarseEvery == 0;
+    bool anyCoarse = false;
     for (Slot& slot : slots_) {
         if (!slot.used || slot.crowdIndex < 0) continue;
+        if (slot.coarse) {
+            anyCoarse = true;
+            if (!coarseTurn) continue;  // its speed is planned when it advances
+        }
         const NavAgentParams& a = slot.params;
         float cap = a.speed;
         bool finalApproach = false;
@@ -430,21 +439,54 @@ void NavCrowd::onFrame(float dt) {
         // The look down the corridor for a straighter way (a ray to the corner after next) cost as
         // much as finding the corners. A shortcut taken a few frames later is one nobody sees, so
         // each agent looks on one update in four, the agents taking turns.
+        // A coarse agent advances on one update in four already, so it looks on each of them.
         dtCrowdAgent* ag = crowd_->getEditableAgent(slot.crowdIndex);
-        if ((updates_ + static_cast<unsigned>(slot.crowdIndex)) % kLookAheadEvery == 0)
+        if (slot.coarse || (updates_ + static_cast<unsigned>(slot.crowdIndex)) % kLookAheadEvery == 0)
             ag->params.updateFlags |= DT_CROWD_OPTIMIZE_VIS;
         else
             ag->params.updateFlags &= ~DT_CROWD_OPTIMIZE_VIS;
     }
     ++updates_;
-    crowd_->update(dt, nullptr);
+    // Two passes over one crowd: an agent out of the pass under way is marked inactive for it, which
+    // keeps its path, corridor and velocity as they are.
+    if (!anyCoarse) {
+        crowd_->update(dt, nullptr);
+    } else {
+        setPassActive(false, true);
+        crowd_->update(dt, nullptr);
+        if (coarseTurn) {
+            setPassActive(true, false);
+            crowd_->update(sinceCoarse_, nullptr);
+        }
+        setPassActive(true, true);
+    }
+    if (coarseTurn) {
+        sinceCoarse_ = 0.0f;
+        for (Slot& slot : slots_) slot.coarse = slot.used && slot.params.coarse;
+    }
+}
+
+void NavCrowd::setPassActive(bool coarse, bool fine) {
+    for (const Slot& slot : slots_)
+        if (slot.used && slot.crowdIndex >= 0)
+            crowd_->getEditableAgent(slot.crowdIndex)->active = slot.coarse ? coarse : fine;
+}
+
+glm::vec3 NavCrowd::seenAt(const Slot& slot) const {
+    const dtCrowdAgent* ag = crowd_->getAgent(slot.crowdIndex);
+    glm::vec3 p = ToVec(ag->npos);
+    if (slot.coarse) {  // on the ground, so along it only
+        p.x += ag->vel[0] * sinceCoarse_;
+        p.z += ag->vel[2] * sinceCoarse_;
+    }
+    return p;
 }
 
 glm::vec3 NavCrowd::position(NavAgentId id) const {
     const Slot* slot = find(id);
     if (!slot) return glm::vec3(0.0f);
     if (slot->crowdIndex < 0) return slot->position;
-    return ToVec(crowd_->getAgent(slot->crowdIndex)->npos);
+    return seenAt(*slot);
 }
 
 glm::vec3 NavCrowd::velocity(NavAgentId id) const {

@@ -30,6 +30,11 @@ struct NavAgentParams {
     float stoppingDistance = 0.0f;  // the agent brakes to stop this far (along its path) from the end
     bool avoidance = true;          // steer around other agents
     NavAvoidanceQuality avoidanceQuality = NavAvoidanceQuality::Good;
+    // For an agent nobody watches closely (far from the view): it advances on one crowd update in
+    // four, by the time since its last advance, and is seen in between where its velocity takes it.
+    // Coarse and fine agents do not steer round or push apart each other. A change takes effect at
+    // the next coarse update, when both kinds stand where they are.
+    bool coarse = false;
     bool operator==(const NavAgentParams&) const = default;
 };
 
@@ -75,7 +80,8 @@ class NavCrowd {
     // Moves the agent to the mesh point nearest to `position` at once (its path is planned again).
     bool warp(NavAgentId id, glm::vec3 position);
 
-    // Advances every enabled agent by dt seconds. dt <= 0 or non-finite does nothing.
+    // Advances every enabled agent by dt seconds (a coarse one on its turn, see NavAgentParams).
+    // dt <= 0 or non-finite does nothing.
     void onFrame(float dt);
 
     glm::vec3 position(NavAgentId id) const;
@@ -99,6 +105,8 @@ class NavCrowd {
     void requestTarget(Slot& slot);
     void applyParams(Slot& slot, float speedCap, bool finalApproach);
     float remaining(const Slot& slot) const;
+    glm::vec3 seenAt(const Slot& slot) const;  // where an agent in the crowd stands now
+    void setPassActive(bool coarse, bool fine);
 
     std::shared_ptr<const NavMesh> mesh_;
     dtCrowd* crowd_ = nullptr;
@@ -109,6 +117,8 @@ class NavCrowd {
     int live_ = 0;
     unsigned updates_ = 0;  // crowd updates so far, for the agents' turns at looking ahead
     static constexpr unsigned kLookAheadEvery = 4;
+    float sinceCoarse_ = 0.0f;  // seconds since the coarse agents last advanced
+    static constexpr unsigned kCoarseEvery = 4;
 };
 
 // Turns `current` about the vertical axis toward facing `direction` (horizontal part), by at most

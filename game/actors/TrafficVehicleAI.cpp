@@ -33,13 +33,17 @@ void TrafficVehicleAI::onStart() {
 }
 
 // A city's worth of cars each had its trigger placed and tested against the road at every physics
-// step, and its way round the others looked for at every frame: together a fifth of a level's frame,
-// for contacts only the player's side listens for and steering nobody near would see.
+// step, its way round the others looked for and its path followed at every frame: together well over
+// a third of a level's frame, for contacts only the player's side listens for and steering and
+// motion nobody near would see (a far car advances in the crowd's coarse pass).
 void TrafficVehicleAI::fitToView() {
     const Camera* view = Camera::main();
     const bool near = !view || glm::distance(view->transform()->position(), transform()->position()) <= kNearView;
     if (Collider* sensor = sensor_.get(); sensor && sensor->enabled() != near) sensor->setEnabled(near);
-    if (NavAgent* a = agent.get()) a->obstacleAvoidance = avoids_ && near;
+    if (NavAgent* a = agent.get()) {
+        a->obstacleAvoidance = avoids_ && near;
+        a->coarse = !near;
+    }
 }
 
 void TrafficVehicleAI::onFrame() {

@@ -1,5 +1,6 @@
 // Crowd agents: walking around a wall and stopping at the stopping distance without speeding,
-// destinations off the mesh or out of reach, refused NaN, disabled agents, and the turning helper.
+// destinations off the mesh or out of reach, refused NaN, disabled and coarse agents, and the turning
+// helper.
 
 #include <gtest/gtest.h>
 
@@ -18,15 +19,17 @@ bool InsideWall(glm::vec3 p) {
 }
 
 // Runs the crowd until the agent reports stopped (or the time runs out), checking every frame that
-// the agent neither outruns its speed nor enters the wall. Returns the seconds it took.
-float WalkUntilStopped(NavCrowd& crowd, NavAgentId id, float speed, float maxSeconds = 30.0f) {
+// the agent neither outruns its speed (by more than `jitter` metres a frame) nor enters the wall.
+// Returns the seconds it took.
+float WalkUntilStopped(NavCrowd& crowd, NavAgentId id, float speed, float maxSeconds = 30.0f,
+                       float jitter = 0.0f) {
     glm::vec3 last = crowd.position(id);
     float t = 0.0f;
     for (; t < maxSeconds; t += kDt) {
         crowd.onFrame(kDt);
         const glm::vec3 p = crowd.position(id);
         EXPECT_LE(glm::length(crowd.velocity(id)), speed * 1.001f + 1e-4f) << "at t = " << t;
-        EXPECT_LE(glm::distance(p, last) / kDt, speed * 1.001f + 1e-3f) << "at t = " << t;
+        EXPECT_LE(glm::distance(p, last), (speed * 1.001f + 1e-3f) * kDt + jitter) << "at t = " << t;
         EXPECT_FALSE(InsideWall(p)) << p.x << ", " << p.z;
         last = p;
         if (crowd.isStopped(id)) break;
@@ -231,6 +234,76 @@ TEST(NavCrowd, EachAvoidanceQualitySteersItsOwnWayRound) {
 INSTANTIATE_TEST_SUITE_P(Qualities, NavCrowdAvoidance,
                          ::testing::Values(NavAvoidanceQuality::Low, NavAvoidanceQuality::Medium,
                                            NavAvoidanceQuality::Good, NavAvoidanceQuality::High));
+
+// Seen between its advances where its velocity takes it, a coarse agent is put right at the next
+// one by at most what its velocity changed over the coarse step: 4 frames of acceleration, seen over
+// 4 frames' travel.
+constexpr float CoarseJitter(float acceleration) {
+    return 16.0f * acceleration * kDt * kDt;
+}
+
+// A coarse agent advances on one crowd update in four, yet walks round the wall and stops where a
+// fine one does, and is seen moving at every frame in between.
+TEST(NavCrowd, ACoarseAgentAdvancesOnOneUpdateInFourAndIsSeenMovingInBetween) {
+    struct Walked {
+        float took = 0.0f;
+        glm::vec3 end{0.0f};
+        int velocityChanges = 0;  // frames that changed its velocity while it sped up
+        int framesStill = 0;      // frames it was seen not moving while under way
+    };
+    auto walk = [](bool coarse) {
+        NavCrowd crowd(test::WallWorld());
+        NavAgentParams params;
+        params.coarse = coarse;
+        const NavAgentId id = crowd.addAgent({-6, 0, 0}, params);
+        EXPECT_TRUE(crowd.setDestination(id, {6, 0, 0}));
+        Walked w;
+        glm::vec3 v = crowd.velocity(id), p = crowd.position(id);
+        for (int i = 0; i < 24; ++i) {  // from a stand to full speed takes 26 frames
+            crowd.onFrame(kDt);
+            if (crowd.velocity(id) != v) ++w.velocityChanges;
+            if (i >= 2 && crowd.position(id) == p) ++w.framesStill;
+            v = crowd.velocity(id);
+            p = crowd.position(id);
+        }
+        w.took = 24 * kDt + WalkUntilStopped(crowd, id, params.speed, 30.0f, CoarseJitter(params.acceleration));
+        EXPECT_TRUE(crowd.isStopped(id));
+        w.end = crowd.position(id);
+        return w;
+    };
+    const Walked fine = walk(false), coarse = walk(true);
+    EXPECT_GE(fine.velocityChanges, 22);
+    EXPECT_GE(coarse.velocityChanges, 4);
+    EXPECT_LE(coarse.velocityChanges, 24 / 4 + 1) << "it advanced more often than one update in four";
+    EXPECT_EQ(coarse.framesStill, 0) << "seen standing between its advances";
+    EXPECT_NEAR(coarse.took, fine.took, 0.2f);
+    EXPECT_LE(glm::distance(coarse.end, fine.end), 0.1f);
+}
+
+// A switch between the passes waits for the next coarse update, where no agent is ahead of or behind
+// the crowd's time: an agent switched back and forth on every kind of frame never jumps, and arrives.
+TEST(NavCrowd, AnAgentSwitchedBetweenCoarseAndFineMidWalkNeverJumps) {
+    NavCrowd crowd(test::WallWorld());
+    NavAgentParams params;
+    const NavAgentId id = crowd.addAgent({-6, 0, 0}, params);
+    const glm::vec3 goal(6, 0, 0);
+    ASSERT_TRUE(crowd.setDestination(id, goal));
+    glm::vec3 last = crowd.position(id);
+    int frame = 0;
+    for (; frame < 60 * 15 && !crowd.isStopped(id); ++frame) {
+        if (frame % 7 == 3) {
+            params.coarse = !params.coarse;
+            crowd.setParams(id, params);
+        }
+        crowd.onFrame(kDt);
+        const glm::vec3 p = crowd.position(id);
+        EXPECT_LE(glm::distance(p, last), params.speed * kDt * 1.001f + CoarseJitter(params.acceleration))
+            << "frame " << frame;
+        last = p;
+    }
+    EXPECT_TRUE(crowd.isStopped(id)) << "still walking after " << frame << " frames";
+    EXPECT_LE(glm::distance(crowd.position(id), goal), 0.06f);
+}
 
 TEST(NavCrowd, RemovedAgentIdGoesStaleEvenWhenItsSlotIsReused) {
     NavCrowd crowd(test::WallWorld(), 2);

@@ -157,9 +157,9 @@ TEST_F(PlayerCar, ABrushedTrafficCarWaitsWhileAnyOfItsCollidersTouchesAndDrivesO
     EXPECT_EQ(heard("car_horn"), 1);
 }
 
-// The sensor and the steering round others are on only near the view, which follows the player:
-// far off, nothing of the player's can touch the car and nobody near sees it; coming near switches
-// them on in time for a contact to stop the car.
+// The sensor, the steering round others and the agent's every-frame advance are on only near the
+// view, which follows the player: far off, nothing of the player's can touch the car and nobody near
+// sees it; coming near switches them on in time for a contact to stop the car.
 TEST_F(PlayerCar, ATrafficCarsSensorAndAvoidanceAreOnOnlyNearTheViewAndAContactThereStopsIt) {
     start();
     TrafficVehicleAI* ai = trafficCar({80, 0, 80});
@@ -170,10 +170,12 @@ TEST_F(PlayerCar, ATrafficCarsSensorAndAvoidanceAreOnOnlyNearTheViewAndAContactT
     steps(2);
     EXPECT_FALSE(sensor->enabled()) << "about 110 m from the player";
     EXPECT_FALSE(ai->agent->obstacleAvoidance);
+    EXPECT_TRUE(ai->agent->coarse);
     place(model(), {80, 0, 77.1f});  // walked up behind it: in the sensor, off the body
     steps(3);
     EXPECT_TRUE(sensor->enabled());
     EXPECT_TRUE(ai->agent->obstacleAvoidance);
+    EXPECT_FALSE(ai->agent->coarse);
     EXPECT_FLOAT_EQ(speed(ai), 0.0f);
     place(model(), {80, 0, 76.5f});  // wait: off the sensor too
     seconds(TrafficVehicleAI::kRestartDelay + 0.2);
