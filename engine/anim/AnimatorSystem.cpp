@@ -131,13 +131,14 @@ void AnimatorSystem::afterRoutines(float dt) {
     // Over the places taken when the frame began: an animator woken in it joins the next frame.
     advancing_ = true;
     passedBelow_ = 0;
-    limit_ = nextOrder_;
+    const uint64_t limit = nextOrder_;  // animators woken during the pass join the next frame
+    bool holes = false;
     for (next_ = 0; next_ < awake_.size();) {
         const size_t i = next_++;
-        if (awake_[i].order >= limit_) break;
+        if (awake_[i].order >= limit) break;
         Animator* a = awake_[i].animator.get();
         if (!a) {
-            holes_ = true;
+            holes = true;
             continue;
         }
         passedBelow_ = awake_[i].order + 1;
@@ -153,13 +154,10 @@ void AnimatorSystem::afterRoutines(float dt) {
         // advanced: animators put back ahead of it.
         a->inFrame_ = false;
         awake_[next_ - 1].animator.reset();
-        holes_ = true;
+        holes = true;
     }
     advancing_ = false;
-    if (holes_) {
-        std::erase_if(awake_, [](const Entry& e) { return !e.animator; });
-        holes_ = false;
-    }
+    if (holes) std::erase_if(awake_, [](const Entry& e) { return !e.animator; });
 }
 
 }  // namespace mb

@@ -61,9 +61,7 @@ class AnimatorSystem final : public EngineSystem {
     uint64_t nextOrder_ = 0;
     bool advancing_ = false;  // inside the frame's pass over the animators:
     uint64_t passedBelow_ = 0;  // the places below this have had their turn
-    uint64_t limit_ = 0;      // animators woken during the pass join the next frame
     size_t next_ = 0;         // the entry the pass goes on with
-    bool holes_ = false;
 };
 
 }  // namespace mb

@@ -2,6 +2,7 @@
 
 #include "engine/core/SteppedPoses.h"
 
+#include "engine/core/SameBits.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Collider.h"
@@ -9,7 +10,6 @@
 #include "engine/physics/SpringJoint.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace mb {
 
@@ -29,17 +29,13 @@ Collider* colliderOf(uint64_t user) {
     return dynamic_cast<Collider*>(detail::lookup(id));
 }
 
-// Field comparisons that treat a NaN as equal to itself, so a bad value is refused once, not at
-// every step.
-template <class T>
-bool same(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
+// Field comparisons are to the bit (sameBits): a NaN equals itself, so a bad value is refused once,
+// not at every step.
 
 bool sameJoint(const SpringJointDesc& x, const SpringJointDesc& y) {
-    return x.a == y.a && x.b == y.b && same(x.anchor, y.anchor) &&
-           same(x.connectedAnchor, y.connectedAnchor) && same(x.minDistance, y.minDistance) &&
-           same(x.maxDistance, y.maxDistance) && same(x.spring, y.spring) && same(x.damper, y.damper);
+    return x.a == y.a && x.b == y.b && sameBits(x.anchor, y.anchor) &&
+           sameBits(x.connectedAnchor, y.connectedAnchor) && sameBits(x.minDistance, y.minDistance) &&
+           sameBits(x.maxDistance, y.maxDistance) && sameBits(x.spring, y.spring) && sameBits(x.damper, y.damper);
 }
 
 bool samePair(const ContactEvent& x, const ContactEvent& y) {
@@ -307,8 +303,8 @@ void PhysicsSystem::syncCollider(Collider& c, RigidBody* r, uint64_t revision) {
     const bool moved = revision != s.revision;
     // Unmoved and unchanged, as almost every wall is at almost every step.
     if (!moved && c.isTrigger == s.trigger && (r ? Role::Rider : Role::Static) == s.role && s.body.valid() &&
-        c.sceneObject()->layer == s.layer && same(c.friction.get(), s.friction) &&
-        same(c.bounciness.get(), s.bounciness) && c.shapeKey() == s.shape)
+        c.sceneObject()->layer == s.layer && sameBits(c.friction.get(), s.friction) &&
+        sameBits(c.bounciness.get(), s.bounciness) && c.shapeKey() == s.shape)
         return;
     const Collider::ShapeKey key = c.shapeKey();
     Transform& t = *s.transform;
@@ -320,7 +316,7 @@ void PhysicsSystem::syncCollider(Collider& c, RigidBody* r, uint64_t revision) {
 
     if (!s.body.valid()) {
         // A shape the world refused stays refused until its values change (one warning, not one a step).
-        if (s.failed && key == s.shape && same(scale, s.scale)) return;
+        if (s.failed && key == s.shape && sameBits(scale, s.scale)) return;
         BodyDesc d;
         d.shape = c.shapeDesc(scale);
         d.type = type;
@@ -362,12 +358,12 @@ void PhysicsSystem::syncCollider(Collider& c, RigidBody* r, uint64_t revision) {
         world_.setLayer(s.body, layer);
         s.layer = layer;
     }
-    if (!(key == s.shape) || !same(scale, s.scale)) {
+    if (!(key == s.shape) || !sameBits(scale, s.scale)) {
         world_.setShape(s.body, c.shapeDesc(scale));
         s.shape = key;
         s.scale = scale;
     }
-    if (!same(c.friction.get(), s.friction) || !same(c.bounciness.get(), s.bounciness)) {
+    if (!sameBits(c.friction.get(), s.friction) || !sameBits(c.bounciness.get(), s.bounciness)) {
         world_.setMaterial(s.body, c.friction, c.bounciness);
         s.friction = c.friction;
         s.bounciness = c.bounciness;
@@ -424,7 +420,7 @@ void PhysicsSystem::syncRigidbody(RigidBody& r, bool parts, bool freshRevisions)
         for (size_t i = 0; i < now.size() && !partsChanged; ++i) {
             const RigidBody::Part &x = now[i], &y = s.parts[i];
             partsChanged = x.collider.id() != y.collider.id() || !(x.key == y.key) ||
-                           !same(x.scale, y.scale) || x.layer != y.layer ||
+                           !sameBits(x.scale, y.scale) || x.layer != y.layer ||
                            glm::length(x.position - y.position) > 1e-5f ||
                            std::abs(glm::dot(x.rotation, y.rotation)) < 1.0f - 1e-6f;
         }
@@ -485,9 +481,9 @@ void PhysicsSystem::syncRigidbody(RigidBody& r, bool parts, bool freshRevisions)
     if (!b.valid()) return;
     if (s.fresh || r.isKinematic != s.isKinematic)
         world_.setType(b, r.isKinematic ? BodyType::Kinematic : BodyType::Dynamic);
-    if (s.fresh || !same(r.mass, s.mass)) world_.setMass(b, r.mass);
+    if (s.fresh || !sameBits(r.mass, s.mass)) world_.setMass(b, r.mass);
     if (s.fresh || r.useGravity != s.useGravity) world_.setUseGravity(b, r.useGravity);
-    if (s.fresh || !same(r.drag, s.drag) || !same(r.angularDrag, s.angularDrag))
+    if (s.fresh || !sameBits(r.drag, s.drag) || !sameBits(r.angularDrag, s.angularDrag))
         world_.setDamping(b, r.drag, r.angularDrag);
     if (s.fresh || r.constraints != s.constraints)
         world_.setLockedAxes(b, lockedPosition(r.constraints), lockedRotation(r.constraints));
@@ -496,8 +492,8 @@ void PhysicsSystem::syncRigidbody(RigidBody& r, bool parts, bool freshRevisions)
         world_.setPose(b, t.position(), t.rotation());
         s.revision = revision;
     }
-    if (s.fresh || !same(r.velocity, s.velocity)) world_.setVelocity(b, r.velocity);
-    if (s.fresh || !same(r.angularVelocity, s.angularVelocity))
+    if (s.fresh || !sameBits(r.velocity, s.velocity)) world_.setVelocity(b, r.velocity);
+    if (s.fresh || !sameBits(r.angularVelocity, s.angularVelocity))
         world_.setAngularVelocity(b, r.angularVelocity);
     s.mass = r.mass;
     s.useGravity = r.useGravity;

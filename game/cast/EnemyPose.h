@@ -31,7 +31,6 @@ class EnemyLimbPose : public Component {
     void onLateFrame() override;
 
   private:
-
     bool down_ = false;  // it has died: the body stays lying
     // The mesh and its four limbs, found by name once: a body keeps its parts for life.
     cast::PosedLimbs body_;

@@ -1,12 +1,12 @@
 #include "platform/minimap/Minimap.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/SameBits.h"
 #include "engine/input/Input.h"
 #include "engine/prefs/Prefs.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace mb::minimap {
 
@@ -22,12 +22,6 @@ constexpr glm::vec2 kLabelSize{140.0f, 22.0f};  // reference pixels
 constexpr float kLabelFont = 16.0f;
 constexpr float kLabelGap = 8.0f;  // between the marker and its name
 constexpr float kInkPerChar = 0.65f;  // a bold character's width at most, in font sizes
-
-// Equal to the bit, so that a -0 or a NaN asked for is placed as asked.
-template <class V>
-bool sameBits(const V& a, const V& b) {
-    return std::memcmp(&a, &b, sizeof(V)) == 0;
-}
 }  // namespace
 
 void MinimapView::onWake() {

@@ -1,21 +1,13 @@
 #include "platform/vehicle/CarController.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/SameBits.h"
 #include "engine/physics/PhysicsSystem.h"
 #include "engine/physics/RigidBody.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace mb::vehicle {
-
-namespace {
-// Equal to the bit: what a transform holds after being set to it.
-template <class V>
-bool sameBits(const V& a, const V& b) {
-    return std::memcmp(&a, &b, sizeof(V)) == 0;
-}
-}  // namespace
 
 MB_METHODS(CarController, Component) {}
 

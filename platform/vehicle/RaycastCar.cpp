@@ -1,6 +1,7 @@
 #include "platform/vehicle/RaycastCar.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/SameBits.h"
 #include "engine/physics/BulletAccess.h"
 
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 
 namespace mb::vehicle {
 
@@ -229,8 +229,7 @@ WheelPose RaycastCar::wheel(int index) const {
     p.position = glm::vec3(c.x(), c.y() - length + settings_.originHeight, c.z());
     Impl::Turn& turn = impl_->turns[static_cast<size_t>(index)];
     const float steering = w.m_steering, spin = w.m_rotation;
-    if (!turn.made || std::bit_cast<uint32_t>(steering) != std::bit_cast<uint32_t>(turn.steering) ||
-        std::bit_cast<uint32_t>(spin) != std::bit_cast<uint32_t>(turn.spin))
+    if (!turn.made || !sameBits(steering, turn.steering) || !sameBits(spin, turn.spin))
         turn = {steering, spin,
                 glm::angleAxis(steering, glm::vec3(0, 1, 0)) * glm::angleAxis(spin, glm::vec3(1, 0, 0)), true};
     p.rotation = turn.rotation;
