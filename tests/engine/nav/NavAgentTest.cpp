@@ -88,6 +88,26 @@ TEST_F(NavAgentScene, WalksAroundTheWallTurningTowardItsMotionAndStops) {
     EXPECT_GE(left, agent->stoppingDistance - 0.3f);
 }
 
+// A coarse agent (one far from the view) reaches the crowd's coarse pass: speeding up, its velocity
+// changes on one frame in four, while its transform is carried on at every frame.
+TEST_F(NavAgentScene, ACoarseAgentAdvancesOnOneFrameInFourAndItsTransformMovesAtEvery) {
+    agent->coarse = true;
+    ASSERT_TRUE(agent->setDestination({6, 0, 0}));
+    engine.step(kDt);
+    int velocityChanges = 0, framesStill = 0;
+    glm::vec3 v = agent->velocity(), p = Pos();
+    for (int i = 0; i < 24; ++i) {  // from a stand to full speed takes longer than this
+        engine.step(kDt);
+        if (agent->velocity() != v) ++velocityChanges;
+        if (Pos() == p) ++framesStill;
+        v = agent->velocity();
+        p = Pos();
+    }
+    EXPECT_GE(velocityChanges, 4);
+    EXPECT_LE(velocityChanges, 24 / 4 + 1) << "it advanced more often than one frame in four";
+    EXPECT_EQ(framesStill, 0);
+}
+
 TEST_F(NavAgentScene, DisabledAgentLeavesItsTransformAlone) {
     ASSERT_TRUE(agent->setDestination({-6, 0, 8}));
     engine.step(kDt, 30);
